@@ -1,0 +1,16 @@
+# vellumbox_add_qtests(layer libs...): every tests/<layer>/test_*.cpp becomes one
+# executable and one CTest test named <layer>.test_<unit>, run offscreen.
+function(vellumbox_add_qtests layer)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${layer}/test_*.cpp)
+  foreach(src IN LISTS sources)
+    get_filename_component(unit ${src} NAME_WE)
+    set(target ${layer}_${unit})
+    add_executable(${target} ${src})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ${ARGN} Qt6::Test)
+    add_test(NAME ${layer}.${unit} COMMAND ${target})
+    set_tests_properties(${layer}.${unit} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ASSUME_STDERR_HAS_CONSOLE=1"
+      TIMEOUT 300)
+  endforeach()
+endfunction()
