@@ -1,0 +1,24 @@
+#pragma once
+// File helpers: everything the program writes is owner-only (files 0600, folders 0700).
+
+#include "core/error.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace files {
+
+// Creates the folder and its parents with mode 0700.
+Error makeDir(const QString& path);
+
+// Writes data to path in place (created or truncated), mode 0600.
+Error writeFile(const QString& path, const QByteArray& data);
+
+// Writes data to tempPath, flushes it to disk, then renames it over path in one step,
+// so a crash leaves the old or the new content, never a partial file.
+Error replaceFile(const QString& path, const QString& tempPath, const QByteArray& data);
+
+// Reads the whole file. notFound is set when it does not exist.
+Result<QByteArray> readFile(const QString& path, bool* notFound = nullptr);
+
+}  // namespace files
