@@ -19,7 +19,9 @@ namespace files {
 
 namespace {
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError() {
+  return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 Error opError(const char* op, const QString& path, const QString& why) {
   return Error(QStringLiteral("%1 %2: %3").arg(QLatin1String(op), path, why));
@@ -75,23 +77,30 @@ Error writeFile(const QString& path, const QByteArray& data) {
 #endif
 }
 
-Error replaceFile(const QString& path, const QString& tempPath, const QByteArray& data) {
+Error writeFileSynced(const QString& path, const QByteArray& data) {
 #ifdef _WIN32
-  QFile f(tempPath);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return opError("open", tempPath, f.errorString());
-  if (f.write(data) != data.size() || !f.flush()) return opError("write", tempPath, f.errorString());
-  _commit(f.handle());
-  f.close();
-  if (!MoveFileExW(reinterpret_cast<const wchar_t*>(tempPath.utf16()), reinterpret_cast<const wchar_t*>(path.utf16()),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return opError("rename", tempPath, QStringLiteral("cannot replace %1").arg(path));
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return opError("open", path, f.errorString());
+  if (f.write(data) != data.size() || !f.flush()) return opError("write", path, f.errorString());
+  if (_commit(f.handle()) != 0) return opError("sync", path, systemError());
   return {};
 #else
-  if (Error e = writeFd(tempPath, data, true)) return e;
-  if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
-    return opError("rename", tempPath, systemError());
+  return writeFd(path, data, true);
+#endif
+}
+
+Error renameOver(const QString& from, const QString& to) {
+#ifdef _WIN32
+  if (!MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                   reinterpret_cast<const wchar_t*>(to.utf16()),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return opError("rename", from, QStringLiteral("cannot replace %1").arg(to));
+  return {};
+#else
+  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    return opError("rename", from, systemError());
   // Make the rename itself durable.
-  const QByteArray parent = QFile::encodeName(QFileInfo(path).absolutePath());
+  const QByteArray parent = QFile::encodeName(QFileInfo(to).absolutePath());
   int dfd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -99,6 +108,11 @@ Error replaceFile(const QString& path, const QString& tempPath, const QByteArray
   }
   return {};
 #endif
+}
+
+Error replaceFile(const QString& path, const QString& tempPath, const QByteArray& data) {
+  if (Error e = writeFileSynced(tempPath, data)) return e;
+  return renameOver(tempPath, path);
 }
 
 Result<QByteArray> readFile(const QString& path, bool* notFound) {

@@ -14,6 +14,12 @@ Error makeDir(const QString& path);
 // Writes data to path in place (created or truncated), mode 0600.
 Error writeFile(const QString& path, const QByteArray& data);
 
+// Writes data to path (created or truncated, mode 0600) and flushes it to disk.
+Error writeFileSynced(const QString& path, const QByteArray& data);
+
+// Renames from over to in one step (replacing to) and makes the rename durable.
+Error renameOver(const QString& from, const QString& to);
+
 // Writes data to tempPath, flushes it to disk, then renames it over path in one step,
 // so a crash leaves the old or the new content, never a partial file.
 Error replaceFile(const QString& path, const QString& tempPath, const QByteArray& data);

@@ -45,3 +45,11 @@ inline const QString Color = QStringLiteral("color");
 inline const QString Image = QStringLiteral("image");
 inline const QString Files = QStringLiteral("files");
 }  // namespace kind
+
+// A new identifier: the UTC second of creation and 6 random bytes,
+// as in "20260304T081502-3fa94c0b12de" (always 28 characters).
+QString newID();
+
+// The content digest: SHA-256 of the kind word, a zero byte and the payload,
+// as 64 lower-case hexadecimal digits.
+QString hashOf(const QString& kindWord, const QByteArray& payload);

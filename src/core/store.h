@@ -49,8 +49,22 @@ public:
   QString thumbPath(const Item& item) const;
   QString iconPath(const QString& fileName) const;
 
+  // The clock for expiry and Touch; Timestamp::now unless a test sets another.
+  // Set it before other threads use the store.
+  void setClock(std::function<Timestamp()> clock);
+
 private:
   explicit Store(QString dir);
+  void changed();
+  void flush();
+  void saveLoop();
+  QList<ItemPtr> pruneLocked(const Timestamp& now);
+  void afterPrune(const QList<ItemPtr>& removed);
+  void cleanOrphans();
+  void cleanOrphansLocked();
+  void removeFiles(const QList<ItemPtr>& items);
+  void removeFilesLocked(const QList<ItemPtr>& items);
+
   struct Private;
   std::unique_ptr<Private> d;
 };

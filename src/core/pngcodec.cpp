@@ -1,0 +1,66 @@
+#include "core/pngcodec.h"
+
+#include <spng.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+using Ctx = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
+
+Error pngError(const char* what, int code) {
+  return Error(QStringLiteral("png %1: %2").arg(QLatin1String(what), QString::fromUtf8(spng_strerror(code))));
+}
+
+}  // namespace
+
+Result<RgbaImage> decodePng(const QByteArray& png) {
+  Ctx ctx(spng_ctx_new(0), spng_ctx_free);
+  if (!ctx) return Error(QStringLiteral("png decode: out of memory"));
+  spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+  // Metadata chunks are never used; cap them so a hostile file cannot make us buffer much.
+  spng_set_chunk_limits(ctx.get(), 1 << 20, 8 << 20);
+  if (int e = spng_set_png_buffer(ctx.get(), png.constData(), size_t(png.size())))
+    return pngError("decode", e);
+  spng_ihdr ihdr{};
+  if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return pngError("decode", e);
+  if (std::uint64_t(ihdr.width) * ihdr.height > kMaxImagePixels)
+    return Error(
+        QStringLiteral("png decode: image of %1 × %2 pixels is too large").arg(ihdr.width).arg(ihdr.height));
+
+  size_t size = 0;
+  if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) return pngError("decode", e);
+  RgbaImage image;
+  image.width = ihdr.width;
+  image.height = ihdr.height;
+  image.pixels.reset(new (std::nothrow) std::uint8_t[size]);
+  if (!image.pixels) return Error(QStringLiteral("png decode: out of memory"));
+  if (int e = spng_decode_image(ctx.get(), image.pixels.get(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
+    return pngError("decode", e);
+  return image;
+}
+
+Result<QByteArray> encodePng(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height) {
+  Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+  if (!ctx) return Error(QStringLiteral("png encode: out of memory"));
+  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
+  spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+  spng_ihdr ihdr{};
+  ihdr.width = width;
+  ihdr.height = height;
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  if (int e = spng_set_ihdr(ctx.get(), &ihdr)) return pngError("encode", e);
+  const size_t size = size_t(width) * height * 4;
+  if (int e = spng_encode_image(ctx.get(), rgba, size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
+    return pngError("encode", e);
+  size_t len = 0;
+  int error = 0;
+  void* buffer = spng_get_png_buffer(ctx.get(), &len, &error);
+  if (!buffer) return pngError("encode", error);
+  QByteArray out(static_cast<const char*>(buffer), qsizetype(len));
+  std::free(buffer);
+  return out;
+}
