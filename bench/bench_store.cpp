@@ -10,8 +10,8 @@
 
 namespace {
 
-// A history of n text items of about 4 KB each: prose-like words, some accented, a few
-// with HTML, every source named.
+// A history of n text items of about 3.5 KB each (2,500 make about 10 MB): prose-like words, some accented, a
+// few with HTML, every source named.
 QByteArray makeHistory(int n) {
   static const char* const words[] = {
       "the",      "clipboard", "report", "meeting", "café",       "über",           "naïve",  "data",
@@ -27,7 +27,7 @@ QByteArray makeHistory(int n) {
         QStringLiteral("20260304T0815%1-%2").arg(i % 60, 2, 10, QChar(u'0')).arg(i, 12, 16, QChar(u'0'));
     item->Kind = kind::Text;
     QString text;
-    while (text.size() < 4000) {
+    while (text.size() < 3300) {
       seed = seed * 1664525u + 1013904223u;
       text += QString::fromUtf8(words[(seed >> 16) % nWords]);
       text += (seed & 0x1F) == 0 ? u'\n' : u' ';
