@@ -358,7 +358,13 @@ void Store::Close() {
     pending = d->savePending;
     d->savePending = false;
   }
-  if (pending) flush();
+  if (pending) {
+    flush();
+  } else {
+    // A save already under way on the save thread finishes before Close returns, so the
+    // file is final when the program exits.
+    std::lock_guard wait(d->flushMu);
+  }
 }
 
 void Store::flush() {
