@@ -59,6 +59,7 @@ void SettingsStore::Update(const std::function<void(Settings&)>& change) {
   // Two updates on different threads can reach this point in either order. The file is
   // written by one at a time, and an encoding older than the one already written is
   // dropped, so the file always ends with the newest settings.
+  if (m_beforeWrite) m_beforeWrite();
   std::lock_guard lock(m_writeMu);
   if (seq <= m_writtenSeq) return;
   if (Error e = files::writeFile(path, bytes)) {

@@ -58,4 +58,9 @@ private:
 
   std::mutex m_writeMu;
   quint64 m_writtenSeq = 0;  // under m_writeMu: the newest encoding that reached the file
+
+  // Tests only: runs between the change and its write, with no lock held, so a test can
+  // make two updates reach the file out of order.
+  std::function<void()> m_beforeWrite;
+  friend class TestSettings;
 };
