@@ -322,11 +322,24 @@ private slots:
     QCOMPARE(SettingsStore::OpenSettings(path)->Get(), latest);
   }
 
-  // Updates from several threads at once: none is lost and the file ends with the last.
+  // Updates from several threads at once while another thread reads: none is lost, a
+  // copy handed out never changes under its holder, and the file ends with the last.
   void concurrentUpdatesEndWithTheLatest() {
     const QString& path = m_path;
     SettingsStorePtr store = SettingsStore::OpenSettings(path);
-    constexpr int threads = 8, perThread = 100;
+    constexpr int threads = 8, perThread = 40;
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+      while (!done.load()) {
+        const Settings copy = store->Get();
+        const QList<ExcludedApp> apps = copy.ExcludedApps;
+        // Every update adds one entry and raises the limit by one, under the same lock.
+        if (copy.MaxItems - 500 != apps.size()) torn.fetch_add(1);
+        std::this_thread::yield();
+        if (copy.ExcludedApps != apps) torn.fetch_add(1);
+      }
+    });
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
       workers.emplace_back([&, t] {
@@ -334,12 +347,18 @@ private slots:
           store->Update([&](Settings& s) {
             s.MaxItems += 1;
             s.Shortcut = QStringLiteral("Ctrl+F%1").arg(t);
+            s.ExcludedApps = ::addExcludedApp(
+                s.ExcludedApps, SourceApp{{}, QStringLiteral("%1.%2").arg(t).arg(i), {}, {}, {}});
           });
       });
     for (std::thread& w : workers) w.join();
+    done.store(true);
+    reader.join();
 
+    QCOMPARE(torn.load(), 0);
     const Settings last = store->Get();
     QCOMPARE(last.MaxItems, 500 + threads * perThread);
+    QCOMPARE(last.ExcludedApps.size(), threads * perThread);
     QCOMPARE(SettingsStore::OpenSettings(path)->Get(), last);
   }
 
