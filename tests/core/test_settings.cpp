@@ -105,7 +105,7 @@ const QByteArray fullFile =
     "  \"expireDays\": 30,\n"
     "  \"excludedApps\": [\n"
     "    {\n"
-    "      \"name\": \"Tom \\u0026 Jerry \\\"Notes\\\" \xc3\xa9\\t\\u0001\",\n"
+    "      \"name\": \"Notes \\u0026 Lists \\\"beta\\\" \xc3\xa9\\t\\u0001\",\n"
     "      \"id\": \"notes.exe\",\n"
     "      \"path\": \"C:\\\\Apps\\\\notes.exe\"\n"
     "    },\n"
@@ -125,7 +125,7 @@ Settings fullSettings() {
   s.Language = QStringLiteral("system");
   s.ExpireDays = 30;
   s.ExcludedApps = {
-      {QStringLiteral("Tom & Jerry \"Notes\" \u00e9\t\u0001"), QStringLiteral("notes.exe"),
+      {QStringLiteral("Notes & Lists \"beta\" \u00e9\t\u0001"), QStringLiteral("notes.exe"),
        QStringLiteral("C:\\Apps\\notes.exe")},
       // A lone surrogate cannot be written as UTF-8; it is kept as U+FFFD.
       {QString(), QString(), QStringLiteral("/usr/bin/<keys>") + QChar(0xD800) + QChar(0x2028)},
@@ -200,7 +200,7 @@ private slots:
     s = defaults();
     s.ExcludedApps = {{QStringLiteral("caf\uFFFD"), QStringLiteral("cafe"), QString()}};
     s.Placement = QStringLiteral("left");
-    QTest::newRow("a byte that is not UTF-8 costs only its text")
+    QTest::newRow("a byte that is not UTF-8 becomes U+FFFD, the rest is taken")
         << QByteArray("{\"excludedApps\":[{\"name\":\"caf\xe9\",\"id\":\"cafe\"}],\"placement\":\"left\"}")
         << s << false;
   }
@@ -240,7 +240,7 @@ private slots:
     QFETCH(QByteArray, content);
     const QString& path = m_path;
     if (!content.isNull()) writeAll(path, content);
-    StderrCapture log;
+    StderrCapture log;  // keeps the damaged file's message out of the test output
     SettingsStore::OpenSettings(path)->Update([](Settings&) {});
     log.lines();
     QCOMPARE(readAll(path), defaultFile);
