@@ -3,7 +3,7 @@
 // copies, and rewritten whole after every change.
 //
 // Locks: mu guards s and is never held while the file is written. Writes are serialised by
-// a second lock of their own (writeMu) that is only taken after mu has been released, so
+// a second lock of their own (m_writeMu) that is only taken after mu has been released, so
 // the two are never nested.
 
 #include "core/excludedapps.h"
