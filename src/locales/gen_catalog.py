@@ -148,10 +148,10 @@ def messages(path):
         except MessageError as e:
             sys.exit(f"{path}: {key}: {e}")
         declared = dict(metadata.get(key, []))
-        for name, spec in dict(declared.get("placeholders", [])).items():
-            kind = METADATA_TYPES.get(dict(spec).get("type"))
+        for name, placeholder in dict(declared.get("placeholders", [])).items():
+            kind = METADATA_TYPES.get(dict(placeholder).get("type"))
             if kind is not None and dict(params).get(name) != kind:
-                sys.exit(f"{path}: {key}: {name} is declared {dict(spec).get('type')} "
+                sys.exit(f"{path}: {key}: {name} is declared {dict(placeholder).get('type')} "
                          f"but the message uses it as {dict(params).get(name)}")
         result.append((key, key[0].upper() + key[1:], params))
     return result
