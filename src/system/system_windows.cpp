@@ -7,6 +7,7 @@
 
 #include <dwmapi.h>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -91,7 +92,7 @@ std::string fileDescription(const std::string& path) {
   if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", &translation, &length) || length < 4)
     return {};
   DWORD first = 0;
-  memcpy(&first, translation, sizeof first);
+  std::memcpy(&first, translation, sizeof first);
   wchar_t query[64];
   swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\FileDescription", unsigned(LOWORD(first)),
            unsigned(HIWORD(first)));

@@ -38,6 +38,12 @@ TEST(Paste, ReleasesHeldShift) {
   shift.type = INPUT_KEYBOARD;
   shift.ki.wVk = VK_LSHIFT;
   ASSERT_EQ(SendInput(1, &shift, sizeof shift), 1u);
+  // The key state belongs to the whole session: never leave Shift down for other tests.
+  struct Release {
+    INPUT up;
+    ~Release() { SendInput(1, &up, sizeof up); }
+  } release{shift};
+  release.up.ki.dwFlags = KEYEVENTF_KEYUP;
   if (!(GetAsyncKeyState(VK_LSHIFT) & 0x8000)) GTEST_SKIP() << "this session does not track key state";
   EXPECT_EQ(sys::sendPaste(), "");
   EXPECT_FALSE(GetAsyncKeyState(VK_LSHIFT) & 0x8000);
