@@ -25,7 +25,7 @@ constexpr DWORD kLimitedQuery = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
 constexpr DWORD kPathUnits = 32768;      // the longest path the system can report
 
 std::mutex g_foregroundMutex;
-HWND g_savedForeground = nullptr;
+HWND savedForeground = nullptr;
 
 HWND toHwnd(WindowHandle window) {
   return reinterpret_cast<HWND>(window);
@@ -112,14 +112,14 @@ bool clipboardExcluded() {
 void rememberForeground() {
   HWND window = GetForegroundWindow();
   std::lock_guard lock(g_foregroundMutex);
-  g_savedForeground = window;
+  savedForeground = window;
 }
 
 void restoreForeground() {
   HWND window = nullptr;
   {
     std::lock_guard lock(g_foregroundMutex);
-    window = g_savedForeground;
+    window = savedForeground;
   }
   if (window) SetForegroundWindow(window);
 }

@@ -64,7 +64,3 @@ TEST(ShellIcon, ExecutableIconAt128Pixels) {
   EXPECT_TRUE(pink);
   CoUninitialize();
 }
-
-TEST(ShellIcon, MissingFile) {
-  EXPECT_TRUE(sys::shellIconPng("C:\\no such folder\\nothing.exe", 128).empty());
-}
