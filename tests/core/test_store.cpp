@@ -28,7 +28,12 @@ private slots:
     m_dir = new QTemporaryDir;
     m_store = open(m_dir->path());
     m_changes = 0;
-    m_store->OnChange([this] { ++m_changes; });
+    // The callback runs with no lock held: reading the store from it must not deadlock.
+    m_store->OnChange([this] {
+      ++m_changes;
+      (void)m_store->Len();
+      (void)m_store->Search(QStringLiteral("x"));
+    });
   }
   void cleanup() {
     m_store.reset();
