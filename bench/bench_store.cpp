@@ -89,8 +89,28 @@ void BM_Flush(benchmark::State& state) {
   }
 }
 
+// The parts of the two above: decoding and encoding "items.json" alone.
+void BM_DecodeItemsJson(benchmark::State& state) {
+  QFile f(historyDir(int(state.range(0))) + QStringLiteral("/items.json"));
+  f.open(QIODevice::ReadOnly);
+  const QByteArray bytes = f.readAll();
+  for (auto _ : state) benchmark::DoNotOptimize(itemsjson::decode(bytes));
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_EncodeItemsJson(benchmark::State& state) {
+  QFile f(historyDir(int(state.range(0))) + QStringLiteral("/items.json"));
+  f.open(QIODevice::ReadOnly);
+  const std::optional<QList<ItemPtr>> items = itemsjson::decode(f.readAll()).value();
+  qint64 size = 0;
+  for (auto _ : state) size = itemsjson::encode(items).size();
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DecodeItemsJson)->Arg(2500)->Arg(25000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeItemsJson)->Arg(2500)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenStore)->Arg(2500)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flush)->Arg(2500)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
