@@ -1,11 +1,17 @@
 // Search per keystroke over a realistic history, and the load-time cost of the search
 // texts (folding every item once).
+#include "core/itemsjson.h"
 #include "core/search.h"
+#include "core/store.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QList>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
 #include <random>
 
 namespace {
@@ -63,12 +69,16 @@ QList<ItemPtr> makeHistory(int count) {
   items.reserve(count);
   for (int i = 0; i < count; ++i) {
     Item item;
-    item.ID = QString::number(i);
+    item.ID = newID();
+    item.Created = Timestamp::now();
     item.Source.Name = pick(apps);
     const unsigned shape = rng() % 20;
     if (shape == 0) {
       item.Kind = kind::Image;
       item.Image = item.ID + QStringLiteral(".png");
+      item.Width = 1920;
+      item.Height = 1080;
+      item.Hash = hashOf(QStringLiteral("image"), item.ID.toUtf8());
     } else if (shape == 1) {
       item.Kind = kind::Files;
       for (int f = 0; f < 2; ++f) {
@@ -76,6 +86,7 @@ QList<ItemPtr> makeHistory(int count) {
                           pick(otherWords) + QStringLiteral(".docx"));
       }
       item.Text = item.Files.join(u'\n');
+      item.Hash = hashOf(QStringLiteral("files"), item.Text.toUtf8());
     } else {
       item.Kind = kind::Text;
       QString text;
@@ -84,6 +95,7 @@ QList<ItemPtr> makeHistory(int count) {
         text += rng() % 10 == 0 ? pick(otherWords) : pick(asciiWords);
       }
       item.Text = text;
+      item.Hash = hashOf(QStringLiteral("text"), text.toUtf8());
     }
     item.search = searchKey(item);
     items.append(std::make_shared<const Item>(std::move(item)));
@@ -97,7 +109,49 @@ const QList<ItemPtr>& history(int count) {
   return count == 2500 ? small : large;
 }
 
-// One keystroke: fold and split the query, then scan every item.
+// The same history written as "items.json" and opened as the program opens it.
+struct OpenedStore {
+  QTemporaryDir dir;
+  StorePtr store;
+};
+
+const StorePtr& store(int count) {
+  static OpenedStore small, large;
+  OpenedStore& opened = count == 2500 ? small : large;
+  if (!opened.store) {
+    QFile file(opened.dir.filePath(QStringLiteral("items.json")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(itemsjson::encode(history(count))) < 0) std::abort();
+    file.close();
+    Result<StorePtr> result = Store::OpenStore(opened.dir.path());
+    if (!result.ok() || result.value()->Len() != count) std::abort();
+    opened.store = result.value();
+  }
+  return opened.store;
+}
+
+// One keystroke as the panel makes it.
+void storeSearch(benchmark::State& state, const QString& query) {
+  const StorePtr& s = store(int(state.range(0)));
+  qsizetype found = 0;
+  for (auto _ : state) {
+    const QList<ItemPtr> result = s->Search(query);
+    found = result.size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["found"] = double(found);
+}
+
+void BM_StoreSearchTwoWords(benchmark::State& state) {
+  storeSearch(state, QStringLiteral("Café repo"));
+}
+void BM_StoreSearchOneLetter(benchmark::State& state) {
+  storeSearch(state, QStringLiteral("e"));
+}
+void BM_StoreSearchNoMatch(benchmark::State& state) {
+  storeSearch(state, QStringLiteral("zzyzx"));
+}
+
+// The scan alone, on items made in memory: fold and split the query, then every item.
 void search(benchmark::State& state, const QString& query) {
   const QList<ItemPtr>& items = history(int(state.range(0)));
   qsizetype found = 0;
@@ -136,6 +190,9 @@ void BM_SearchKey(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_StoreSearchTwoWords)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreSearchOneLetter)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreSearchNoMatch)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchTwoWords)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchOneLetter)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchNoMatch)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);

@@ -93,23 +93,61 @@ public:
     m_out.data()[m_len++] = QChar(asciiLower(c));
   }
 
+  // One pass: ASCII and characters with a table entry are written as they come; the
+  // first character that needs ICU sends its whole run there, replacing what was written
+  // for the run so far.
   void append(QStringView text) {
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = 0;
+    qsizetype runStart = 0;  // where the current run without ASCII began
+    qsizetype runOut = m_len;
     while (i < n && !m_failed) {
-      if (s[i] < 0x80) {
-        const qsizetype start = i;
-        while (i < n && s[i] < 0x80) ++i;
-        reserve(i - start);
-        QChar* out = m_out.data() + m_len;
-        for (qsizetype k = start; k < i; ++k) *out++ = QChar(asciiLower(s[k]));
-        m_len += i - start;
-      } else {
-        const qsizetype start = i;
-        i = runEnd(s, start, n);
-        foldRun(QStringView(s + start, i - start));
+      // Everything but ICU's output writes at most one unit per input unit.
+      reserve(n - i);
+      char16_t* out = reinterpret_cast<char16_t*>(m_out.data());
+      qsizetype len = m_len;
+      while (i < n) {
+#ifdef VELLUMBOX_SSE2
+        if (i + 8 <= n) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+          const __m128i high = _mm_and_si128(v, _mm_set1_epi16(short(0xff80)));
+          if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xffff) {
+            const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(u'A' - 1)),
+                                                _mm_cmplt_epi16(v, _mm_set1_epi16(u'Z' + 1)));
+            const __m128i lower = _mm_add_epi16(v, _mm_and_si128(upper, _mm_set1_epi16(0x20)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len), lower);
+            i += 8;
+            len += 8;
+            runStart = i;
+            runOut = len;
+            continue;
+          }
+        }
+#endif
+        const char16_t c = s[i];
+        if (c < 0x80) {
+          out[len++] = asciiLower(c);
+          runStart = ++i;
+          runOut = len;
+          continue;
+        }
+        if (cutsAt(s, i, n, i - runStart)) {
+          runStart = i;
+          runOut = len;
+        }
+        const char16_t e = m_normalize ? shortcut::entry(c, m_nfd, m_nfc) : shortcut::needsIcu;
+        if (e == shortcut::needsIcu) break;
+        if (e != shortcut::dropped) out[len++] = e;
+        ++i;
       }
+      m_len = len;
+      if (i == n) break;
+      m_len = runOut;
+      i = runEnd(s, runStart, n);
+      foldRun(QStringView(s + runStart, i - runStart));
+      runStart = i;
+      runOut = m_len;
     }
   }
 
@@ -123,19 +161,19 @@ private:
     return u_charType(c) != U_NON_SPACING_MARK && m_nfd->isInert(c) && m_nfc->hasBoundaryBefore(c);
   }
 
-  // The end of the non-ASCII run starting at start.
+  // Whether a run without ASCII that is length units long so far is cut before i.
+  bool cutsAt(const char16_t* s, qsizetype i, qsizetype n, qsizetype length) const {
+    if (length < runCutFrom || U16_IS_TRAIL(s[i])) return false;
+    if (length >= runCutForced) return true;
+    UChar32 c = s[i];
+    if (U16_IS_LEAD(s[i]) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) c = U16_GET_SUPPLEMENTARY(s[i], s[i + 1]);
+    return isCut(c);
+  }
+
+  // The end of the run without ASCII starting at start.
   qsizetype runEnd(const char16_t* s, qsizetype start, qsizetype n) const {
     qsizetype i = start;
-    while (i < n && s[i] >= 0x80) {
-      const qsizetype length = i - start;
-      if (length >= runCutFrom && !U16_IS_TRAIL(s[i])) {
-        UChar32 c = s[i];
-        if (U16_IS_LEAD(s[i]) && i + 1 < n && U16_IS_TRAIL(s[i + 1]))
-          c = U16_GET_SUPPLEMENTARY(s[i], s[i + 1]);
-        if (length >= runCutForced || isCut(c)) break;
-      }
-      ++i;
-    }
+    while (i < n && s[i] >= 0x80 && (i == start || !cutsAt(s, i, n, i - start))) ++i;
     return i;
   }
 
@@ -166,26 +204,11 @@ private:
     m_len += n;
   }
 
-  // Folds the run character by character when every character allows it.
-  bool foldSimple(QStringView run) {
-    reserve(run.size());
-    char16_t* out = reinterpret_cast<char16_t*>(m_out.data()) + m_len;
-    qsizetype k = 0;
-    for (QChar c : run) {
-      const char16_t e = shortcut::entry(c.unicode(), m_nfd, m_nfc);
-      if (e == shortcut::needsIcu) return false;
-      if (e != shortcut::dropped) out[k++] = e;
-    }
-    m_len += k;
-    return true;
-  }
-
   void foldRun(QStringView run) {
     if (!m_normalize) {
       appendLower(run.utf16(), run.size());
       return;
     }
-    if (foldSimple(run)) return;
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString source(false, run.utf16(), int32_t(run.size()));
     m_nfd->normalize(source, m_decomposed, status);
@@ -233,10 +256,11 @@ private:
 
 QString fold(const QString& text) {
   // Most texts are lower-case ASCII already: share them.
-  if (std::all_of(text.utf16(), text.utf16() + text.size(), isAsciiLower)) return text;
+  const QStringView view(text);
+  if (std::all_of(view.begin(), view.end(), [](QChar c) { return isAsciiLower(c.unicode()); })) return text;
   for (bool normalize : {true, false}) {
     Folder folder(text.size(), normalize);
-    folder.append(text);
+    folder.append(view);
     if (!folder.failed()) return folder.take();
   }
   return text;

@@ -153,13 +153,15 @@ private slots:
   void foldLargeText() {
     const QString line = QStringLiteral("Déjà VU, ÇA va? 東京 İ\n");
     const QString lineFolded = QStringLiteral("deja vu, ca va? 東京 i\n");
-    const QString wide = QStringLiteral("東京ÀÉ日本");  // long runs without ASCII
-    const QString wideFolded = QStringLiteral("東京ae日本");
+    // Long runs without ASCII, with characters that need the full normalisation (Hangul
+    // syllables decompose into jamo and compose again, a decomposed accent goes).
+    const QString wide = QStringLiteral("東京ÀÉ한국日本ε\u0301");
+    const QString wideFolded = QStringLiteral("東京ae한국日本ε");
     QString text = QStringLiteral("START Ñ");
     QString expected = QStringLiteral("start n");
     for (int i = 0; i < 30; ++i) {
-      text += line.repeated(12000) + wide.repeated(20000);
-      expected += lineFolded.repeated(12000) + wideFolded.repeated(20000);
+      text += line.repeated(12000) + wide.repeated(14000);
+      expected += lineFolded.repeated(12000) + wideFolded.repeated(14000);
     }
     text += QStringLiteral("Ünïcode END\u0301");
     expected += QStringLiteral("unicode end");
