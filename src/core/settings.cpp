@@ -1,0 +1,69 @@
+#include "core/settings.h"
+
+#include "core/files.h"
+#include "core/log.h"
+#include "core/settingsjson.h"
+
+#include <algorithm>
+
+namespace {
+
+// Values the program does not accept become their defaults, in this order.
+void repair(Settings& s) {
+  if (s.Placement != u"left" && s.Placement != u"bottom") s.Placement = QStringLiteral("right");
+  if (s.Language != u"en" && s.Language != u"es" && s.Language != u"system")
+    s.Language = QStringLiteral("en");
+  if (s.MaxItems <= 0) s.MaxItems = 500;
+  static constexpr qint64 expiries[] = {0, 1, 7, 30, 90};
+  if (std::find(std::begin(expiries), std::end(expiries), s.ExpireDays) == std::end(expiries))
+    s.ExpireDays = 0;
+
+  QList<ExcludedApp> kept;
+  for (const ExcludedApp& app : std::as_const(s.ExcludedApps)) {
+    if (app.ID.isEmpty() && app.Path.isEmpty()) continue;
+    if (kept.contains(app)) continue;
+    kept.append(app);
+  }
+  if (kept.size() != s.ExcludedApps.size()) s.ExcludedApps = kept;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(QString path) : path(std::move(path)) {}
+
+SettingsStorePtr SettingsStore::OpenSettings(const QString& path) {
+  SettingsStorePtr store(new SettingsStore(path));
+  Result<QByteArray> data = files::readFile(path);
+  if (data.ok()) {
+    if (Error e = decodeSettings(data.value(), store->s))
+      vlog::line(QStringLiteral("vellumbox: settings unreadable: %1").arg(e.message()));
+  }
+  repair(store->s);
+  return store;
+}
+
+Settings SettingsStore::Get() const {
+  std::lock_guard lock(mu);
+  return s;
+}
+
+void SettingsStore::Update(const std::function<void(Settings&)>& change) {
+  QByteArray bytes;
+  quint64 seq = 0;
+  {
+    std::lock_guard lock(mu);
+    change(s);
+    bytes = encodeSettings(s);
+    seq = ++m_encodedSeq;
+  }
+  // Two updates on different threads can reach this point in either order. The file is
+  // written by one at a time, and an encoding older than the one already written is
+  // dropped, so the file always ends with the newest settings.
+  std::lock_guard lock(m_writeMu);
+  if (seq <= m_writtenSeq) return;
+  if (Error e = files::writeFile(path, bytes)) {
+    vlog::line(QStringLiteral("vellumbox: save settings: %1").arg(e.message()));
+    return;
+  }
+  m_writtenSeq = seq;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The user's settings and "settings.json": read once at start, repaired, handed out as
+// copies, and rewritten whole after every change.
+//
+// Locks: mu guards s and is never held while the file is written. Writes are serialised by
+// a second lock of their own (writeMu) that is only taken after mu has been released, so
+// the two are never nested.
+
+#include "core/excludedapps.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct Settings {
+  QString Shortcut = QStringLiteral("Ctrl+Alt+V");
+  qint64 MaxItems = 500;
+  bool PasteDirect = true;
+  QString Placement = QStringLiteral("right");  // "right", "left" or "bottom"
+  bool Notify = false;
+  QString Language;  // "en", "es" or "system" once loaded; empty until then
+  qint64 ExpireDays = 0;
+  // Replaced, never edited in place, so a copy from Get() never changes under its holder.
+  QList<ExcludedApp> ExcludedApps;
+
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+class SettingsStore;
+using SettingsStorePtr = std::shared_ptr<SettingsStore>;
+
+class SettingsStore {
+public:
+  // Never fails: an unreadable or damaged file leaves the defaults (logged when damaged).
+  // Nothing is written until the first Update.
+  static SettingsStorePtr OpenSettings(const QString& path);
+
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  // A copy of the whole settings; any thread.
+  Settings Get() const;
+
+  // Applies change under the lock, then writes the whole file (mode 0600, in place) with
+  // the lock released. change must not call Get or Update. A failed write is logged and
+  // the change stays in memory, reaching the file with the next successful Update.
+  void Update(const std::function<void(Settings&)>& change);
+
+private:
+  explicit SettingsStore(QString path);
+
+  const QString path;
+  mutable std::mutex mu;
+  Settings s;
+  quint64 m_encodedSeq = 0;  // under mu: numbers each encoding in the order the changes were made
+
+  std::mutex m_writeMu;
+  quint64 m_writtenSeq = 0;  // under m_writeMu: the newest encoding that reached the file
+};

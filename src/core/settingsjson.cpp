@@ -1,0 +1,286 @@
+#include "core/settingsjson.h"
+
+#include <simdjson.h>
+
+#include <string_view>
+
+namespace {
+
+void appendUtf8(QByteArray& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// A JSON string with the usual escapes, HTML-safe ("<", ">", "&"), with U+2028/U+2029
+// escaped for script contexts, and a lone surrogate written as U+FFFD: the reader rejects
+// the whole document for one, which would cost every other setting.
+void appendString(QByteArray& out, const QString& text) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  const QChar* p = text.constData();
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    char32_t c = p[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(p[i], p[i + 1]);
+      ++i;
+    } else if (QChar::isSurrogate(c)) {
+      c = 0xFFFD;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '<':
+        out += "\\u003c";
+        break;
+      case '>':
+        out += "\\u003e";
+        break;
+      case '&':
+        out += "\\u0026";
+        break;
+      case 0x2028:
+        out += "\\u2028";
+        break;
+      case 0x2029:
+        out += "\\u2029";
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 0xF];
+        } else {
+          appendUtf8(out, c);
+        }
+    }
+  }
+  out += '"';
+}
+
+void appendBool(QByteArray& out, bool b) {
+  out += b ? "true" : "false";
+}
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+const char* typeName(element v) {
+  switch (v.type()) {
+    case element_type::ARRAY:
+      return "an array";
+    case element_type::OBJECT:
+      return "an object";
+    case element_type::STRING:
+      return "a string";
+    case element_type::BOOL:
+      return "a boolean";
+    case element_type::NULL_VALUE:
+      return "null";
+    default:
+      return "a number";
+  }
+}
+
+QString fromUtf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+bool keyIs(const QString& key, const char* name) {
+  return key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// Takes each field it can and remembers the first that it could not.
+struct Decoder {
+  Error first;
+
+  void mismatch(const QString& where, const char* want, element v) {
+    if (!first)
+      first = Error(QStringLiteral("%1: expected %2, found %3")
+                        .arg(where, QLatin1String(want), QLatin1String(typeName(v))));
+  }
+
+  void text(element v, const QString& where, QString& out) {
+    if (v.is_null()) return;
+    std::string_view s;
+    if (v.get_string().get(s) == simdjson::SUCCESS)
+      out = fromUtf8(s);
+    else
+      mismatch(where, "a string", v);
+  }
+
+  void integer(element v, const QString& where, qint64& out) {
+    if (v.is_null()) return;
+    int64_t i = 0;
+    if (v.get_int64().get(i) == simdjson::SUCCESS)
+      out = i;
+    else
+      mismatch(where, "a 64-bit integer", v);
+  }
+
+  void boolean(element v, const QString& where, bool& out) {
+    if (v.is_null()) return;
+    bool b = false;
+    if (v.get_bool().get(b) == simdjson::SUCCESS)
+      out = b;
+    else
+      mismatch(where, "a boolean", v);
+  }
+
+  // An element that is not an object stays an empty entry, which the repair then drops.
+  ExcludedApp entry(element v, const QString& where) {
+    ExcludedApp app;
+    if (v.is_null()) return app;
+    simdjson::dom::object obj;
+    if (v.get_object().get(obj) != simdjson::SUCCESS) {
+      mismatch(where, "an object", v);
+      return app;
+    }
+    for (auto field : obj) {
+      const QString key = fromUtf8(field.key);
+      const QString at = where + u'.' + key;
+      if (keyIs(key, "name"))
+        text(field.value, at, app.Name);
+      else if (keyIs(key, "id"))
+        text(field.value, at, app.ID);
+      else if (keyIs(key, "path"))
+        text(field.value, at, app.Path);
+    }
+    return app;
+  }
+
+  void entries(element v, const QString& where, QList<ExcludedApp>& out) {
+    if (v.is_null()) return;
+    simdjson::dom::array arr;
+    if (v.get_array().get(arr) != simdjson::SUCCESS) {
+      mismatch(where, "an array", v);
+      return;
+    }
+    QList<ExcludedApp> list;
+    int index = 0;
+    for (element e : arr) list.append(entry(e, QStringLiteral("%1[%2]").arg(where).arg(index++)));
+    out = list;
+  }
+
+  void settings(simdjson::dom::object obj, Settings& s) {
+    for (auto field : obj) {
+      const QString key = fromUtf8(field.key);
+      const element v = field.value;
+      if (keyIs(key, "shortcut"))
+        text(v, key, s.Shortcut);
+      else if (keyIs(key, "maxItems"))
+        integer(v, key, s.MaxItems);
+      else if (keyIs(key, "pasteDirect"))
+        boolean(v, key, s.PasteDirect);
+      else if (keyIs(key, "placement"))
+        text(v, key, s.Placement);
+      else if (keyIs(key, "notify"))
+        boolean(v, key, s.Notify);
+      else if (keyIs(key, "language"))
+        text(v, key, s.Language);
+      else if (keyIs(key, "expireDays"))
+        integer(v, key, s.ExpireDays);
+      else if (keyIs(key, "excludedApps"))
+        entries(v, key, s.ExcludedApps);
+    }
+  }
+};
+
+}  // namespace
+
+QByteArray encodeSettings(const Settings& s) {
+  QByteArray out;
+  out += "{\n  \"shortcut\": ";
+  appendString(out, s.Shortcut);
+  out += ",\n  \"maxItems\": ";
+  out += QByteArray::number(s.MaxItems);
+  out += ",\n  \"pasteDirect\": ";
+  appendBool(out, s.PasteDirect);
+  out += ",\n  \"placement\": ";
+  appendString(out, s.Placement);
+  out += ",\n  \"notify\": ";
+  appendBool(out, s.Notify);
+  out += ",\n  \"language\": ";
+  appendString(out, s.Language);
+  out += ",\n  \"expireDays\": ";
+  out += QByteArray::number(s.ExpireDays);
+  if (!s.ExcludedApps.isEmpty()) {
+    out += ",\n  \"excludedApps\": [";
+    for (qsizetype i = 0; i < s.ExcludedApps.size(); ++i) {
+      const ExcludedApp& app = s.ExcludedApps[i];
+      out += i == 0 ? "\n    {" : ",\n    {";
+      // Empty fields are left out; an entry with none is the standard "{}".
+      const char* sep = "\n      ";
+      const auto field = [&](const char* key, const QString& value) {
+        if (value.isEmpty()) return;
+        out += sep;
+        out += key;
+        appendString(out, value);
+        sep = ",\n      ";
+      };
+      field("\"name\": ", app.Name);
+      field("\"id\": ", app.ID);
+      field("\"path\": ", app.Path);
+      if (app.Name.isEmpty() && app.ID.isEmpty() && app.Path.isEmpty())
+        out += '}';
+      else
+        out += "\n    }";
+    }
+    out += "\n  ]";
+  }
+  out += "\n}";
+  return out;
+}
+
+Error decodeSettings(const QByteArray& bytes, Settings& settings) {
+  // The parser rejects a whole document for one byte that is not UTF-8; a hand-edited file
+  // in another encoding should lose only that text, so such bytes become U+FFFD first.
+  QByteArray data = bytes;
+  if (!simdjson::validate_utf8(data.constData(), size_t(data.size())))
+    data = QString::fromUtf8(bytes).toUtf8();
+
+  simdjson::dom::parser parser;
+  element root;
+  if (auto code = parser.parse(data.constData(), size_t(data.size())).get(root))
+    return Error(QString::fromUtf8(simdjson::error_message(code)));
+  if (root.is_null()) return {};
+  simdjson::dom::object obj;
+  if (root.get_object().get(obj) != simdjson::SUCCESS)
+    return Error(QStringLiteral("expected an object, found %1").arg(QLatin1String(typeName(root))));
+
+  Decoder decoder;
+  decoder.settings(obj, settings);
+  return decoder.first;
+}
