@@ -9,9 +9,10 @@
 #include <QLoggingCategory>
 #include <QThreadPool>
 
-// Off unless QT_LOGGING_RULES="vellumbox.changes.debug=true": lets a benchmark see, in the
-// log, the moment each change of the history reaches the UI thread.
-Q_LOGGING_CATEGORY(lcChanges, "vellumbox.changes", QtInfoMsg)
+// Off unless QT_LOGGING_RULES="vellumbox.trace.debug=true": lets the end-to-end tests and
+// the benchmarks see, in the log, the moment the program is ready and the moment each
+// change of the history reaches the UI thread.
+Q_LOGGING_CATEGORY(lcTrace, "vellumbox.trace", QtInfoMsg)
 
 namespace {
 Application* g_app = nullptr;
@@ -47,6 +48,7 @@ void Application::ready() {
   m_pruneTimer.start();
 
   if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") showPanel();
+  qCDebug(lcTrace, "vellumbox: ready");
 }
 
 void Application::quit() {
@@ -70,7 +72,7 @@ void Application::showPanel() {
 }
 
 void Application::historyChanged() {
-  qCDebug(lcChanges, "vellumbox: history changed");
+  qCDebug(lcTrace, "vellumbox: history changed");
 }
 
 void Application::notifyCopied(const Item&, const QByteArray&) {

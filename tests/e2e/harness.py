@@ -1,0 +1,222 @@
+"""A private X desktop for end-to-end runs of the real program.
+
+Everything lives in a temporary folder (HOME, XDG_*), the session bus is disabled before any
+Qt process starts, Xvfb picks a free display itself (-displayfd), openbox gives the
+_NET_ACTIVE_WINDOW the program needs, every wait is on a fact with a timeout, and every
+process started here is stopped by its PID, newest first, however the run ends.
+"""
+
+import ctypes
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+
+DEFAULT_TIMEOUT = 10.0
+_libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    # A harness killed outright (a CTest timeout) must not leave an X server behind.
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(fact, what, timeout=DEFAULT_TIMEOUT, interval=0.01):
+    """Polls fact() until it returns something truthy; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = fact()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    def __init__(self, window_manager=True):
+        self.window_manager = window_manager
+        self.root = tempfile.mkdtemp(prefix="vellumbox-e2e-")
+        self.procs = []
+        home = os.path.join(self.root, "home")
+        runtime = os.path.join(self.root, "run")
+        for d in (home, runtime):
+            os.makedirs(d, mode=0o700)
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "QT_", "DBUS_"))}
+        env.update(
+            DBUS_SESSION_BUS_ADDRESS="disabled:",
+            QT_QPA_PLATFORM="xcb",
+            HOME=home,
+            XDG_RUNTIME_DIR=runtime,
+            XDG_DATA_HOME=os.path.join(home, "data"),
+            XDG_CONFIG_HOME=os.path.join(home, "config"),
+            XDG_CACHE_HOME=os.path.join(home, "cache"),
+            QT_LOGGING_RULES="vellumbox.trace.debug=true",
+        )
+        self.env = env
+        self.display = None
+
+    # --- processes ---------------------------------------------------------------------
+    def spawn(self, argv, **kwargs):
+        kwargs.setdefault("env", self.env)
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        proc = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)
+        self.procs.append(proc)
+        return proc
+
+    def stop(self, proc, sig=signal.SIGTERM, grace=2.0):
+        if proc.poll() is None:
+            proc.send_signal(sig)
+            try:
+                proc.wait(grace)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        return proc.returncode
+
+    def run(self, argv, timeout=DEFAULT_TIMEOUT, **kwargs):
+        return subprocess.run(argv, env=self.env, timeout=timeout, capture_output=True, **kwargs)
+
+    # --- set-up and tear-down ----------------------------------------------------------
+    def __enter__(self):
+        signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(SystemExit(143)))
+        try:
+            self._start_x()
+            if self.window_manager:
+                self._start_wm()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        self.spawn(["Xvfb", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset",
+                    "-displayfd", str(write_end)], pass_fds=[write_end])
+        os.close(write_end)
+        try:
+            ready, _, _ = select.select([read_end], [], [], DEFAULT_TIMEOUT)
+            number = os.read(read_end, 64).decode().strip() if ready else ""
+        finally:
+            os.close(read_end)
+        if not number:
+            raise Failure("Xvfb did not report a display")
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
+
+    def _start_wm(self):
+        self.spawn(["openbox", "--sm-disable"])
+        wait_for(lambda: b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
+                 "openbox")
+
+    def close(self):
+        for proc in reversed(self.procs):
+            self.stop(proc)
+        self.procs.clear()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # --- the clipboard -----------------------------------------------------------------
+    def file(self, name, data):
+        path = os.path.join(self.root, name)
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode())
+        return path
+
+    def xclip(self, data, target=None, name="clip"):
+        """Sets the clipboard with xclip; it stays until another owner replaces it."""
+        path = self.file(name, data)
+        argv = ["xclip", "-quiet", "-selection", "clipboard"]
+        if target:
+            argv += ["-t", target]
+        return self.spawn(argv + [path])
+
+    def helper(self, program, text, html=None, markers=()):
+        argv = [program, text]
+        if html is not None:
+            argv += ["--html", html]
+        for m in markers:
+            argv += ["--marker", m]
+        proc = self.spawn(argv, stdout=subprocess.PIPE)
+        line = proc.stdout.readline().decode().strip()
+        if line != "ready":
+            raise Failure(f"clipboard helper did not take the clipboard: {line!r}")
+        return proc
+
+
+class Program:
+    """The program under test, its log collected line by line with arrival times."""
+
+    def __init__(self, desktop, binary):
+        self.desktop = desktop
+        self.binary = binary
+        self.proc = None
+        self.lines = []  # (monotonic time, text)
+        self._cond = threading.Condition()
+        self.data_dir = os.path.join(desktop.env["XDG_DATA_HOME"], "Vellumbox")
+        self.history = os.path.join(self.data_dir, "history")
+
+    def start(self, wait_ready=True, env=None):
+        self.proc = self.desktop.spawn([self.binary], stderr=subprocess.PIPE, env=env or self.desktop.env)
+        self.started = time.monotonic()
+        threading.Thread(target=self._read, daemon=True).start()
+        if wait_ready:
+            self.wait_line("vellumbox: ready")
+        return self
+
+    def _read(self):
+        for raw in self.proc.stderr:
+            with self._cond:
+                self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
+                self._cond.notify_all()
+
+    def wait_line(self, text, start=0, timeout=DEFAULT_TIMEOUT):
+        """Waits for a log line containing text at index start or later; returns (index, time)."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                for i in range(start, len(self.lines)):
+                    if text in self.lines[i][1]:
+                        return i, self.lines[i][0]
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Failure(f"timed out waiting for log line {text!r}; log so far:\n" + self.log())
+                self._cond.wait(left)
+
+    def count(self):
+        with self._cond:
+            return len(self.lines)
+
+    def log(self):
+        with self._cond:
+            return "\n".join(t for _, t in self.lines)
+
+    def items(self):
+        """The saved history, or None while "items.json" does not exist."""
+        try:
+            with open(os.path.join(self.history, "items.json"), "rb") as f:
+                return json.loads(f.read()) or []
+        except FileNotFoundError:
+            return None
+
+    def wait_items(self, fact, what, timeout=DEFAULT_TIMEOUT):
+        return wait_for(lambda: (lambda items: items if items is not None and fact(items) else None)(self.items()),
+                        what, timeout)
+
+    def terminate(self, sig=signal.SIGTERM):
+        return self.desktop.stop(self.proc, sig)
