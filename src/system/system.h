@@ -23,11 +23,31 @@ ProcessId processOf(WindowHandle window);
 ProcessId currentProcess();
 // Full path of the process's executable, or empty.
 std::string processPath(ProcessId pid);
-// The executable's human-readable name (version resource on Windows, desktop entry on
-// Linux), trimmed; empty when it has none.
+// The executable's human-readable name, trimmed; empty when it has none. Windows: the
+// version resource's FileDescription. Linux: the Name of the desktop entry whose Exec or
+// TryExec runs this executable (searched in $XDG_DATA_HOME and $XDG_DATA_DIRS).
 std::string fileDescription(const std::string& path);
 // The application's icon at size x size pixels as PNG bytes; empty when none is found.
+// Windows draws it through the shell. X11 has no such service: it is always empty there,
+// and the app layer renders the icon from the two look-ups below instead.
 std::vector<std::uint8_t> shellIconPng(const std::string& path, int size);
+
+// Linux: the Icon key of the desktop entry that runs this executable (an icon theme name
+// or an absolute file path); empty when no entry matches. Empty on Windows.
+std::string desktopIconName(const std::string& exePath);
+
+// A window's own icon: 32-bit pixels 0xAARRGGBB (straight alpha), row by row.
+struct ArgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+// The window's icon (_NET_WM_ICON on X11): the smallest offered that is at least
+// preferredSize in both directions, else the largest; empty when it has none.
+ArgbImage windowIcon(WindowHandle window, int preferredSize);
+// A top-level window of a running process of exePath that carries an icon, the active
+// window first; 0 when there is none.
+WindowHandle applicationWindow(const std::string& exePath);
 
 // --- Clipboard ------------------------------------------------------------------------
 // True when the clipboard carries the format that asks monitors to leave it alone.
