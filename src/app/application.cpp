@@ -2,6 +2,7 @@
 
 #include "app/capture.h"
 #include "core/log.h"
+#include "locales/locales.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -19,9 +20,23 @@ Application* g_app = nullptr;
 constexpr int kPruneIntervalMs = 60 * 60 * 1000;
 }  // namespace
 
+QString localeOf(const QString& language) {
+  if (language == u"es") return QStringLiteral("es");
+  if (language == u"system") return QString();
+  return QStringLiteral("en");
+}
+
 Application::Application(StorePtr store_, SettingsStorePtr settings_)
     : store(std::move(store_)), settings(std::move(settings_)) {
   g_app = this;
+  if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+  // The system's language changed: "system" may now mean another catalogue language.
+  if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange)
+    locales::catalog().systemLanguagesChanged();
+  return QObject::eventFilter(watched, event);
 }
 
 Application::~Application() {

@@ -21,6 +21,10 @@ class notifier;
 class shortcutRegistry;
 class appUpdater;
 
+// The interface language for a settings language: "es", "" (follow the system) for
+// "system", "en" for anything else.
+QString localeOf(const QString& language);
+
 class Application : public QObject {
   Q_OBJECT
 public:
@@ -63,6 +67,9 @@ public:
   void historyChanged();
   // The copy notification of a recorded copy; capture task.
   void notifyCopied(const Item& item, const QByteArray& imageBytes);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   QTimer m_pruneTimer;

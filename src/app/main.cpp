@@ -2,11 +2,15 @@
 
 #include "app/application.h"
 #include "app/datafolder.h"
+#include "app/shellicon.h"
 #include "app/signals.h"
 #include "app/singleinstance.h"
+#include "app/sourceapp.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/store.h"
+#include "locales/locales.h"
+#include "system/system.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,7 +55,15 @@ int main(int argc, char** argv) {
   store->SetLimit(current.MaxItems);
   store->SetExpireDays(current.ExpireDays);
 
+  if (const Error error = locales::init()) stop(error.message());
+  locales::catalog().setLanguage(localeOf(current.Language));
+
   Application app(store, settings);
+  auto decorator =
+      std::make_shared<SourceDecorator>(QDir(store->dir()).filePath(QStringLiteral("icons")), &shellIconPng);
+  app.frontmostApp = &frontmostApp;
+  app.decorate = [decorator](const SourceApp& source) { return decorator->decorate(source); };
+  app.clipboardExcluded = &sys::clipboardExcluded;
 
   QObject::connect(&instance, &SingleInstance::secondInstance, &app, [&app] { app.showPanel(); });
   if (!installQuitSignals([&app] { app.quit(); }))
