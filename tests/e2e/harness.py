@@ -1,7 +1,7 @@
 """A private X desktop for end-to-end runs of the real program.
 
 Everything lives in a temporary folder (HOME, XDG_*), the session bus is disabled before any
-Qt process starts, Xvfb picks a free display itself (-displayfd), openbox gives the
+Qt process starts, Xvfb takes a free display and reports readiness (-displayfd), openbox gives the
 _NET_ACTIVE_WINDOW the program needs, every wait is on a fact with a timeout, and every
 process started here is stopped by its PID, newest first, however the run ends.
 """
@@ -9,6 +9,7 @@ process started here is stopped by its PID, newest first, however the run ends.
 import ctypes
 import json
 import os
+import random
 import select
 import shutil
 import signal
@@ -106,19 +107,29 @@ class Desktop:
         return False
 
     def _start_x(self):
-        read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset",
-                    "-displayfd", str(write_end)], pass_fds=[write_end])
-        os.close(write_end)
-        try:
-            ready, _, _ = select.select([read_end], [], [], DEFAULT_TIMEOUT)
-            number = os.read(read_end, 64).decode().strip() if ready else ""
-        finally:
-            os.close(read_end)
-        if not number:
-            raise Failure("Xvfb did not report a display")
-        self.display = ":" + number
-        self.env["DISPLAY"] = self.display
+        # Xvfb's own choice of display (-displayfd alone) skips the lock file and raced
+        # under parallel runs; an explicit display takes /tmp/.XN-lock atomically, so a
+        # clash just means trying the next number.
+        first = random.randrange(100, 900)
+        for number in range(first, first + 50):
+            if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            read_end, write_end = os.pipe()
+            proc = self.spawn(["Xvfb", f":{number}", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                               "-noreset", "-displayfd", str(write_end)], pass_fds=[write_end])
+            os.close(write_end)
+            try:
+                ready, _, _ = select.select([read_end], [], [], DEFAULT_TIMEOUT)
+                reported = os.read(read_end, 64).decode().strip() if ready else ""
+            finally:
+                os.close(read_end)
+            if reported == str(number):
+                self.display = f":{number}"
+                self.env["DISPLAY"] = self.display
+                return
+            self.stop(proc)
+            self.procs.remove(proc)
+        raise Failure("no free X display")
 
     def _start_wm(self):
         self.spawn(["openbox", "--sm-disable"])
