@@ -32,6 +32,20 @@ class Failure(Exception):
     pass
 
 
+def _read_line(fd, timeout):
+    # Xvfb writes the number and the line break separately, and dies when the second write
+    # finds the pipe closed: read up to the line break.
+    deadline = time.monotonic() + timeout
+    data = b""
+    while not data.endswith(b"\n"):
+        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(fd, 64) if ready else b""
+        if not chunk:
+            break
+        data += chunk
+    return data.decode().strip()
+
+
 def wait_for(fact, what, timeout=DEFAULT_TIMEOUT, interval=0.01):
     """Polls fact() until it returns something truthy; fails after timeout seconds."""
     deadline = time.monotonic() + timeout
@@ -115,15 +129,18 @@ class Desktop:
             if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
             read_end, write_end = os.pipe()
+            log = open(os.path.join(self.root, "xvfb.log"), "ab")
             proc = self.spawn(["Xvfb", f":{number}", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                               "-noreset", "-displayfd", str(write_end)], pass_fds=[write_end])
+                               "-noreset", "-displayfd", str(write_end)], pass_fds=[write_end],
+                              stdout=log, stderr=log)
+            log.close()
             os.close(write_end)
             try:
-                ready, _, _ = select.select([read_end], [], [], DEFAULT_TIMEOUT)
-                reported = os.read(read_end, 64).decode().strip() if ready else ""
+                reported = _read_line(read_end, DEFAULT_TIMEOUT)
             finally:
                 os.close(read_end)
             if reported == str(number):
+                self.xvfb = proc
                 self.display = f":{number}"
                 self.env["DISPLAY"] = self.display
                 return
@@ -132,9 +149,18 @@ class Desktop:
         raise Failure("no free X display")
 
     def _start_wm(self):
-        self.spawn(["openbox", "--sm-disable"])
-        wait_for(lambda: b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
-                 "openbox")
+        log = open(os.path.join(self.root, "openbox.log"), "wb")
+        wm = self.spawn(["openbox", "--sm-disable"], stdout=log, stderr=log)
+        log.close()
+
+        def up():
+            if wm.poll() is not None:
+                with open(os.path.join(self.root, "openbox.log"), "rb") as f, \
+                        open(os.path.join(self.root, "xvfb.log"), "rb") as x:
+                    raise Failure(f"openbox ended with status {wm.returncode}: {f.read().decode(errors='replace')}"
+                                  f"Xvfb {self.display} status {self.xvfb.poll()}: {x.read().decode(errors='replace')}")
+            return b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout
+        wait_for(up, "openbox")
 
     def close(self):
         for proc in reversed(self.procs):
