@@ -1,8 +1,12 @@
 // Puts one copy on the clipboard that xclip cannot make: plain text together with HTML or
 // with a marker representation, as a browser or a password manager offers it. Prints
 // "ready" once it owns the clipboard and stays until another program replaces it.
+// With --watch it prints "changed" on every clipboard change after reading the offered
+// names and the text: the bare toolkit's reaction time, which the capture benchmark
+// compares the program against.
 //
 //   cliphelper TEXT [--html HTML] [--marker NAME]...
+//   cliphelper --watch
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,6 +21,20 @@ int main(int argc, char** argv) {
     std::fputs("usage: cliphelper TEXT [--html HTML] [--marker NAME]...\n", stderr);
     return 2;
   }
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (args[0] == u"--watch") {
+    QObject::connect(clipboard, &QClipboard::dataChanged, &app, [clipboard] {
+      const QMimeData* mime = clipboard->mimeData();
+      const qsizetype size = mime && mime->formats().contains(u"text/plain"_qs) ? mime->text().size() : 0;
+      std::printf("changed %lld\n", static_cast<long long>(size));
+      std::fflush(stdout);
+    });
+    QTimer::singleShot(0, &app, [] {
+      std::puts("ready");
+      std::fflush(stdout);
+    });
+    return app.exec();
+  }
   auto* mime = new QMimeData;
   mime->setText(args[0]);
   for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
@@ -29,7 +47,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setMimeData(mime, QClipboard::Clipboard);
   QObject::connect(clipboard, &QClipboard::dataChanged, &app, [clipboard] {
     if (!clipboard->ownsClipboard()) QCoreApplication::quit();
