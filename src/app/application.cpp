@@ -33,10 +33,28 @@ Application::Application(StorePtr store_, SettingsStorePtr settings_)
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
-  // The system's language changed: "system" may now mean another catalogue language.
-  if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange)
-    locales::catalog().systemLanguagesChanged();
-  return QObject::eventFilter(watched, event);
+  if (watched != QCoreApplication::instance()) return false;
+  switch (event->type()) {
+    case QEvent::Quit:
+      // Every quit request reaches the application object as this event, before the
+      // toolkit closes the windows. If the loop is still running afterwards, something
+      // refused to close and the quit was cancelled.
+      quitting = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (!m_loopEnded) quitting = false;
+          },
+          Qt::QueuedConnection);
+      break;
+    case QEvent::LocaleChange:
+      // The system's language changed: "system" may now mean another catalogue language.
+      locales::catalog().systemLanguagesChanged();
+      break;
+    default:
+      break;
+  }
+  return false;
 }
 
 Application::~Application() {
@@ -67,11 +85,11 @@ void Application::ready() {
 }
 
 void Application::quit() {
-  quitting = true;
   QCoreApplication::quit();
 }
 
 void Application::finish() {
+  m_loopEnded = true;
   m_pruneTimer.stop();
   stopCapture(*this);
   // A copy taken just before the quit may still be on its capture task. Keep serving the

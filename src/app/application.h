@@ -56,7 +56,7 @@ public:
 
   // Once, on the UI thread, when the event loop runs.
   void ready();
-  // Begins a quit; any thread may post it, it runs on the UI thread.
+  // Asks the toolkit to quit, the same request as any other quit; UI thread.
   void quit();
   // After the event loop has ended: lets running capture tasks finish, then writes any
   // pending save.
@@ -73,4 +73,5 @@ protected:
 
 private:
   QTimer m_pruneTimer;
+  bool m_loopEnded = false;
 };

@@ -164,6 +164,23 @@ def single_instance(d, a):
 
 
 @case
+def unusable_history(d, a):
+    # The history folder's place is taken by a file: the program stops with status 1 and
+    # the bare error text as its last, date-prefixed log line.
+    p = Program(d, a.program)
+    os.makedirs(p.data_dir, mode=0o700)
+    with open(p.history, "w") as f:
+        f.write("not a folder")
+    p.start(wait_ready=False)
+    status = p.wait_exit()
+    check(status == 1, f"exit status {status}")
+    check(p.lines, "nothing logged")
+    last = p.lines[-1][1]
+    print(f"stopped with: {last}")
+    check(re.fullmatch(r"\d{4}/\d\d/\d\d \d\d:\d\d:\d\d (?!vellumbox: )\S.*", last), f"last log line {last!r}")
+
+
+@case
 def xterm_source(d, a):
     p = Program(d, a.program).start()
     d.spawn(["xterm", "-geometry", "60x5+10+10", "-xrm", "XTerm*selectToClipboard: true",

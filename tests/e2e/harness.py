@@ -211,7 +211,8 @@ class Program:
     def start(self, wait_ready=True, env=None):
         self.proc = self.desktop.spawn([self.binary], stderr=subprocess.PIPE, env=env or self.desktop.env)
         self.started = time.monotonic()
-        threading.Thread(target=self._read, daemon=True).start()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
         if wait_ready:
             self.wait_line("vellumbox: ready")
         return self
@@ -254,6 +255,12 @@ class Program:
     def wait_items(self, fact, what, timeout=DEFAULT_TIMEOUT):
         return wait_for(lambda: (lambda items: items if items is not None and fact(items) else None)(self.items()),
                         what, timeout)
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """Waits for the program to end and its whole log to be read; returns its status."""
+        status = self.proc.wait(timeout)
+        self._reader.join(timeout)
+        return status
 
     def terminate(self, sig=signal.SIGTERM):
         return self.desktop.stop(self.proc, sig)
