@@ -121,15 +121,20 @@ def repeat(d, a):
 
 @case
 def sigterm(d, a):
-    p = Program(d, a.program).start()
-    mark = p.count()
-    d.xclip("saved on the way out")
-    p.wait_line("vellumbox: history changed", start=mark)
-    check(p.items() is None, "saved before the quit; the test proves nothing")
-    status = p.terminate()
-    check(status == 0, f"exit status {status}")
-    items = p.items()
-    check(items is not None and texts(items) == ["saved on the way out"], f"history {items}")
+    # SIGTERM (a session logout) and SIGINT (Ctrl+C) take the quit path: the save still
+    # pending 400 ms after the copy is written before the process ends.
+    for n, sig in enumerate([signal.SIGTERM, signal.SIGINT]):
+        p = Program(d, a.program).start()
+        before = p.items()
+        mark = p.count()
+        text = f"saved on the way out {n}"
+        d.xclip(text, name=f"quit{n}")
+        p.wait_line("vellumbox: history changed", start=mark)
+        check(p.items() == before, "saved before the quit; the test proves nothing")
+        status = p.terminate(sig)
+        check(status == 0, f"exit status {status} after {sig.name}")
+        items = p.items()
+        check(items is not None and texts(items)[:1] == [text], f"history after {sig.name}: {items}")
 
 
 @case
@@ -141,6 +146,7 @@ def single_instance(d, a):
     took = time.monotonic() - t0
     check(second.returncode == 0, f"second launch status {second.returncode}: {second.stderr!r}")
     check(took < 2, f"second launch took {took:.2f} s")
+    print(f"second launch ended after {took * 1000:.0f} ms")
     first.wait_line("vellumbox: show:", start=mark)
     check(first.proc.poll() is None, "the first instance ended")
     d.xclip("still recording")
