@@ -1,13 +1,20 @@
 # Third-party libraries: Debian's packages on Linux, vcpkg's on Windows.
-find_package(PkgConfig REQUIRED)
+# vcpkg builds have no pkg-config as a rule: it is optional there.
+find_package(PkgConfig)
 
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 find_package(simdjson REQUIRED)
 
-pkg_check_modules(SPNG IMPORTED_TARGET spng)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(SPNG IMPORTED_TARGET spng)
+endif()
 if(NOT SPNG_FOUND)
-  find_package(spng CONFIG REQUIRED)  # vcpkg
-  add_library(PkgConfig::SPNG ALIAS spng::spng)
+  find_package(spng CONFIG REQUIRED)  # vcpkg: spng::spng, or spng::spng_static on static triplets
+  if(TARGET spng::spng)
+    add_library(PkgConfig::SPNG ALIAS spng::spng)
+  else()
+    add_library(PkgConfig::SPNG ALIAS spng::spng_static)
+  endif()
 endif()
 
 # stb is header-only; Debian puts it under /usr/include/stb.

@@ -59,9 +59,12 @@ void SettingsStore::Update(const std::function<void(Settings&)>& change) {
   // Two updates on different threads can reach this point in either order. The file is
   // written by one at a time, and an encoding older than the one already written is
   // dropped, so the file always ends with the newest settings.
+  if (m_beforeWrite) m_beforeWrite();
   std::lock_guard lock(m_writeMu);
   if (seq <= m_writtenSeq) return;
-  if (Error e = files::writeFile(path, bytes)) {
+  // Through a flushed temporary file and a rename: a crash mid-write must not leave a cut
+  // file, which would load as defaults and lose every setting.
+  if (Error e = files::replaceFile(path, path + QStringLiteral(".tmp"), bytes)) {
     vlog::line(QStringLiteral("vellumbox: save settings: %1").arg(e.message()));
     return;
   }

@@ -3,7 +3,7 @@
 // copies, and rewritten whole after every change.
 //
 // Locks: mu guards s and is never held while the file is written. Writes are serialised by
-// a second lock of their own (writeMu) that is only taken after mu has been released, so
+// a second lock of their own (m_writeMu) that is only taken after mu has been released, so
 // the two are never nested.
 
 #include "core/excludedapps.h"
@@ -58,4 +58,9 @@ private:
 
   std::mutex m_writeMu;
   quint64 m_writtenSeq = 0;  // under m_writeMu: the newest encoding that reached the file
+
+  // Tests only: runs between the change and its write, with no lock held, so a test can
+  // make two updates reach the file out of order.
+  std::function<void()> m_beforeWrite;
+  friend class TestSettings;
 };

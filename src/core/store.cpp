@@ -284,7 +284,7 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
     const auto cutoff = now.utc - d->expire;
     QList<ItemPtr> kept;
     kept.reserve(items.size());
-    for (ItemPtr& item : items) (item->Created.utc < cutoff ? removed : kept).append(std::move(item));
+    for (const ItemPtr& item : std::as_const(items)) (item->Created.utc < cutoff ? removed : kept).append(item);
     if (!removed.isEmpty()) items = std::move(kept);
   }
   if (items.size() > d->limit) {

@@ -181,6 +181,25 @@ private slots:
     QCOMPARE(f.calls.load(), 1);
   }
 
+  // Capture tasks decorate at the same time; each application still ends with one answer.
+  void concurrentCaptures() {
+    Fixture f;
+    std::vector<std::thread> tasks;
+    std::vector<SourceApp> results(16);
+    for (int i = 0; i < 16; ++i) {
+      tasks.emplace_back([&, i] {
+        const QString path = QStringLiteral("/opt/app%1/run").arg(i % 4);
+        results[std::size_t(i)] = f.decorator.decorate(sourceAppOf(path, QString()));
+      });
+    }
+    for (auto& t : tasks) t.join();
+    for (int i = 0; i < 16; ++i) {
+      QCOMPARE(results[std::size_t(i)].Icon, iconFileName(QStringLiteral("/opt/app%1/run").arg(i % 4)));
+      QCOMPARE(results[std::size_t(i)].Color, QStringLiteral("#ec1313"));
+    }
+    QVERIFY(f.calls.load() >= 4);
+  }
+
   // A write that fails leaves no icon now and no partial file for the next run.
   void failedWriteIsAFailure() {
     QTemporaryDir dir;

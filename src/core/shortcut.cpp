@@ -1,0 +1,190 @@
+#include "core/shortcut.h"
+
+#include <QStringList>
+#include <array>
+#include <utility>
+
+namespace {
+
+struct Word {
+  const char* text;
+  unsigned modifier;
+};
+
+constexpr std::array<Word, 13> kModifierWords{{
+    {"ctrl", Shortcut::Ctrl},
+    {"control", Shortcut::Ctrl},
+    {"alt", Shortcut::Alt},
+    {"altgr", Shortcut::Alt},
+    {"option", Shortcut::Alt},
+    {"shift", Shortcut::Shift},
+    {"super", Shortcut::Super},
+    {"meta", Shortcut::Super},
+    {"cmd", Shortcut::Super},
+    {"win", Shortcut::Super},
+    {"command", Shortcut::Super},
+    {"cmdorctrl", Shortcut::Ctrl},
+    {"commandorcontrol", Shortcut::Ctrl},
+}};
+
+// Accepted spellings of the named keys, each with its canonical name.
+constexpr std::array<std::pair<const char*, const char*>, 37> kKeyNames{{
+    {"plus", "Plus"},
+    {"space", "Space"},
+    {"tab", "Tab"},
+    {"capslock", "CapsLock"},
+    {"numlock", "NumLock"},
+    {"scrolllock", "ScrollLock"},
+    {"backspace", "Backspace"},
+    {"delete", "Delete"},
+    {"del", "Delete"},
+    {"insert", "Insert"},
+    {"ins", "Insert"},
+    {"enter", "Enter"},
+    {"return", "Enter"},
+    {"up", "Up"},
+    {"down", "Down"},
+    {"left", "Left"},
+    {"right", "Right"},
+    {"home", "Home"},
+    {"end", "End"},
+    {"pageup", "PageUp"},
+    {"pagedown", "PageDown"},
+    {"escape", "Escape"},
+    {"esc", "Escape"},
+    {"volumeup", "VolumeUp"},
+    {"volumedown", "VolumeDown"},
+    {"volumemute", "VolumeMute"},
+    {"medianexttrack", "MediaNextTrack"},
+    {"mediaprevioustrack", "MediaPreviousTrack"},
+    {"mediastop", "MediaStop"},
+    {"mediaplaypause", "MediaPlayPause"},
+    {"printscreen", "PrintScreen"},
+    {"numdec", "NumDec"},
+    {"numadd", "NumAdd"},
+    {"numsub", "NumSub"},
+    {"nummult", "NumMult"},
+    {"numdiv", "NumDiv"},
+    {"+", "Plus"},
+}};
+
+// A text in double quotes with backslash escapes, as the error messages show it.
+QString quoted(const QString& text) {
+  QString out = QStringLiteral("\"");
+  for (char32_t c : text.toUcs4()) {
+    switch (c) {
+      case '"':
+        out += QStringLiteral("\\\"");
+        break;
+      case '\\':
+        out += QStringLiteral("\\\\");
+        break;
+      case '\a':
+        out += QStringLiteral("\\a");
+        break;
+      case '\b':
+        out += QStringLiteral("\\b");
+        break;
+      case '\f':
+        out += QStringLiteral("\\f");
+        break;
+      case '\n':
+        out += QStringLiteral("\\n");
+        break;
+      case '\r':
+        out += QStringLiteral("\\r");
+        break;
+      case '\t':
+        out += QStringLiteral("\\t");
+        break;
+      case '\v':
+        out += QStringLiteral("\\v");
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f)
+          out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        else if (!QChar::isPrint(c))
+          out += c > 0xffff ? QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'))
+                            : QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        else
+          out += QString::fromUcs4(&c, 1);
+    }
+  }
+  return out + QLatin1Char('"');
+}
+
+Error accelError(const QString& what) {
+  return Error(QStringLiteral("accelerator: ") + what);
+}
+
+// "F1".."F24" and "Num0".."Num9": the prefix, then a number without leading zeros.
+bool numbered(const QString& lower, QLatin1StringView prefix, int low, int high, int* n) {
+  if (!lower.startsWith(prefix)) return false;
+  const QString digits = lower.mid(prefix.size());
+  if (digits.isEmpty() || (digits.size() > 1 && digits[0] == u'0')) return false;
+  for (QChar c : digits)
+    if (c < u'0' || c > u'9') return false;
+  *n = digits.toInt();
+  return *n >= low && *n <= high;
+}
+
+// The canonical name of a key part, or a null string when it names no key.
+QString keyName(const QString& part) {
+  const QList<uint> points = part.toUcs4();
+  if (points.size() == 1 && part != QStringLiteral("+")) {
+    const char32_t upper = QChar::toUpper(points[0]);
+    return QString::fromUcs4(&upper, 1);
+  }
+  const QString lower = part.toLower();
+  int n = 0;
+  if (numbered(lower, QLatin1StringView("f"), 1, 24, &n)) return QStringLiteral("F%1").arg(n);
+  if (numbered(lower, QLatin1StringView("num"), 0, 9, &n)) return QStringLiteral("Num%1").arg(n);
+  for (const auto& [spelling, canonical] : kKeyNames)
+    if (lower == QLatin1StringView(spelling)) return QString::fromLatin1(canonical);
+  return {};
+}
+
+}  // namespace
+
+QString Shortcut::normalForm() const {
+  QStringList parts;
+  if (modifiers & Super) parts << QStringLiteral("Super");
+  if (modifiers & Ctrl) parts << QStringLiteral("Ctrl");
+  if (modifiers & Alt) parts << QStringLiteral("Alt");
+  if (modifiers & Shift) parts << QStringLiteral("Shift");
+  parts << key;
+  return parts.join(u'+');
+}
+
+Result<Shortcut> parseShortcut(const QString& text) {
+  if (text.trimmed().isEmpty()) return accelError(QStringLiteral("empty accelerator"));
+
+  QStringList parts = text.split(u'+');
+  for (QString& part : parts) part = part.trimmed();
+  // "Ctrl++" and "+" end in two empty parts: the key is "+" itself.
+  QString keyPart;
+  if (parts.size() >= 2 && parts[parts.size() - 1].isEmpty() && parts[parts.size() - 2].isEmpty()) {
+    parts.removeLast();
+    parts.removeLast();
+    keyPart = QStringLiteral("+");
+  } else {
+    keyPart = parts.takeLast();
+  }
+  if (keyPart.isEmpty() || parts.contains(QString()))
+    return accelError(QStringLiteral("invalid accelerator %1").arg(quoted(text)));
+
+  Shortcut shortcut;
+  for (const QString& part : std::as_const(parts)) {
+    const QString lower = part.toLower();
+    unsigned modifier = 0;
+    for (const Word& word : kModifierWords)
+      if (lower == QLatin1StringView(word.text)) modifier = word.modifier;
+    if (!modifier)
+      return accelError(QStringLiteral("unknown modifier %1 in %2").arg(quoted(part), quoted(text)));
+    shortcut.modifiers |= modifier;
+  }
+  shortcut.key = keyName(keyPart);
+  if (shortcut.key.isNull())
+    return accelError(QStringLiteral("unknown key %1 in %2").arg(quoted(keyPart), quoted(text)));
+  return shortcut;
+}

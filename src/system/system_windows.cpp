@@ -1,0 +1,139 @@
+// The Win32 side of the seam: source application, clipboard exclusion, foreground window
+// and the panel's backdrop. Hotkeys, input, login and icons live in their own units.
+#include "system/system.h"
+#include "system/system_windows_text.h"
+
+#include <windows.h>
+
+#include <dwmapi.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace sys {
+
+namespace {
+
+// Not yet in this toolchain's dwmapi.h.
+constexpr DWORD kWindowCornerPreference = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
+constexpr DWORD kSystemBackdropType = 38;      // DWMWA_SYSTEMBACKDROP_TYPE
+constexpr int kCornerRound = 2;                // DWMWCP_ROUND
+constexpr int kBackdropTransientWindow = 3;    // DWMSBT_TRANSIENTWINDOW (acrylic)
+
+constexpr DWORD kLimitedQuery = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
+constexpr DWORD kPathUnits = 32768;      // the longest path the system can report
+
+std::mutex g_foregroundMutex;
+HWND savedForeground = nullptr;
+
+HWND toHwnd(WindowHandle window) {
+  return reinterpret_cast<HWND>(window);
+}
+WindowHandle fromHwnd(HWND window) {
+  return reinterpret_cast<WindowHandle>(window);
+}
+
+bool isSpace(wchar_t c) {
+  return c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
+         c == 0x3000;
+}
+
+std::wstring trimmed(std::wstring text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && isSpace(text[begin])) ++begin;
+  while (end > begin && isSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+WindowHandle clipboardOwnerWindow() {
+  return fromHwnd(GetClipboardOwner());
+}
+
+WindowHandle foregroundWindow() {
+  return fromHwnd(GetForegroundWindow());
+}
+
+ProcessId processOf(WindowHandle window) {
+  if (!window) return 0;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(toHwnd(window), &pid);
+  return pid;
+}
+
+ProcessId currentProcess() {
+  return GetCurrentProcessId();
+}
+
+std::string processPath(ProcessId pid) {
+  HANDLE process = OpenProcess(kLimitedQuery, FALSE, DWORD(pid));
+  if (!process) return {};
+  std::vector<wchar_t> buffer(kPathUnits);
+  DWORD size = kPathUnits;
+  const BOOL ok = QueryFullProcessImageNameW(process, 0, buffer.data(), &size);
+  CloseHandle(process);
+  if (!ok) return {};
+  return win::narrow(buffer.data(), size);
+}
+
+std::string fileDescription(const std::string& path) {
+  const std::wstring file = win::widen(path);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+  if (size == 0) return {};
+  std::vector<unsigned char> data(size);
+  if (!GetFileVersionInfoW(file.c_str(), 0, size, data.data())) return {};
+
+  void* translation = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", &translation, &length) || length < 4)
+    return {};
+  DWORD first = 0;
+  std::memcpy(&first, translation, sizeof first);
+  wchar_t query[64];
+  swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\FileDescription", unsigned(LOWORD(first)),
+           unsigned(HIWORD(first)));
+
+  void* value = nullptr;
+  if (!VerQueryValueW(data.data(), query, &value, &length) || length == 0) return {};
+  const auto* text = static_cast<const wchar_t*>(value);
+  return win::narrow(trimmed(std::wstring(text, wcsnlen(text, length))));
+}
+
+bool clipboardExcluded() {
+  const UINT format = RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
+  if (format == 0) return false;
+  return IsClipboardFormatAvailable(format) != FALSE;
+}
+
+void rememberForeground() {
+  HWND window = GetForegroundWindow();
+  std::lock_guard lock(g_foregroundMutex);
+  savedForeground = window;
+}
+
+void restoreForeground() {
+  HWND window = nullptr;
+  {
+    std::lock_guard lock(g_foregroundMutex);
+    window = savedForeground;
+  }
+  if (window) SetForegroundWindow(window);
+}
+
+bool applyBackdrop(WindowHandle window) {
+  HWND hwnd = toHwnd(window);
+  // The backdrop shows only through a frame that covers the whole client area.
+  const MARGINS whole{-1, -1, -1, -1};
+  DwmExtendFrameIntoClientArea(hwnd, &whole);
+  const int corners = kCornerRound;
+  DwmSetWindowAttribute(hwnd, kWindowCornerPreference, &corners, sizeof corners);
+  // Before Windows 11 22H2 the attribute is refused and the panel stays opaque.
+  const int backdrop = kBackdropTransientWindow;
+  return SUCCEEDED(DwmSetWindowAttribute(hwnd, kSystemBackdropType, &backdrop, sizeof backdrop));
+}
+
+}  // namespace sys

@@ -1,0 +1,468 @@
+#include "core/excludedapps.h"
+#include "core/settings.h"
+#include "core/settingsjson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+Q_DECLARE_METATYPE(Settings)
+Q_DECLARE_METATYPE(ExcludedApp)
+Q_DECLARE_METATYPE(SourceApp)
+
+// Readable failures: QCOMPARE prints both sides through this.
+char* toString(const Settings& s) {
+  return qstrdup(encodeSettings(s).constData());
+}
+
+namespace {
+
+// Collects what the program logs to standard error while it lives.
+class StderrCapture {
+public:
+  StderrCapture() {
+    m_file.open();
+    std::fflush(stderr);
+    m_saved = dup(fileno(stderr));
+    dup2(m_file.handle(), fileno(stderr));
+  }
+  ~StderrCapture() { restore(); }
+
+  // The logged lines without their date prefix.
+  QStringList lines() {
+    restore();
+    m_file.seek(0);
+    QStringList out;
+    for (const QString& l : QString::fromUtf8(m_file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+      out.append(l.mid(20));
+    return out;
+  }
+
+private:
+  void restore() {
+    if (m_saved < 0) return;
+    std::fflush(stderr);
+    dup2(m_saved, fileno(stderr));
+    close(m_saved);
+    m_saved = -1;
+  }
+  QTemporaryFile m_file;
+  int m_saved = -1;
+};
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(f.write(data), data.size());
+}
+
+Settings defaults() {
+  Settings s;
+  s.Language = QStringLiteral("en");
+  return s;
+}
+
+const QByteArray defaultFile =
+    "{\n"
+    "  \"shortcut\": \"Ctrl+Alt+V\",\n"
+    "  \"maxItems\": 500,\n"
+    "  \"pasteDirect\": true,\n"
+    "  \"placement\": \"right\",\n"
+    "  \"notify\": false,\n"
+    "  \"language\": \"en\",\n"
+    "  \"expireDays\": 0\n"
+    "}";
+
+const QByteArray fullFile =
+    "{\n"
+    "  \"shortcut\": \"Ctrl+Shift+\\u003c\",\n"
+    "  \"maxItems\": 2500,\n"
+    "  \"pasteDirect\": false,\n"
+    "  \"placement\": \"bottom\",\n"
+    "  \"notify\": true,\n"
+    "  \"language\": \"system\",\n"
+    "  \"expireDays\": 30,\n"
+    "  \"excludedApps\": [\n"
+    "    {\n"
+    "      \"name\": \"Notes \\u0026 Lists \\\"beta\\\" \xc3\xa9\\t\\u0001\",\n"
+    "      \"id\": \"notes.exe\",\n"
+    "      \"path\": \"C:\\\\Apps\\\\notes.exe\"\n"
+    "    },\n"
+    "    {\n"
+    "      \"path\": \"/usr/bin/\\u003ckeys\\u003e\xef\xbf\xbd\\u2028\"\n"
+    "    }\n"
+    "  ]\n"
+    "}";
+
+Settings fullSettings() {
+  Settings s;
+  s.Shortcut = QStringLiteral("Ctrl+Shift+<");
+  s.MaxItems = 2500;
+  s.PasteDirect = false;
+  s.Placement = QStringLiteral("bottom");
+  s.Notify = true;
+  s.Language = QStringLiteral("system");
+  s.ExpireDays = 30;
+  s.ExcludedApps = {
+      {QStringLiteral("Notes & Lists \"beta\" \u00e9\t\u0001"), QStringLiteral("notes.exe"),
+       QStringLiteral("C:\\Apps\\notes.exe")},
+      // A lone surrogate cannot be written as UTF-8; it is kept as U+FFFD.
+      {QString(), QString(), QStringLiteral("/usr/bin/<keys>") + QChar(0xD800) + QChar(0x2028)},
+  };
+  return s;
+}
+
+}  // namespace
+
+class TestSettings : public QObject {
+  Q_OBJECT
+private slots:
+  void init() {
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(QStringLiteral("settings.json"));
+  }
+
+  // File contents to the settings they load as, with whether the damage is logged.
+  void opensTolerantly_data() {
+    QTest::addColumn<QByteArray>("content");  // null: no file
+    QTest::addColumn<Settings>("expected");
+    QTest::addColumn<bool>("logged");
+
+    QTest::newRow("no file") << QByteArray() << defaults() << false;
+    Settings s = defaults();
+    s.Placement = QStringLiteral("bottom");
+    QTest::newRow("only placement") << QByteArray(R"({"placement":"bottom"})") << s << false;
+    QTest::newRow("placement letter case") << QByteArray(R"({"placement":"Left"})") << defaults() << false;
+    QTest::newRow("unknown language") << QByteArray(R"({"language":"fr"})") << defaults() << false;
+    QTest::newRow("language letter case") << QByteArray(R"({"language":"ES"})") << defaults() << false;
+    QTest::newRow("expiry not offered") << QByteArray(R"({"expireDays":14})") << defaults() << false;
+    QTest::newRow("negative limit") << QByteArray(R"({"maxItems":-1})") << defaults() << false;
+    s = defaults();
+    s.MaxItems = 3;
+    QTest::newRow("limit below the store's floor") << QByteArray(R"({"maxItems":3})") << s << false;
+
+    s = defaults();
+    s.Placement = QStringLiteral("left");
+    s.Language = QStringLiteral("es");
+    s.Notify = true;
+    QTest::newRow("wrong type, others taken")
+        << QByteArray(R"({"placement":"left","maxItems":"500","notify":true,"language":"es"})") << s << true;
+    QTest::newRow("cut in the middle") << fullFile.left(fullFile.size() / 2) << defaults() << true;
+    QTest::newRow("empty file") << QByteArray("") << defaults() << true;
+    QTest::newRow("not an object") << QByteArray(R"(["left"])") << defaults() << true;
+
+    s = defaults();
+    s.Placement = QStringLiteral("left");
+    s.Notify = true;
+    s.ExpireDays = 7;
+    QTest::newRow("any letter case, unknown keys, null")
+        << QByteArray(R"({"PLACEMENT":"left","Notify":true,"theme":"dark","shortcut":null,"EXPIREdays":7})")
+        << s << false;
+
+    s = defaults();
+    s.ExcludedApps = {{QStringLiteral("Notes"), QStringLiteral("notes"), QString()},
+                      {QStringLiteral("Notes 2"), QStringLiteral("notes"), QString()},
+                      {QString(), QString(), QStringLiteral("/bin/keys")}};
+    QTest::newRow("excluded: same ID kept, empty and exact repeats dropped")
+        << QByteArray(R"({"excludedApps":[{"name":"Notes","id":"notes"},{"name":"Nobody"},)"
+                      R"({"name":"Notes 2","id":"notes"},{"Name":"Notes","ID":"notes"},)"
+                      R"({"path":"/bin/keys"},null,7]})")
+        << s << true;
+    QTest::newRow("excluded: empty list") << QByteArray(R"({"excludedApps":[]})") << defaults() << false;
+    s = defaults();
+    s.ExcludedApps = {{QString(), QStringLiteral("notes"), QString()}};
+    s.Placement = QStringLiteral("left");
+    QTest::newRow("excluded: wrong-typed name")
+        << QByteArray(R"({"excludedApps":[{"name":5,"id":"notes"}],"placement":"left"})") << s << true;
+
+    s = defaults();
+    s.ExcludedApps = {{QStringLiteral("caf\uFFFD"), QStringLiteral("cafe"), QString()}};
+    s.Placement = QStringLiteral("left");
+    QTest::newRow("a byte that is not UTF-8 becomes U+FFFD, the rest is taken")
+        << QByteArray("{\"excludedApps\":[{\"name\":\"caf\xe9\",\"id\":\"cafe\"}],\"placement\":\"left\"}")
+        << s << false;
+  }
+
+  void opensTolerantly() {
+    QFETCH(QByteArray, content);
+    QFETCH(Settings, expected);
+    QFETCH(bool, logged);
+    const QString& path = m_path;
+    if (!content.isNull()) writeAll(path, content);
+
+    StderrCapture log;
+    SettingsStorePtr store = SettingsStore::OpenSettings(path);
+    const QStringList lines = log.lines();
+
+    QCOMPARE(store->Get(), expected);
+    if (logged) {
+      QCOMPARE(lines.size(), 1);
+      QVERIFY2(lines[0].startsWith(u"vellumbox: settings unreadable: "), qPrintable(lines[0]));
+    } else {
+      QCOMPARE(lines, QStringList());
+    }
+    // Opening never writes.
+    QCOMPARE(readAll(path), content);
+    QCOMPARE(QFile::exists(path), !content.isNull());
+  }
+
+  // The first change writes the whole file, whatever was there before.
+  void writesDefaultFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("cut in the middle") << fullFile.left(40);
+    QTest::newRow("empty excluded list") << QByteArray(R"({"excludedApps":[]})");
+  }
+
+  void writesDefaultFile() {
+    QFETCH(QByteArray, content);
+    const QString& path = m_path;
+    if (!content.isNull()) writeAll(path, content);
+    StderrCapture log;  // keeps the damaged file's message out of the test output
+    SettingsStore::OpenSettings(path)->Update([](Settings&) {});
+    log.lines();
+    QCOMPARE(readAll(path), defaultFile);
+#ifndef _WIN32
+    if (!content.isNull()) return;  // an existing file keeps its mode
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+#endif
+  }
+
+  void writesFullFile() {
+    const QString& path = m_path;
+    writeAll(path, defaultFile + QByteArray(2000, ' '));  // longer than what follows: truncated
+    SettingsStorePtr store = SettingsStore::OpenSettings(path);
+    const Settings full = fullSettings();
+    store->Update([&](Settings& s) { s = full; });
+    QCOMPARE(readAll(path), fullFile);
+
+    Settings reread = full;
+    reread.ExcludedApps[1].Path.replace(QChar(0xD800), QChar(0xFFFD));
+    QCOMPARE(SettingsStore::OpenSettings(path)->Get(), reread);
+  }
+
+  // Update writes the settings as changed, without repairing them.
+  void updateDoesNotRepair() {
+    const QString& path = m_path;
+    SettingsStorePtr store = SettingsStore::OpenSettings(path);
+    store->Update([](Settings& s) {
+      s.Placement = QStringLiteral("top");
+      s.ExcludedApps = {{}};
+    });
+    QCOMPARE(store->Get().Placement, QStringLiteral("top"));
+    QVERIFY(readAll(path).contains("\"placement\": \"top\",\n"));
+    QVERIFY(readAll(path).contains("\"excludedApps\": [\n    {}\n  ]\n}"));
+  }
+
+  // A failed write is logged; the change stays in memory and reaches the file with the
+  // next successful update.
+  void failedWriteIsKeptForTheNext() {
+    const QString& path = m_path;
+    SettingsStorePtr store = SettingsStore::OpenSettings(path);
+    QVERIFY(QDir().mkdir(path));  // a folder where the file belongs: the write fails
+    StderrCapture log;
+    store->Update([](Settings& s) { s.Notify = true; });
+    const QStringList lines = log.lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(u"vellumbox: save settings: "), qPrintable(lines[0]));
+    QCOMPARE(store->Get().Notify, true);
+
+    QVERIFY(QDir().rmdir(path));
+    store->Update([](Settings& s) { s.Placement = QStringLiteral("left"); });
+    const Settings reread = SettingsStore::OpenSettings(path)->Get();
+    QCOMPARE(reread.Notify, true);
+    QCOMPARE(reread.Placement, QStringLiteral("left"));
+  }
+
+  // An update that reaches the file after a later one has been written does not undo it.
+  void lateWriteDoesNotUndoALaterUpdate() {
+    const QString& path = m_path;
+    SettingsStorePtr store = SettingsStore::OpenSettings(path);
+    std::atomic<bool> holdFirst{true};
+    std::promise<void> firstChanged, secondDone;
+    std::shared_future<void> secondWritten = secondDone.get_future().share();
+    store->m_beforeWrite = [&] {
+      if (!holdFirst.exchange(false)) return;
+      firstChanged.set_value();
+      secondWritten.wait();
+    };
+    std::thread first([&] { store->Update([](Settings& s) { s.Shortcut = QStringLiteral("Ctrl+F1"); }); });
+    firstChanged.get_future().wait();
+    store->Update([](Settings& s) { s.Notify = true; });
+    secondDone.set_value();
+    first.join();
+
+    const Settings latest = store->Get();
+    QCOMPARE(latest.Shortcut, QStringLiteral("Ctrl+F1"));
+    QCOMPARE(latest.Notify, true);
+    QCOMPARE(SettingsStore::OpenSettings(path)->Get(), latest);
+  }
+
+  // Updates from several threads at once while another thread reads: none is lost, a
+  // copy handed out never changes under its holder, and the file ends with the last.
+  void concurrentUpdatesEndWithTheLatest() {
+    const QString& path = m_path;
+    SettingsStorePtr store = SettingsStore::OpenSettings(path);
+    constexpr int threads = 8, perThread = 40;
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+      while (!done.load()) {
+        const Settings copy = store->Get();
+        const QList<ExcludedApp> apps = copy.ExcludedApps;
+        // Every update adds one entry and raises the limit by one, under the same lock.
+        if (copy.MaxItems - 500 != apps.size()) torn.fetch_add(1);
+        std::this_thread::yield();
+        if (copy.ExcludedApps != apps) torn.fetch_add(1);
+      }
+    });
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+      workers.emplace_back([&, t] {
+        for (int i = 0; i < perThread; ++i)
+          store->Update([&](Settings& s) {
+            s.MaxItems += 1;
+            s.Shortcut = QStringLiteral("Ctrl+F%1").arg(t);
+            s.ExcludedApps = ::addExcludedApp(
+                s.ExcludedApps, SourceApp{{}, QStringLiteral("%1.%2").arg(t).arg(i), {}, {}, {}});
+          });
+      });
+    for (std::thread& w : workers) w.join();
+    done.store(true);
+    reader.join();
+
+    QCOMPARE(torn.load(), 0);
+    const Settings last = store->Get();
+    QCOMPARE(last.MaxItems, 500 + threads * perThread);
+    QCOMPARE(last.ExcludedApps.size(), threads * perThread);
+    QCOMPARE(SettingsStore::OpenSettings(path)->Get(), last);
+  }
+
+  void sameApp_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ExcludedApp>("entry");
+    QTest::addColumn<bool>("same");
+    const ExcludedApp notes{QStringLiteral("Notes"), QStringLiteral("notes"), QStringLiteral("/bin/notes")};
+    QTest::newRow("same ID") << "notes"
+                             << "/other" << notes << true;
+    QTest::newRow("same path, other ID") << "other"
+                                         << "/bin/notes" << notes << true;
+    QTest::newRow("ID letter case") << "Notes"
+                                    << "" << notes << false;
+    QTest::newRow("neither") << ""
+                             << "" << ExcludedApp{QStringLiteral("Notes"), {}, {}} << false;
+    QTest::newRow("empty ID against an empty ID")
+        << ""
+        << "/bin/a" << ExcludedApp{{}, {}, QStringLiteral("/bin/b")} << false;
+  }
+
+  void sameApp() {
+    QFETCH(QString, id);
+    QFETCH(QString, path);
+    QFETCH(ExcludedApp, entry);
+    QFETCH(bool, same);
+    QCOMPARE(::sameApp(id, path, entry), same);
+  }
+
+  void addExcludedApp_data() {
+    QTest::addColumn<QList<ExcludedApp>>("list");
+    QTest::addColumn<SourceApp>("app");
+    QTest::addColumn<QList<ExcludedApp>>("expected");
+    const ExcludedApp notes{QStringLiteral("Notes"), QStringLiteral("notes"), QStringLiteral("/bin/notes")};
+    const SourceApp keys{QStringLiteral("Keys"), QStringLiteral("keys"), QStringLiteral("/bin/keys"),
+                         QStringLiteral("keys.png"), QStringLiteral("#123456")};
+    const ExcludedApp keysEntry{QStringLiteral("Keys"), QStringLiteral("keys"), QStringLiteral("/bin/keys")};
+
+    QTest::newRow("appended without icon and colour")
+        << QList<ExcludedApp>{notes} << keys << QList<ExcludedApp>{notes, keysEntry};
+    QTest::newRow("same ID again: first name kept")
+        << QList<ExcludedApp>{notes}
+        << SourceApp{QStringLiteral("Notes 2"), QStringLiteral("notes"), {}, {}, {}}
+        << QList<ExcludedApp>{notes};
+    QTest::newRow("same path, other ID")
+        << QList<ExcludedApp>{notes}
+        << SourceApp{{}, QStringLiteral("x"), QStringLiteral("/bin/notes"), {}, {}}
+        << QList<ExcludedApp>{notes};
+    QTest::newRow("path only") << QList<ExcludedApp>{notes}
+                               << SourceApp{QStringLiteral("Tool"), {}, QStringLiteral("/bin/tool"), {}, {}}
+                               << QList<ExcludedApp>{
+                                      notes, {QStringLiteral("Tool"), {}, QStringLiteral("/bin/tool")}};
+    QTest::newRow("neither ID nor path")
+        << QList<ExcludedApp>{notes} << SourceApp{QStringLiteral("Notes"), {}, {}, {}, {}}
+        << QList<ExcludedApp>{notes};
+  }
+
+  void addExcludedApp() {
+    QFETCH(QList<ExcludedApp>, list);
+    QFETCH(SourceApp, app);
+    QFETCH(QList<ExcludedApp>, expected);
+    const QList<ExcludedApp> before = list;
+    QCOMPARE(::addExcludedApp(list, app), expected);
+    QCOMPARE(list, before);
+  }
+
+  void removeExcludedApp_data() {
+    QTest::addColumn<ExcludedApp>("entry");
+    QTest::addColumn<QList<ExcludedApp>>("expected");
+    const ExcludedApp a{QStringLiteral("Notes"), QStringLiteral("notes"), QStringLiteral("/bin/notes")};
+    const ExcludedApp renamed{QStringLiteral("Notes 2"), QStringLiteral("notes"),
+                              QStringLiteral("/bin/notes")};
+    const ExcludedApp b{{}, {}, QStringLiteral("/bin/keys")};
+    QTest::newRow("every identical entry, not one differing in name only")
+        << a << QList<ExcludedApp>{renamed, b};
+    QTest::newRow("path-only entry") << b << QList<ExcludedApp>{a, renamed, a};
+    QTest::newRow("no longer held") << ExcludedApp{QStringLiteral("Gone"), QStringLiteral("gone"), {}}
+                                    << QList<ExcludedApp>{a, renamed, a, b};
+  }
+
+  void removeExcludedApp() {
+    QFETCH(ExcludedApp, entry);
+    QFETCH(QList<ExcludedApp>, expected);
+    const ExcludedApp a{QStringLiteral("Notes"), QStringLiteral("notes"), QStringLiteral("/bin/notes")};
+    const ExcludedApp renamed{QStringLiteral("Notes 2"), QStringLiteral("notes"),
+                              QStringLiteral("/bin/notes")};
+    const ExcludedApp b{{}, {}, QStringLiteral("/bin/keys")};
+    const QList<ExcludedApp> list{a, renamed, a, b};
+    QCOMPARE(::removeExcludedApp(list, entry), expected);
+    QCOMPARE(list, (QList<ExcludedApp>{a, renamed, a, b}));
+  }
+
+  void excludedKeySeparatesFields() {
+    const ExcludedApp app{QStringLiteral("Notes"), QStringLiteral("notes"), QStringLiteral("/bin/notes")};
+    QCOMPARE(excludedKey(app), QStringLiteral("notes") + QChar(0) + QStringLiteral("/bin/notes") + QChar(0) +
+                                   QStringLiteral("Notes"));
+    QVERIFY(excludedKey({{}, QStringLiteral("a"), {}}) != excludedKey({{}, {}, QStringLiteral("a")}));
+  }
+
+private:
+  std::optional<QTemporaryDir> m_dir;  // a fresh folder for every test and row
+  QString m_path;
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"

@@ -1,0 +1,247 @@
+#include "core/store.h"
+#include "storetest.h"
+#include "testpng.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+
+using namespace storetest;
+using namespace std::chrono;
+
+class TestStore : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir* m_dir = nullptr;
+  StorePtr m_store;
+  int m_changes = 0;
+
+  QStringList texts() const {
+    QStringList out;
+    for (const ItemPtr& item : m_store->Search({})) out += item->Text;
+    return out;
+  }
+
+private slots:
+  void init() {
+    m_dir = new QTemporaryDir;
+    m_store = open(m_dir->path());
+    m_changes = 0;
+    m_store->OnChange([this] { ++m_changes; });
+  }
+  void cleanup() {
+    m_store.reset();
+    delete m_dir;
+  }
+
+  // A, B, A again: A moves up with its first ID and HTML and the third copy's time.
+  void repeatedCopyMovesToTop() {
+    Item a1 = textItem(QStringLiteral("A"));
+    a1.HTML = QStringLiteral("<b>A</b>");
+    QVERIFY(!m_store->Add(a1));
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("B"))));
+    Item a3 = textItem(QStringLiteral("A"));
+    a3.HTML = QStringLiteral("<i>A</i>");
+    a3.Created.utc += hours(1);
+    QVERIFY(!m_store->Add(a3));
+    QCOMPARE(texts(), QStringList({"A", "B"}));
+    const ItemPtr top = m_store->Search({}).first();
+    QCOMPARE(top->ID, a1.ID);
+    QCOMPARE(top->HTML, a1.HTML);
+    QVERIFY(top->Created == a3.Created);
+    QVERIFY(!m_store->Get(a3.ID));
+    QCOMPARE(m_changes, 3);
+    // Repeating the top item replaces it in place.
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("A"))));
+    QCOMPARE(texts(), QStringList({"A", "B"}));
+  }
+
+  void repeatedSource_data() {
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("named source replaces") << "Word"
+                                           << "Word";
+    QTest::newRow("unknown source keeps") << ""
+                                          << "Editor";
+  }
+  void repeatedSource() {
+    QFETCH(QString, second);
+    QFETCH(QString, expected);
+    Item first = textItem(QStringLiteral("hello"), QStringLiteral("Editor"));
+    first.Source.Path = QStringLiteral("/usr/bin/editor");
+    QVERIFY(!m_store->Add(first));
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("other"))));
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("hello"), second)));
+    const ItemPtr top = m_store->Search({}).first();
+    QCOMPARE(top->Source.Name, expected);
+    QCOMPARE(top->Source.Path, second.isEmpty() ? first.Source.Path : QString());
+    // The search text follows the source.
+    QCOMPARE(m_store->Search(expected.toLower()).size(), 1);
+  }
+
+  void sameImageTwice() {
+    const QByteArray png = testpng::make(4, 4);
+    const Item first = imageItem(png);
+    QVERIFY(!m_store->Add(first, png));
+    const ItemPtr stored = m_store->Get(first.ID);
+    QCOMPARE(stored->Image, first.ID + ".png");
+    QCOMPARE(readAll(m_store->imagePath(stored->Image)), png);
+    QCOMPARE(readAll(m_store->thumbPath(*stored)), png);
+    const Item second = imageItem(png);
+    QVERIFY(!m_store->Add(second, png));
+    QCOMPARE(m_store->Len(), 1);
+    QCOMPARE(QDir(m_dir->filePath("images")).entryList(QDir::Files).size(), 2);
+  }
+
+  // An image that cannot be decoded keeps its item, without a preview.
+  void undecodableImageKeepsItem() {
+    const QByteArray bytes = testpng::headerOnly(20000, 20000);
+    const Item item = imageItem(bytes);
+    LogCapture log;
+    QVERIFY(!m_store->Add(item, bytes));
+    const QStringList lines = log.lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("vellumbox: thumbnail: "), qPrintable(lines[0]));
+    const ItemPtr stored = m_store->Get(item.ID);
+    QVERIFY(stored);
+    QCOMPARE(readAll(m_store->imagePath(stored->Image)), bytes);
+    QVERIFY(!QFile::exists(m_store->thumbPath(*stored)));
+  }
+
+  void failedImageWriteAddsNothing() {
+    const QByteArray png = testpng::make(2, 2);
+    const Item item = imageItem(png);
+    // A folder where the image should go makes the write fail.
+    QVERIFY(QDir().mkpath(m_store->imagePath(item.ID + ".png")));
+    QVERIFY(m_store->Add(item, png));
+    QCOMPARE(m_store->Len(), 0);
+    QCOMPARE(m_changes, 0);
+  }
+
+  void limit_data() {
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("3 means 10") << 3LL << 10;
+    QTest::newRow("0 means 10") << 0LL << 10;
+    QTest::newRow("12") << 12LL << 12;
+  }
+  void limit() {
+    QFETCH(qint64, limit);
+    QFETCH(int, kept);
+    const QByteArray png = testpng::make(2, 2);
+    const Item oldest = imageItem(png);
+    QVERIFY(!m_store->Add(oldest, png));
+    for (int i = 1; i < 15; ++i) QVERIFY(!m_store->Add(textItem(QString::number(i))));
+    m_changes = 0;
+    m_store->SetLimit(limit);
+    QCOMPARE(m_store->Len(), kept);
+    QCOMPARE(m_changes, 1);
+    QCOMPARE(m_store->Search({}).first()->Text, "14");
+    QVERIFY(!QFile::exists(m_store->imagePath(oldest.ID + ".png")));
+    QVERIFY(!QFile::exists(m_store->thumbPath(oldest)));
+    // The limit holds for later additions too.
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("new"))));
+    QCOMPARE(m_store->Len(), kept);
+  }
+
+  void expiry_data() {
+    QTest::addColumn<qint64>("days");
+    QTest::addColumn<qint64>("ageNanos");
+    QTest::addColumn<bool>("stays");
+    const qint64 day = duration_cast<nanoseconds>(hours(24)).count();
+    QTest::newRow("exactly 24 h stays") << 1LL << day << true;
+    QTest::newRow("one nanosecond more goes") << 1LL << day + 1 << false;
+    QTest::newRow("-5 days means never") << -5LL << 1000 * day << true;
+    QTest::newRow("0 means never") << 0LL << 1000 * day << true;
+    QTest::newRow("7 days") << 7LL << 7 * day + 1 << false;
+  }
+  void expiry() {
+    QFETCH(qint64, days);
+    QFETCH(qint64, ageNanos);
+    QFETCH(bool, stays);
+    const Timestamp now = Timestamp::now();
+    m_store->setClock([now] { return now; });
+    Item old = textItem(QStringLiteral("old"));
+    old.Created.utc = now.utc - nanoseconds(ageNanos);
+    QVERIFY(!m_store->Add(old));
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("fresh"))));
+    m_changes = 0;
+    m_store->SetExpireDays(days);
+    QCOMPARE(m_store->Get(old.ID) != nullptr, stays);
+    QCOMPARE(m_changes, stays ? 0 : 1);
+  }
+
+  // Used an hour ago, first copied a week ago: a one-day expiry keeps it.
+  void touchRenewsExpiry() {
+    Timestamp now = Timestamp::now();
+    m_store->setClock([&now] { return now; });
+    Item item = textItem(QStringLiteral("pasted"));
+    item.Created.utc = now.utc - hours(24 * 7);
+    QVERIFY(!m_store->Add(item));
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("newer"))));
+    now.utc -= hours(1);
+    m_store->Touch(item.ID);
+    QCOMPARE(m_store->Search({}).first()->ID, item.ID);
+    now.utc += hours(1);
+    m_store->SetExpireDays(1);
+    QVERIFY(m_store->Get(item.ID));
+    QCOMPARE(m_store->Len(), 2);
+  }
+
+  void unknownIdChangesNothing() {
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("a"))));
+    m_changes = 0;
+    m_store->Touch(QStringLiteral("nope"));
+    QVERIFY(!m_store->Delete(QStringLiteral("nope")));
+    m_store->Prune();
+    QCOMPARE(m_changes, 0);
+  }
+
+  void deleteRemovesFiles() {
+    const QByteArray png = testpng::make(800, 10);
+    const Item image = imageItem(png);
+    QVERIFY(!m_store->Add(image, png));
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("b"))));
+    const ItemPtr stored = m_store->Get(image.ID);
+    QVERIFY(QFile::exists(m_store->thumbPath(*stored)));
+    QVERIFY(m_store->Delete(image.ID));
+    QCOMPARE(m_store->Len(), 1);
+    QVERIFY(!QFile::exists(m_store->imagePath(stored->Image)));
+    QVERIFY(!QFile::exists(m_store->thumbPath(*stored)));
+    QCOMPARE(m_changes, 3);
+  }
+
+  void clearRemovesEverything() {
+    const QByteArray png = testpng::make(2, 2);
+    QVERIFY(!m_store->Add(imageItem(png), png));
+    touchFile(m_store->iconPath("0123456789abcdef.png"));
+    m_changes = 0;
+    m_store->Clear();
+    QCOMPARE(m_store->Len(), 0);
+    QCOMPARE(m_changes, 1);
+    QVERIFY(QDir(m_dir->filePath("images")).isEmpty());
+    QVERIFY(QDir(m_dir->filePath("icons")).isEmpty());
+    m_store->Clear();
+    QCOMPARE(m_changes, 2);
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("after"))));
+    QCOMPARE(texts(), QStringList{"after"});
+  }
+
+  void searchUsesTextFilesAndSource() {
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("Café au lait"), QStringLiteral("Word"))));
+    Item files = textItem(QStringLiteral("/home/me/Report.pdf"));
+    files.Kind = kind::Files;
+    files.Files = {files.Text};
+    files.Hash = hashOf(kind::Files, files.Text.toUtf8());
+    QVERIFY(!m_store->Add(files));
+    QCOMPARE(m_store->Search(QStringLiteral("  ")).size(), 2);
+    QCOMPARE(m_store->Search(QStringLiteral("lait CAFE")).size(), 1);
+    QCOMPARE(m_store->Search(QStringLiteral("word")).size(), 1);
+    QCOMPARE(m_store->Search(QStringLiteral("report me/")).size(), 1);
+    QCOMPARE(m_store->Search(QStringLiteral("aulait")).size(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "test_store.moc"

@@ -1,0 +1,237 @@
+#include "core/itemsjson.h"
+#include "core/store.h"
+#include "storetest.h"
+#include "testpng.h"
+
+#include <sys/stat.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace storetest;
+
+namespace {
+
+// Identifies one version of a file: every save renames a new file into place.
+ino_t inodeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Polls the file for new versions for the given time; returns when each appeared
+// (milliseconds on the timer).
+QList<qint64> watchSaves(const QString& path, const QElapsedTimer& timer, qint64 untilMs) {
+  QList<qint64> saves;
+  ino_t last = inodeOf(path);
+  while (timer.elapsed() < untilMs) {
+    const ino_t now = inodeOf(path);
+    if (now != last) {
+      saves += timer.elapsed();
+      last = now;
+    }
+    QThread::msleep(2);
+  }
+  return saves;
+}
+
+}  // namespace
+
+class TestStoreFiles : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir* m_dir = nullptr;
+  QString index() const { return m_dir->filePath("items.json"); }
+
+private slots:
+  void init() { m_dir = new QTemporaryDir; }
+  void cleanup() { delete m_dir; }
+
+  // Three changes 100 ms apart: one save, about 400 ms after the third.
+  void burstSavesOnce() {
+    StorePtr store = open(m_dir->path());
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!store->Add(textItem("a")));
+    QThread::msleep(100);
+    QVERIFY(!store->Add(textItem("b")));
+    QThread::msleep(100);
+    const qint64 third = timer.elapsed();
+    QVERIFY(!store->Add(textItem("c")));
+    const QList<qint64> saves = watchSaves(index(), timer, third + 1400);
+    QCOMPARE(saves.size(), 1);
+    QVERIFY2(saves[0] - third >= 400, qPrintable(QString::number(saves[0] - third)));
+    QVERIFY2(saves[0] - third < 1200, qPrintable(QString::number(saves[0] - third)));
+    QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 3);
+    QVERIFY(!QFile::exists(index() + ".tmp"));
+  }
+
+  // Changes that are not announced do not save either.
+  void noChangeNoSave() {
+    StorePtr store = open(m_dir->path());
+    store->Touch("nope");
+    QVERIFY(!store->Delete("nope"));
+    store->Prune();
+    store->SetLimit(500);
+    QThread::msleep(600);
+    QVERIFY(!QFile::exists(index()));
+    store->Close();
+    QVERIFY(!QFile::exists(index()));
+  }
+
+  // Close writes the pending save at once, byte for byte what the encoder makes, 0600.
+  void closeWritesPending() {
+    StorePtr store = open(m_dir->path());
+    QVERIFY(!store->Add(textItem("a", "Ed")));
+    store->Close();
+    const QByteArray bytes = readAll(index());
+    QCOMPARE(bytes, itemsjson::encode(store->Search({})));
+    QCOMPARE(QFile::permissions(index()) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // Nothing pending any more: no second save.
+    const ino_t before = inodeOf(index());
+    store->Close();
+    QThread::msleep(500);
+    QCOMPARE(inodeOf(index()), before);
+    // A change after Close saves as usual.
+    QVERIFY(!store->Add(textItem("b")));
+    QTRY_VERIFY_WITH_TIMEOUT(inodeOf(index()) != before, 3000);
+  }
+
+  void reopenRestoresHistory() {
+    {
+      StorePtr store = open(m_dir->path());
+      const QByteArray png = testpng::make(2, 2);
+      QVERIFY(!store->Add(imageItem(png), png));
+      QVERIFY(!store->Add(textItem("Café", "Word")));
+      store->Close();
+    }
+    StorePtr store = open(m_dir->path());
+    const QList<ItemPtr> items = store->Search({});
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->Text, "Café");
+    QCOMPARE(items[1]->Kind, kind::Image);
+    QVERIFY(QFile::exists(store->imagePath(items[1]->Image)));
+    QVERIFY(QFile::exists(store->thumbPath(*items[1])));
+    QCOMPARE(store->Search("cafe word").size(), 1);
+  }
+
+  void clearWritesNull() {
+    StorePtr store = open(m_dir->path());
+    store->Clear();
+    store->Close();
+    QCOMPARE(readAll(index()), QByteArray("null"));
+    QVERIFY(!store->Add(textItem("x")));
+    QVERIFY(store->Delete(store->Search({}).first()->ID));
+    store->Close();
+    QCOMPARE(readAll(index()), QByteArray("[]"));
+  }
+
+  // Files no item names go at start; sub-folders stay; with no index at all, every file goes.
+  void orphans_data() {
+    QTest::addColumn<bool>("withIndex");
+    QTest::newRow("index names some files") << true;
+    QTest::newRow("no index") << false;
+  }
+  void orphans() {
+    QFETCH(bool, withIndex);
+    const QString images = m_dir->filePath("images"), icons = m_dir->filePath("icons");
+    QVERIFY(QDir().mkpath(images + "/sub") && QDir().mkpath(icons + "/sub"));
+    for (const char* name : {"keep.png", "keep.thumb.png", "stray.png", "other.thumb.png", "sub/inner.png"})
+      touchFile(images + "/" + name);
+    for (const char* name : {"0123456789abcdef.png", "fedcba9876543210.png", "sub/inner.png"})
+      touchFile(icons + "/" + name);
+    if (withIndex)
+      touchFile(
+          index(),
+          R"([{"id":"keep","kind":"image","image":"keep.png","hash":"h","source":{"name":"a","icon":"0123456789abcdef.png"},"created":"2026-03-04T08:15:02Z"},{"id":"t","kind":"text","text":"x","hash":"g","source":{"name":""},"created":"2026-03-04T08:15:02Z"}])");
+    StorePtr store = open(m_dir->path());
+    const QStringList keptImages = withIndex ? QStringList{"keep.png", "keep.thumb.png"} : QStringList{};
+    const QStringList keptIcons = withIndex ? QStringList{"0123456789abcdef.png"} : QStringList{};
+    QCOMPARE(QDir(images).entryList(QDir::Files, QDir::Name), keptImages);
+    QCOMPARE(QDir(icons).entryList(QDir::Files, QDir::Name), keptIcons);
+    QVERIFY(QFile::exists(images + "/sub/inner.png"));
+    QVERIFY(QFile::exists(icons + "/sub/inner.png"));
+  }
+
+  // An undecodable index: logged, empty history, files kept; the first save moves it
+  // aside (replacing an older copy) instead of destroying it.
+  void damagedIndexIsKept() {
+    const QByteArray damaged = R"([{"id":"keep","image":"keep.png","width":"wide"}])";
+    touchFile(index(), damaged);
+    touchFile(m_dir->filePath("items.json.damaged"), "older");
+    QVERIFY(QDir().mkpath(m_dir->filePath("images")));
+    touchFile(m_dir->filePath("images/keep.png"));
+    StorePtr store;
+    {
+      LogCapture log;
+      store = open(m_dir->path());
+      const QStringList lines = log.lines();
+      QCOMPARE(lines.size(), 1);
+      QVERIFY2(
+          lines[0].startsWith("vellumbox: history unreadable, starting afresh: width: expected an integer"),
+          qPrintable(lines[0]));
+      QVERIFY(lines[0].endsWith("items.json.damaged"));
+    }
+    QCOMPARE(store->Len(), 0);
+    QVERIFY(QFile::exists(m_dir->filePath("images/keep.png")));
+    QCOMPARE(readAll(index()), damaged);
+    QVERIFY(!store->Add(textItem("new")));
+    store->Close();
+    QCOMPARE(readAll(m_dir->filePath("items.json.damaged")), damaged);
+    QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 1);
+    // Later saves leave the kept copy alone.
+    QVERIFY(!store->Add(textItem("newer")));
+    store->Close();
+    QCOMPARE(readAll(m_dir->filePath("items.json.damaged")), damaged);
+  }
+
+  void openFails_data() {
+    QTest::addColumn<QString>("blocker");
+    QTest::addColumn<bool>("isFolder");
+    QTest::newRow("index cannot be read") << "items.json" << true;
+    QTest::newRow("images folder cannot be made") << "images" << false;
+  }
+  void openFails() {
+    QFETCH(QString, blocker);
+    QFETCH(bool, isFolder);
+    if (isFolder)
+      QVERIFY(QDir().mkpath(m_dir->filePath(blocker)));
+    else
+      touchFile(m_dir->filePath(blocker));
+    QVERIFY(!Store::OpenStore(m_dir->path()).ok());
+  }
+
+  // A failed save is logged and leaves "items.json" as it was; the next change retries.
+  void failedSaveKeepsIndex() {
+    StorePtr store = open(m_dir->path());
+    QVERIFY(!store->Add(textItem("a")));
+    store->Close();
+    const QByteArray before = readAll(index());
+    QVERIFY(QDir().mkpath(index() + ".tmp"));
+    QVERIFY(!store->Add(textItem("b")));
+    {
+      LogCapture log;
+      store->Close();
+      const QStringList lines = log.lines();
+      QCOMPARE(lines.size(), 1);
+      QVERIFY2(lines[0].startsWith("vellumbox: save: "), qPrintable(lines[0]));
+    }
+    QCOMPARE(readAll(index()), before);
+    QVERIFY(QDir(index() + ".tmp").removeRecursively());
+    store->Touch(store->Search({}).last()->ID);
+    store->Close();
+    QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 2);
+  }
+
+  void foldersAreOwnerOnly() {
+    const QString dir = m_dir->filePath("a/history");
+    StorePtr store = open(dir);
+    for (const QString& sub : {QString(), QStringLiteral("/images"), QStringLiteral("/icons")})
+      QCOMPARE(QFile::permissions(dir + sub) & 0x0777,
+               QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestStoreFiles)
+#include "test_storefiles.moc"

@@ -1,0 +1,69 @@
+#include "system/system.h"
+#include "system/system_windows_text.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const std::string kAppId = "vellumbox-test";
+const wchar_t kRun[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const wchar_t kApproved[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+
+bool hasValue(const wchar_t* key) {
+  return RegGetValueW(HKEY_CURRENT_USER, key, L"vellumbox-test", RRF_RT_ANY, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS;
+}
+
+std::wstring runValue() {
+  wchar_t buffer[1024];
+  DWORD size = sizeof buffer;
+  if (RegGetValueW(HKEY_CURRENT_USER, kRun, L"vellumbox-test", RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+      ERROR_SUCCESS)
+    return {};
+  return buffer;
+}
+
+// Explorer's record of the user's choice in Task Manager: 2 enabled, 3 disabled.
+void setApproved(std::vector<BYTE> bytes) {
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kApproved, L"vellumbox-test", REG_BINARY, bytes.data(),
+                            DWORD(bytes.size())),
+            ERROR_SUCCESS);
+}
+
+}  // namespace
+
+TEST(Login, RunValueLifecycle) {
+  const std::string exe = sys::win::narrow(std::wstring(L"C:\\Program Files\\Vellum \u00fc\\vellumbox.exe"));
+  ASSERT_EQ(sys::setOpenAtLogin(kAppId, exe, false), "");
+  EXPECT_FALSE(sys::openAtLogin(kAppId, exe));
+
+  ASSERT_EQ(sys::setOpenAtLogin(kAppId, exe, true), "");
+  EXPECT_EQ(runValue(), L"\"C:\\Program Files\\Vellum \u00fc\\vellumbox.exe\" --opened-at-login");
+  EXPECT_TRUE(sys::openAtLogin(kAppId, exe));
+  EXPECT_TRUE(sys::openAtLogin(
+      kAppId, sys::win::narrow(std::wstring(L"c:\\PROGRAM FILES\\VELLUM \u00dc\\VELLUMBOX.EXE"))));
+  EXPECT_FALSE(sys::openAtLogin(kAppId, "C:\\Elsewhere\\vellumbox.exe"));
+
+  setApproved({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_FALSE(sys::openAtLogin(kAppId, exe));
+  setApproved({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_TRUE(sys::openAtLogin(kAppId, exe));
+  setApproved({});
+  EXPECT_TRUE(sys::openAtLogin(kAppId, exe));
+
+  // Turning it on again overrides an earlier "disabled".
+  setApproved({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_EQ(sys::setOpenAtLogin(kAppId, exe, true), "");
+  EXPECT_FALSE(hasValue(kApproved));
+  EXPECT_TRUE(sys::openAtLogin(kAppId, exe));
+
+  setApproved({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_EQ(sys::setOpenAtLogin(kAppId, exe, false), "");
+  EXPECT_FALSE(hasValue(kRun));
+  EXPECT_FALSE(hasValue(kApproved));
+  EXPECT_FALSE(sys::openAtLogin(kAppId, exe));
+}
