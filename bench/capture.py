@@ -125,23 +125,31 @@ def startup(d, a, count):
 
 
 def big(d, a, kind):
-    p = Program(d, a.program).start()
-    time.sleep(0.5)
-    before = memory(p.proc.pid)
     if kind == "text":
-        path = d.file("big.txt", ("0123456789abcdef" * 64 + "\n") * (10 * 1024 * 1024 // 1025))
-        took = copy_and_wait(d, p, open(path, "rb").read(), name="big.txt", timeout=60)
+        data = ("0123456789abcdef" * 64 + "\n").encode() * (10 * 1024 * 1024 // 1025)
+        target, label = None, "10 MB text"
     else:
         png = os.path.join(d.root, "4k.png")
         subprocess.run(["convert", "-size", "3840x2160", "plasma:fractal", png], check=True, timeout=120)
-        size = os.path.getsize(png)
-        took = copy_and_wait(d, p, open(png, "rb").read(), target="image/png", name="4k-copy.png", timeout=60)
+        data = open(png, "rb").read()
+        target, label = "image/png", f"3840x2160 PNG ({len(data) / 1e6:.1f} MB)"
+
+    # The anchor first, alone: a bare listener reading the same bytes from xclip.
+    watcher = Watcher(d, a.helper)
+    t0 = time.monotonic()
+    d.xclip(data, target=target, name="big-anchor")
+    bare = watcher.wait() - t0
+    d.stop(watcher.proc)
+
+    p = Program(d, a.program).start()
+    time.sleep(0.5)
+    before = memory(p.proc.pid)
+    took = copy_and_wait(d, p, data, target=target, name="big", timeout=60)
     small = copy_and_wait(d, p, "small copy right after", name="small")
     time.sleep(1.0)  # the delayed save and the preview have finished
     after = memory(p.proc.pid)
     p.terminate()
-    label = "10 MB text" if kind == "text" else f"3840x2160 PNG ({size / 1e6:.1f} MB)"
-    return label, took * 1000, small * 1000, after[0] - before[0], after[1] - before[1]
+    return label, took * 1000, bare * 1000, small * 1000, after[0] - before[0], after[1] - before[1]
 
 
 def main():
@@ -165,9 +173,9 @@ def main():
         print(f"start-up with {count} items: ready {ready:.0f} ms, first copy recorded {first:.0f} ms "
               f"after launch; at ready PSS {pss:.1f} MB, USS {uss:.1f} MB")
     for kind in ("text", "image"):
-        label, took, small, dpss, duss = fresh(big, kind)
-        print(f"{label}: recorded in {took:.0f} ms; a small copy right after: {small:.0f} ms; "
-              f"memory growth PSS {dpss:+.1f} MB, USS {duss:+.1f} MB")
+        label, took, bare, small, dpss, duss = fresh(big, kind)
+        print(f"{label}: recorded in {took:.0f} ms (bare listener reading it: {bare:.0f} ms); "
+              f"a small copy right after: {small:.0f} ms; memory growth PSS {dpss:+.1f} MB, USS {duss:+.1f} MB")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 // with a marker representation, as a browser or a password manager offers it. Prints
 // "ready" once it owns the clipboard and stays until another program replaces it.
 // With --watch it prints "changed" on every clipboard change after reading the offered
-// names and the text: the bare toolkit's reaction time, which the capture benchmark
+// names and the text (or else the PNG bytes): the bare toolkit's reaction time, which the capture benchmark
 // compares the program against.
 //
 //   cliphelper TEXT [--html HTML] [--marker NAME]...
@@ -25,7 +25,12 @@ int main(int argc, char** argv) {
   if (args[0] == u"--watch") {
     QObject::connect(clipboard, &QClipboard::dataChanged, &app, [clipboard] {
       const QMimeData* mime = clipboard->mimeData();
-      const qsizetype size = mime && mime->formats().contains(u"text/plain"_qs) ? mime->text().size() : 0;
+      qsizetype size = 0;
+      if (mime && mime->formats().contains(u"text/plain"_qs)) {
+        size = mime->text().size();
+      } else if (mime && mime->formats().contains(u"image/png"_qs)) {
+        size = mime->data(u"image/png"_qs).size();
+      }
       std::printf("changed %lld\n", static_cast<long long>(size));
       std::fflush(stdout);
     });
