@@ -2,12 +2,15 @@
 // the interface language.
 
 #include "app/application.h"
+#include "app/capture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -57,6 +60,32 @@ private slots:
     QFile file(itemsPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("\"pending\""));
+  }
+
+  // A copy still on its capture task when the loop ends is not lost: finish waits for the
+  // task before the final save.
+  void quitWaitsForCaptureTask() {
+    m_app->decorate = [](const SourceApp& source) {
+      QThread::msleep(300);
+      return source;
+    };
+    Item item;
+    item.ID = newID();
+    item.Kind = kind::Text;
+    item.Text = QStringLiteral("in flight");
+    item.Created = Timestamp::now();
+    SourceApp source{QStringLiteral("Editor"),
+                     QStringLiteral("/usr/bin/editor"),
+                     QStringLiteral("/usr/bin/editor"),
+                     {},
+                     {}};
+    QThreadPool::globalInstance()->start([this, item, source] { capture(*m_app, item, {}, {}, source); });
+    QTimer::singleShot(0, m_app.get(), [this] { m_app->quit(); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    m_app->finish();
+    QFile file(itemsPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("\"in flight\""));
   }
 
   // A window that refuses to close cancels the quit, and quitting is cleared again.
