@@ -65,8 +65,12 @@ private slots:
   // A copy still on its capture task when the loop ends is not lost: finish waits for the
   // task before the final save.
   void quitWaitsForCaptureTask() {
-    m_app->decorate = [](const SourceApp& source) {
+    // Like the shell-icon request, the task also waits on the UI thread, which must keep
+    // serving its queue while finish waits for the task.
+    m_app->decorate = [this](const SourceApp& source) {
       QThread::msleep(300);
+      QMetaObject::invokeMethod(
+          m_app.get(), [] {}, Qt::BlockingQueuedConnection);
       return source;
     };
     Item item;
