@@ -34,6 +34,7 @@ public:
 
   SourceDecorator(QString iconsDir, ShellIcon shellIcon);
 
+  // On a capture task. A first look-up may wait for the UI thread to draw the icon.
   SourceApp decorate(SourceApp source);
 
 private:

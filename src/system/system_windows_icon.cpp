@@ -182,3 +182,13 @@ std::vector<std::uint8_t> shellIconPng(const std::string& path, int size) {
 }
 
 }  // namespace sys
+
+namespace sys {
+
+// The shell draws every executable's icon on Windows, so the Linux look-ups have nothing
+// to add here.
+std::string desktopIconName(const std::string&) { return {}; }
+ArgbImage windowIcon(WindowHandle, int) { return {}; }
+WindowHandle applicationWindow(const std::string&) { return 0; }
+
+}  // namespace sys

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,9 @@ public:
     m_pid = fork();
     if (m_pid < 0) return QStringLiteral("fork failed");
     if (m_pid == 0) {
-      // Only async-signal-safe calls between fork and exec.
+      // Only async-signal-safe calls between fork and exec. The server ends with the
+      // test, even one that crashes.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (fds[1] == 3) {
         fcntl(3, F_SETFD, 0);
       } else {
