@@ -10,8 +10,8 @@
 
 namespace {
 
-// A history of n text items of about 4 KB each: prose-like words, some accented, a few
-// with HTML, every source named.
+// A history of n text items of about 3.5 KB each (2,500 make about 10 MB): prose-like words, some accented, a
+// few with HTML, every source named.
 QByteArray makeHistory(int n) {
   static const char* const words[] = {
       "the",      "clipboard", "report", "meeting", "café",       "über",           "naïve",  "data",
@@ -27,7 +27,7 @@ QByteArray makeHistory(int n) {
         QStringLiteral("20260304T0815%1-%2").arg(i % 60, 2, 10, QChar(u'0')).arg(i, 12, 16, QChar(u'0'));
     item->Kind = kind::Text;
     QString text;
-    while (text.size() < 4000) {
+    while (text.size() < 3300) {
       seed = seed * 1664525u + 1013904223u;
       text += QString::fromUtf8(words[(seed >> 16) % nWords]);
       text += (seed & 0x1F) == 0 ? u'\n' : u' ';
@@ -89,8 +89,28 @@ void BM_Flush(benchmark::State& state) {
   }
 }
 
+// The parts of the two above: decoding and encoding "items.json" alone.
+void BM_DecodeItemsJson(benchmark::State& state) {
+  QFile f(historyDir(int(state.range(0))) + QStringLiteral("/items.json"));
+  f.open(QIODevice::ReadOnly);
+  const QByteArray bytes = f.readAll();
+  for (auto _ : state) benchmark::DoNotOptimize(itemsjson::decode(bytes));
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_EncodeItemsJson(benchmark::State& state) {
+  QFile f(historyDir(int(state.range(0))) + QStringLiteral("/items.json"));
+  f.open(QIODevice::ReadOnly);
+  const std::optional<QList<ItemPtr>> items = itemsjson::decode(f.readAll()).value();
+  qint64 size = 0;
+  for (auto _ : state) size = itemsjson::encode(items).size();
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DecodeItemsJson)->Arg(2500)->Arg(25000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeItemsJson)->Arg(2500)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenStore)->Arg(2500)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flush)->Arg(2500)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

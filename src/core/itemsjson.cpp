@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -293,33 +294,80 @@ bool readItem(simdjson::dom::object object, Item& item, QString& error) {
 }  // namespace
 
 void appendString(QByteArray& out, QStringView text) {
-  out += '"';
+  // Converts and escapes in one pass straight into the buffer, a block at a time, with
+  // room for the longest form of every unit (six bytes, "\u001f").
+  constexpr qsizetype kBlock = 16384;
+  qsizetype at = out.size();
+  out.resize(at + 1);
+  out.data()[at++] = '"';
   const char16_t* p = text.utf16();
-  const char16_t* end = p + text.size();
+  const char16_t* const end = p + text.size();
   while (p < end) {
-    // Copy the longest run of plain ASCII at once.
-    const char16_t* run = p;
-    while (p < end && *p < 0x80 && !kNeedsEscape[*p]) ++p;
-    if (p > run) {
-      const qsizetype n = p - run;
-      const qsizetype at = out.size();
-      out.resize(at + n);
-      char* dst = out.data() + at;
-      for (qsizetype i = 0; i < n; ++i) dst[i] = char(run[i]);
+    const char16_t* const blockEnd = p + std::min<qsizetype>(end - p, kBlock);
+    out.resize(at + (blockEnd - p) * 6 + 6);
+    char* const start = out.data();
+    char* o = start + at;
+    while (p < blockEnd) {
+      const char16_t c = *p++;
+      if (c < 0x80) {
+        if (!kNeedsEscape[c]) {
+          *o++ = char(c);
+          continue;
+        }
+        const char* esc = nullptr;
+        switch (c) {
+          case '"':
+            esc = "\\\"";
+            break;
+          case '\\':
+            esc = "\\\\";
+            break;
+          case '\n':
+            esc = "\\n";
+            break;
+          case '\r':
+            esc = "\\r";
+            break;
+          case '\t':
+            esc = "\\t";
+            break;
+          case '\b':
+            esc = "\\b";
+            break;
+          case '\f':
+            esc = "\\f";
+            break;
+        }
+        if (esc) {
+          *o++ = esc[0];
+          *o++ = esc[1];
+        } else {
+          *o++ = '\\', *o++ = 'u', *o++ = '0', *o++ = '0', *o++ = kHex[c >> 4], *o++ = kHex[c & 15];
+        }
+      } else if (c < 0x800) {
+        *o++ = char(0xC0 | (c >> 6));
+        *o++ = char(0x80 | (c & 0x3F));
+      } else if (c == 0x2028 || c == 0x2029) {
+        *o++ = '\\', *o++ = 'u', *o++ = '2', *o++ = '0', *o++ = '2', *o++ = c == 0x2028 ? '8' : '9';
+      } else if (!QChar::isSurrogate(c)) {
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+      } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+        // A pair may straddle the block boundary: the block has room for it.
+        const char32_t cp = QChar::surrogateToUcs4(c, *p++);
+        *o++ = char(0xF0 | (cp >> 18));
+        *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = char(0x80 | (cp & 0x3F));
+      } else {
+        *o++ = char(0xEF), *o++ = char(0xBF), *o++ = char(0xBD);  // lone surrogate: U+FFFD
+      }
     }
-    if (p == end) break;
-    const char16_t c = *p++;
-    if (c < 0x80) {
-      appendEscapedAscii(out, static_cast<unsigned char>(c));
-    } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
-      appendCodePoint(out, QChar::surrogateToUcs4(c, *p++));
-    } else if (QChar::isSurrogate(c)) {
-      appendCodePoint(out, 0xFFFD);
-    } else {
-      appendCodePoint(out, c);
-    }
+    at = o - start;
   }
-  out += '"';
+  out.resize(at + 1);
+  out.data()[at] = '"';
 }
 
 void appendString(QByteArray& out, QByteArrayView utf8) {

@@ -25,7 +25,8 @@ Result<RgbaImage> decodePng(const QByteArray& png) {
     return pngError("decode", e);
   spng_ihdr ihdr{};
   if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return pngError("decode", e);
-  if (std::uint64_t(ihdr.width) * ihdr.height > kMaxImagePixels)
+  if (std::uint64_t(ihdr.width) * ihdr.height > kMaxImagePixels || ihdr.width > kMaxImageSide ||
+      ihdr.height > kMaxImageSide)
     return Error(
         QStringLiteral("png decode: image of %1 × %2 pixels is too large").arg(ihdr.width).arg(ihdr.height));
 

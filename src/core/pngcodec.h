@@ -14,8 +14,10 @@ struct RgbaImage {
   std::unique_ptr<std::uint8_t[]> pixels;  // width * height * 4 bytes, rows top to bottom
 };
 
-// Images with more pixels than this are refused (16384 × 16384, 1 GiB of RGBA).
+// Images with more pixels than this are refused (16384 × 16384, 1 GiB of RGBA), and so
+// are sides longer than 65535 pixels: the scaler's per-row buffers grow with the width.
 inline constexpr std::uint64_t kMaxImagePixels = 16384ull * 16384ull;
+inline constexpr std::uint32_t kMaxImageSide = 65535;
 
 Result<RgbaImage> decodePng(const QByteArray& png);
 

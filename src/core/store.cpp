@@ -255,7 +255,14 @@ void Store::SetExpireDays(qint64 days) {
   QList<ItemPtr> removed;
   {
     std::lock_guard lock(d->mu);
-    d->expire = days < 0 ? nanoseconds(0) : duration_cast<nanoseconds>(hours(24) * days);
+    // Beyond about 292 years the nanosecond count would overflow: that is "never" in effect.
+    constexpr qint64 kMaxDays = nanoseconds::max().count() / duration_cast<nanoseconds>(hours(24)).count();
+    if (days < 0)
+      d->expire = nanoseconds(0);
+    else if (days > kMaxDays)
+      d->expire = nanoseconds::max();
+    else
+      d->expire = duration_cast<nanoseconds>(hours(24) * days);
     removed = pruneLocked(d->clock());
   }
   afterPrune(removed);
@@ -284,7 +291,8 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
     const auto cutoff = now.utc - d->expire;
     QList<ItemPtr> kept;
     kept.reserve(items.size());
-    for (const ItemPtr& item : std::as_const(items)) (item->Created.utc < cutoff ? removed : kept).append(item);
+    for (const ItemPtr& item : std::as_const(items))
+      (item->Created.utc < cutoff ? removed : kept).append(item);
     if (!removed.isEmpty()) items = std::move(kept);
   }
   if (items.size() > d->limit) {
@@ -298,12 +306,9 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
 
 QList<ItemPtr> Store::Search(const QString& query) const {
   const QStringList words = queryWords(query);
-  QList<ItemPtr> result;
   std::lock_guard lock(d->mu);
-  if (!d->items) return result;
-  for (const ItemPtr& item : *d->items)
-    if (matches(item->search, words)) result.append(item);
-  return result;
+  if (!d->items) return {};
+  return filterItems(*d->items, words);
 }
 
 ItemPtr Store::Get(const QString& id) const {
@@ -353,7 +358,13 @@ void Store::Close() {
     pending = d->savePending;
     d->savePending = false;
   }
-  if (pending) flush();
+  if (pending) {
+    flush();
+  } else {
+    // A save already under way on the save thread finishes before Close returns, so the
+    // file is final when the program exits.
+    std::lock_guard wait(d->flushMu);
+  }
 }
 
 void Store::flush() {

@@ -155,6 +155,7 @@ private slots:
     QTest::newRow("-5 days means never") << -5LL << 1000 * day << true;
     QTest::newRow("0 means never") << 0LL << 1000 * day << true;
     QTest::newRow("7 days") << 7LL << 7 * day + 1 << false;
+    QTest::newRow("days beyond the clock's range") << (qint64(1) << 62) << 1000 * day << true;
   }
   void expiry() {
     QFETCH(qint64, days);

@@ -12,6 +12,14 @@ using namespace storetest;
 class TestStoreHuge : public QObject {
   Q_OBJECT
 private slots:
+  // Sizes, not threads, are the point here; under ThreadSanitizer the byte loops alone
+  // take minutes, while the AddressSanitizer run covers the memory side.
+  void initTestCase() {
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("too slow under ThreadSanitizer");
+#endif
+  }
+
   // A 100 MB text loads, saves and searches.
   void hugeText() {
     QTemporaryDir dir;

@@ -92,6 +92,7 @@ private slots:
     QTest::newRow("truncated") << truncated;
     QTest::newRow("over the pixel limit") << testpng::headerOnly(16385, 16384);
     QTest::newRow("over the limit, one row") << testpng::headerOnly(0x7FFFFFFF, 1000);
+    QTest::newRow("one row too long") << testpng::headerOnly(65536, 1);
   }
   void rejects() {
     QFETCH(QByteArray, png);
