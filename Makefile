@@ -1,7 +1,8 @@
 # make test   set-up, build, every test (sanitizer builds of the core, the Windows layer under
 #             Wine, then the main build; CTest's summary is the last line)
 # make bench  set-up, build, every benchmark
-.PHONY: bootstrap configure build test bench clean
+# make run    set-up, build, start the program
+.PHONY: bootstrap configure build test bench run clean
 
 PRESET ?= default
 
@@ -19,6 +20,9 @@ test: bootstrap
 
 bench: build
 	@scripts/bench-all
+
+run: build
+	@build/$(PRESET)/src/app/vellumbox
 
 clean:
 	rm -rf build

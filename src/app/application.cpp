@@ -1,0 +1,113 @@
+#include "app/application.h"
+
+#include "app/capture.h"
+#include "core/log.h"
+#include "locales/locales.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QThreadPool>
+
+// Off unless QT_LOGGING_RULES="vellumbox.trace.debug=true": lets the end-to-end tests and
+// the benchmarks see, in the log, the moment the program is ready and the moment each
+// change of the history reaches the UI thread.
+Q_LOGGING_CATEGORY(lcTrace, "vellumbox.trace", QtInfoMsg)
+
+namespace {
+Application* g_app = nullptr;
+constexpr int kPruneIntervalMs = 60 * 60 * 1000;
+}  // namespace
+
+QString localeOf(const QString& language) {
+  if (language == u"es") return QStringLiteral("es");
+  if (language == u"system") return QString();
+  return QStringLiteral("en");
+}
+
+Application::Application(StorePtr store_, SettingsStorePtr settings_)
+    : store(std::move(store_)), settings(std::move(settings_)) {
+  g_app = this;
+  if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != QCoreApplication::instance()) return false;
+  switch (event->type()) {
+    case QEvent::Quit:
+      // Every quit request reaches the application object as this event, before the
+      // toolkit closes the windows. If the loop is still running afterwards, something
+      // refused to close and the quit was cancelled.
+      quitting = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (!m_loopEnded) quitting = false;
+          },
+          Qt::QueuedConnection);
+      break;
+    case QEvent::LocaleChange:
+      // The system's language changed: "system" may now mean another catalogue language.
+      locales::catalog().systemLanguagesChanged();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+Application::~Application() {
+  if (g_app == this) g_app = nullptr;
+}
+
+Application* Application::instance() {
+  return g_app;
+}
+
+void Application::ready() {
+  // The store may call back from any thread; all the callback does is queue the update.
+  QPointer<Application> self(this);
+  store->OnChange([self] {
+    if (self) QMetaObject::invokeMethod(self.data(), &Application::historyChanged, Qt::QueuedConnection);
+  });
+
+  startCapture(*this);
+
+  // Pruning touches the disk, so each hourly tick runs it as a background task.
+  m_pruneTimer.setInterval(kPruneIntervalMs);
+  connect(&m_pruneTimer, &QTimer::timeout, this,
+          [store = store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
+  m_pruneTimer.start();
+
+  if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") showPanel();
+  qCDebug(lcTrace, "vellumbox: ready");
+}
+
+void Application::quit() {
+  QCoreApplication::quit();
+}
+
+void Application::finish() {
+  m_loopEnded = true;
+  m_pruneTimer.stop();
+  stopCapture(*this);
+  // A copy taken just before the quit may still be on its capture task. Keep serving the
+  // UI queue while waiting, because a task can be waiting on the UI thread itself.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  while (!pool->waitForDone(10)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  store->Close();
+}
+
+void Application::showPanel() {
+  // The panel window comes with its own change; until then there is nothing to show.
+  vlog::line(QStringLiteral("vellumbox: show: the panel is not available in this build"));
+}
+
+void Application::historyChanged() {
+  qCDebug(lcTrace, "vellumbox: history changed");
+}
+
+void Application::notifyCopied(const Item&, const QByteArray&) {
+  // Copy notifications attach here (note); without a notifier nothing is announced.
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The one application object: it owns the history and the settings, receives the toolkit's
+// application events, and is where the panel window, tray icon, global shortcut,
+// notifications and update service attach.
+
+#include "core/item.h"
+#include "core/settings.h"
+#include "core/store.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class QSystemTrayIcon;
+class stripView;
+class notifier;
+class shortcutRegistry;
+class appUpdater;
+
+// The interface language for a settings language: "es", "" (follow the system) for
+// "system", "en" for anything else.
+QString localeOf(const QString& language);
+
+class Application : public QObject {
+  Q_OBJECT
+public:
+  Application(StorePtr store, SettingsStorePtr settings);
+  ~Application() override;
+
+  // The process-wide application object, or null before main creates it.
+  static Application* instance();
+
+  StorePtr store;
+  SettingsStorePtr settings;
+  stripView* view = nullptr;         // the history panel's view state; none yet
+  QPointer<QWidget> panel;           // absent until the panel window exists
+  QPointer<QSystemTrayIcon> tray;    // absent until the tray icon exists
+  bool quitting = false;             // UI thread only
+  QString shortcut;                  // the registered global shortcut, empty when none
+  notifier* note = nullptr;          // copy notifications; none yet
+  bool showOnReady = false;          // UI thread only
+  shortcutRegistry* keys = nullptr;  // absent: the system's global shortcuts
+  appUpdater* updates = nullptr;     // the update service; none yet
+
+  // The source application of a copy: looked up on the UI thread inside the change
+  // callback, then given its icon and colour on the capture task. Until set, copies are
+  // recorded with an empty source.
+  std::function<SourceApp()> frontmostApp;
+  std::function<SourceApp(const SourceApp&)> decorate;
+  // True when the clipboard asks monitors to leave the content alone; UI thread.
+  std::function<bool()> clipboardExcluded;
+
+  // Once, on the UI thread, when the event loop runs.
+  void ready();
+  // Asks the toolkit to quit, the same request as any other quit; UI thread.
+  void quit();
+  // After the event loop has ended: lets running capture tasks finish, then writes any
+  // pending save.
+  void finish();
+
+  void showPanel();
+  // Posted to the UI loop by the store's change callback.
+  void historyChanged();
+  // The copy notification of a recorded copy; capture task.
+  void notifyCopied(const Item& item, const QByteArray& imageBytes);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  QTimer m_pruneTimer;
+  bool m_loopEnded = false;
+};

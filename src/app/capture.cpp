@@ -1,0 +1,77 @@
+#include "app/capture.h"
+
+#include "app/application.h"
+#include "app/readclipboard.h"
+#include "core/classify.h"
+#include "core/log.h"
+#include "core/ownwrite.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QThreadPool>
+
+void startCapture(Application& app) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  QObject::connect(clipboard, &QClipboard::dataChanged, &app,
+                   [&app, clipboard] { clipboardChanged(app, clipboard->mimeData(QClipboard::Clipboard)); });
+}
+
+void stopCapture(Application& app) {
+  QObject::disconnect(QGuiApplication::clipboard(), nullptr, &app, nullptr);
+}
+
+void clipboardChanged(Application& app, const QMimeData* mime) {
+  // Whatever happens below, a pending own write-back belongs to this change and no other.
+  auto skip = [] { ownWriteHash().take(); };
+
+  const QStringList formats = mime ? mime->formats() : QStringList();
+  if (isConcealed(formats)) return skip();
+  if (app.clipboardExcluded && app.clipboardExcluded()) return skip();
+
+  SourceApp source = app.frontmostApp ? app.frontmostApp() : SourceApp();
+  if (isExcluded(app, source)) return skip();
+
+  std::optional<ClipboardRead> read = readClipboard(mime, formats);
+  if (!read) return skip();
+
+  const QString ownHash = ownWriteHash().take();
+  read->item.ID = newID();
+  read->item.Created = Timestamp::now();
+
+  QThreadPool::globalInstance()->start(
+      [&app, item = std::move(read->item), image = std::move(read->image), ownHash, source]() mutable {
+        capture(app, std::move(item), image, ownHash, std::move(source));
+      });
+}
+
+void capture(Application& app, Item item, const QByteArray& imageBytes, const QString& ownHash,
+             SourceApp source) {
+  item.Hash = contentHash(item, imageBytes);
+  // Our own write-back: the store keeps the item's source when the new one is empty.
+  const bool ownWrite = !ownHash.isEmpty() && ownHash == item.Hash;
+  if (ownWrite) {
+    source = SourceApp();
+  } else {
+    if (isExcluded(app, source)) return;  // the settings may have changed since the callback
+    if (app.decorate) source = app.decorate(source);
+  }
+  item.Source = std::move(source);
+
+  if (const Error error = app.store->Add(item, imageBytes)) {
+    vlog::line(QStringLiteral("vellumbox: add: %1").arg(error.message()));
+    return;
+  }
+  if (!ownWrite) app.notifyCopied(item, imageBytes);
+}
+
+bool excludedBy(const SourceApp& source, const QList<ExcludedApp>& excluded) {
+  for (const ExcludedApp& entry : excluded) {
+    if (sameApp(source.ID, source.Path, entry)) return true;
+  }
+  return false;
+}
+
+bool isExcluded(const Application& app, const SourceApp& source) {
+  return excludedBy(source, app.settings->Get().ExcludedApps);
+}

@@ -1,0 +1,266 @@
+"""A private X desktop for end-to-end runs of the real program.
+
+Everything lives in a temporary folder (HOME, XDG_*), the session bus is disabled before any
+Qt process starts, Xvfb takes a free display and reports readiness (-displayfd), openbox gives the
+_NET_ACTIVE_WINDOW the program needs, every wait is on a fact with a timeout, and every
+process started here is stopped by its PID, newest first, however the run ends.
+"""
+
+import ctypes
+import json
+import os
+import random
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+
+DEFAULT_TIMEOUT = 10.0
+_libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    # A harness killed outright (a CTest timeout) must not leave an X server behind.
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+class Failure(Exception):
+    pass
+
+
+def _read_line(fd, timeout):
+    # Xvfb writes the number and the line break separately, and dies when the second write
+    # finds the pipe closed: read up to the line break.
+    deadline = time.monotonic() + timeout
+    data = b""
+    while not data.endswith(b"\n"):
+        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(fd, 64) if ready else b""
+        if not chunk:
+            break
+        data += chunk
+    return data.decode().strip()
+
+
+def wait_for(fact, what, timeout=DEFAULT_TIMEOUT, interval=0.01):
+    """Polls fact() until it returns something truthy; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = fact()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    def __init__(self, window_manager=True):
+        self.window_manager = window_manager
+        self.root = tempfile.mkdtemp(prefix="vellumbox-e2e-")
+        self.procs = []
+        home = os.path.join(self.root, "home")
+        runtime = os.path.join(self.root, "run")
+        for d in (home, runtime):
+            os.makedirs(d, mode=0o700)
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "QT_", "DBUS_"))}
+        env.update(
+            DBUS_SESSION_BUS_ADDRESS="disabled:",
+            QT_QPA_PLATFORM="xcb",
+            HOME=home,
+            XDG_RUNTIME_DIR=runtime,
+            XDG_DATA_HOME=os.path.join(home, "data"),
+            XDG_CONFIG_HOME=os.path.join(home, "config"),
+            XDG_CACHE_HOME=os.path.join(home, "cache"),
+            QT_LOGGING_RULES="vellumbox.trace.debug=true",
+        )
+        self.env = env
+        self.display = None
+
+    # --- processes ---------------------------------------------------------------------
+    def spawn(self, argv, **kwargs):
+        kwargs.setdefault("env", self.env)
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        proc = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)
+        self.procs.append(proc)
+        return proc
+
+    def stop(self, proc, sig=signal.SIGTERM, grace=2.0):
+        if proc.poll() is None:
+            proc.send_signal(sig)
+            try:
+                proc.wait(grace)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        return proc.returncode
+
+    def run(self, argv, timeout=DEFAULT_TIMEOUT, **kwargs):
+        return subprocess.run(argv, env=self.env, timeout=timeout, capture_output=True, **kwargs)
+
+    # --- set-up and tear-down ----------------------------------------------------------
+    def __enter__(self):
+        signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(SystemExit(143)))
+        try:
+            self._start_x()
+            if self.window_manager:
+                self._start_wm()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _start_x(self):
+        # Xvfb's own choice of display (-displayfd alone) skips the lock file and raced
+        # under parallel runs; an explicit display takes /tmp/.XN-lock atomically, so a
+        # clash just means trying the next number.
+        first = random.randrange(100, 900)
+        for number in range(first, first + 50):
+            if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            read_end, write_end = os.pipe()
+            log = open(os.path.join(self.root, "xvfb.log"), "ab")
+            proc = self.spawn(["Xvfb", f":{number}", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                               "-noreset", "-displayfd", str(write_end)], pass_fds=[write_end],
+                              stdout=log, stderr=log)
+            log.close()
+            os.close(write_end)
+            try:
+                reported = _read_line(read_end, DEFAULT_TIMEOUT)
+            finally:
+                os.close(read_end)
+            if reported == str(number):
+                self.xvfb = proc
+                self.display = f":{number}"
+                self.env["DISPLAY"] = self.display
+                return
+            self.stop(proc)
+            self.procs.remove(proc)
+        raise Failure("no free X display")
+
+    def _start_wm(self):
+        log = open(os.path.join(self.root, "openbox.log"), "wb")
+        wm = self.spawn(["openbox", "--sm-disable"], stdout=log, stderr=log)
+        log.close()
+
+        def up():
+            if wm.poll() is not None:
+                with open(os.path.join(self.root, "openbox.log"), "rb") as f, \
+                        open(os.path.join(self.root, "xvfb.log"), "rb") as x:
+                    raise Failure(f"openbox ended with status {wm.returncode}: {f.read().decode(errors='replace')}"
+                                  f"Xvfb {self.display} status {self.xvfb.poll()}: {x.read().decode(errors='replace')}")
+            return b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout
+        wait_for(up, "openbox")
+
+    def close(self):
+        for proc in reversed(self.procs):
+            self.stop(proc)
+        self.procs.clear()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # --- the clipboard -----------------------------------------------------------------
+    def file(self, name, data):
+        path = os.path.join(self.root, name)
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode())
+        return path
+
+    def xclip(self, data, target=None, name="clip"):
+        """Sets the clipboard with xclip; it stays until another owner replaces it."""
+        path = self.file(name, data)
+        argv = ["xclip", "-quiet", "-selection", "clipboard"]
+        if target:
+            argv += ["-t", target]
+        return self.spawn(argv + [path])
+
+    def helper(self, program, text, html=None, markers=()):
+        argv = [program, text]
+        if html is not None:
+            argv += ["--html", html]
+        for m in markers:
+            argv += ["--marker", m]
+        proc = self.spawn(argv, stdout=subprocess.PIPE)
+        line = proc.stdout.readline().decode().strip()
+        if line != "ready":
+            raise Failure(f"clipboard helper did not take the clipboard: {line!r}")
+        return proc
+
+
+class Program:
+    """The program under test, its log collected line by line with arrival times."""
+
+    def __init__(self, desktop, binary):
+        self.desktop = desktop
+        self.binary = binary
+        self.proc = None
+        self.lines = []  # (monotonic time, text)
+        self._cond = threading.Condition()
+        self.data_dir = os.path.join(desktop.env["XDG_DATA_HOME"], "Vellumbox")
+        self.history = os.path.join(self.data_dir, "history")
+
+    def start(self, wait_ready=True, env=None):
+        self.proc = self.desktop.spawn([self.binary], stderr=subprocess.PIPE, env=env or self.desktop.env)
+        self.started = time.monotonic()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        if wait_ready:
+            self.wait_line("vellumbox: ready")
+        return self
+
+    def _read(self):
+        for raw in self.proc.stderr:
+            with self._cond:
+                self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
+                self._cond.notify_all()
+
+    def wait_line(self, text, start=0, timeout=DEFAULT_TIMEOUT):
+        """Waits for a log line containing text at index start or later; returns (index, time)."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                for i in range(start, len(self.lines)):
+                    if text in self.lines[i][1]:
+                        return i, self.lines[i][0]
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Failure(f"timed out waiting for log line {text!r}; log so far:\n" + self.log())
+                self._cond.wait(left)
+
+    def count(self):
+        with self._cond:
+            return len(self.lines)
+
+    def log(self):
+        with self._cond:
+            return "\n".join(t for _, t in self.lines)
+
+    def items(self):
+        """The saved history, or None while "items.json" does not exist."""
+        try:
+            with open(os.path.join(self.history, "items.json"), "rb") as f:
+                return json.loads(f.read()) or []
+        except FileNotFoundError:
+            return None
+
+    def wait_items(self, fact, what, timeout=DEFAULT_TIMEOUT):
+        return wait_for(lambda: (lambda items: items if items is not None and fact(items) else None)(self.items()),
+                        what, timeout)
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """Waits for the program to end and its whole log to be read; returns its status."""
+        status = self.proc.wait(timeout)
+        self._reader.join(timeout)
+        return status
+
+    def terminate(self, sig=signal.SIGTERM):
+        return self.desktop.stop(self.proc, sig)
