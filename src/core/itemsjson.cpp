@@ -1,9 +1,9 @@
 #include "core/itemsjson.h"
 
+#include "core/jsonwriter.h"
+
 #include <simdjson.h>
 
-#include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace itemsjson {
@@ -11,89 +11,6 @@ namespace itemsjson {
 namespace {
 
 // ---- writing ----
-
-constexpr char kHex[] = "0123456789abcdef";
-
-// Which ASCII bytes need more than a copy: controls, '"', '\\', '<', '>', '&'.
-constexpr std::array<bool, 128> kNeedsEscape = [] {
-  std::array<bool, 128> t{};
-  for (int c = 0; c < 0x20; ++c) t[c] = true;
-  t['"'] = t['\\'] = t['<'] = t['>'] = t['&'] = true;
-  return t;
-}();
-
-void appendEscapedAscii(QByteArray& out, unsigned char c) {
-  switch (c) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\b':
-      out += "\\b";
-      return;
-    case '\f':
-      out += "\\f";
-      return;
-    default: {
-      const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-      out.append(u, 6);
-    }
-  }
-}
-
-void appendCodePoint(QByteArray& out, char32_t cp) {
-  if (cp == 0x2028) {
-    out += "\\u2028";
-  } else if (cp == 0x2029) {
-    out += "\\u2029";
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
-// Length of the valid UTF-8 sequence at p (at most left bytes), or 0 when it is invalid.
-int validSequence(const unsigned char* p, qsizetype left, char32_t* cp) {
-  const unsigned char b = p[0];
-  int n;
-  char32_t v, min;
-  if (b >= 0xC2 && b <= 0xDF)
-    n = 2, v = b & 0x1F, min = 0x80;
-  else if (b >= 0xE0 && b <= 0xEF)
-    n = 3, v = b & 0x0F, min = 0x800;
-  else if (b >= 0xF0 && b <= 0xF4)
-    n = 4, v = b & 0x07, min = 0x10000;
-  else
-    return 0;
-  if (left < n) return 0;
-  for (int i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (p[i] & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  *cp = v;
-  return n;
-}
 
 void appendKey(QByteArray& out, const char* key) {
   out += '"';
@@ -104,7 +21,7 @@ void appendKey(QByteArray& out, const char* key) {
 void appendField(QByteArray& out, const char* key, const QString& value) {
   out += ',';
   appendKey(out, key);
-  appendString(out, value);
+  json::appendString(out, value);
 }
 
 void appendOptional(QByteArray& out, const char* key, const QString& value) {
@@ -114,7 +31,7 @@ void appendOptional(QByteArray& out, const char* key, const QString& value) {
 void appendItem(QByteArray& out, const Item& item) {
   out += '{';
   appendKey(out, "id");
-  appendString(out, item.ID);
+  json::appendString(out, item.ID);
   appendField(out, "kind", item.Kind);
   appendOptional(out, "text", item.Text);
   appendOptional(out, "html", item.HTML);
@@ -122,7 +39,7 @@ void appendItem(QByteArray& out, const Item& item) {
     out += ",\"files\":[";
     for (qsizetype i = 0; i < item.Files.size(); ++i) {
       if (i) out += ',';
-      appendString(out, item.Files[i]);
+      json::appendString(out, item.Files[i]);
     }
     out += ']';
   }
@@ -132,7 +49,7 @@ void appendItem(QByteArray& out, const Item& item) {
   appendField(out, "hash", item.Hash);
   out += ",\"source\":{";
   appendKey(out, "name");
-  appendString(out, item.Source.Name);
+  json::appendString(out, item.Source.Name);
   appendOptional(out, "id", item.Source.ID);
   appendOptional(out, "path", item.Source.Path);
   appendOptional(out, "icon", item.Source.Icon);
@@ -292,113 +209,6 @@ bool readItem(simdjson::dom::object object, Item& item, QString& error) {
 }
 
 }  // namespace
-
-void appendString(QByteArray& out, QStringView text) {
-  // Converts and escapes in one pass straight into the buffer, a block at a time, with
-  // room for the longest form of every unit (six bytes, "\u001f").
-  constexpr qsizetype kBlock = 16384;
-  qsizetype at = out.size();
-  out.resize(at + 1);
-  out.data()[at++] = '"';
-  const char16_t* p = text.utf16();
-  const char16_t* const end = p + text.size();
-  while (p < end) {
-    const char16_t* const blockEnd = p + std::min<qsizetype>(end - p, kBlock);
-    out.resize(at + (blockEnd - p) * 6 + 6);
-    char* const start = out.data();
-    char* o = start + at;
-    while (p < blockEnd) {
-      const char16_t c = *p++;
-      if (c < 0x80) {
-        if (!kNeedsEscape[c]) {
-          *o++ = char(c);
-          continue;
-        }
-        const char* esc = nullptr;
-        switch (c) {
-          case '"':
-            esc = "\\\"";
-            break;
-          case '\\':
-            esc = "\\\\";
-            break;
-          case '\n':
-            esc = "\\n";
-            break;
-          case '\r':
-            esc = "\\r";
-            break;
-          case '\t':
-            esc = "\\t";
-            break;
-          case '\b':
-            esc = "\\b";
-            break;
-          case '\f':
-            esc = "\\f";
-            break;
-        }
-        if (esc) {
-          *o++ = esc[0];
-          *o++ = esc[1];
-        } else {
-          *o++ = '\\', *o++ = 'u', *o++ = '0', *o++ = '0', *o++ = kHex[c >> 4], *o++ = kHex[c & 15];
-        }
-      } else if (c < 0x800) {
-        *o++ = char(0xC0 | (c >> 6));
-        *o++ = char(0x80 | (c & 0x3F));
-      } else if (c == 0x2028 || c == 0x2029) {
-        *o++ = '\\', *o++ = 'u', *o++ = '2', *o++ = '0', *o++ = '2', *o++ = c == 0x2028 ? '8' : '9';
-      } else if (!QChar::isSurrogate(c)) {
-        *o++ = char(0xE0 | (c >> 12));
-        *o++ = char(0x80 | ((c >> 6) & 0x3F));
-        *o++ = char(0x80 | (c & 0x3F));
-      } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
-        // A pair may straddle the block boundary: the block has room for it.
-        const char32_t cp = QChar::surrogateToUcs4(c, *p++);
-        *o++ = char(0xF0 | (cp >> 18));
-        *o++ = char(0x80 | ((cp >> 12) & 0x3F));
-        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-        *o++ = char(0x80 | (cp & 0x3F));
-      } else {
-        *o++ = char(0xEF), *o++ = char(0xBF), *o++ = char(0xBD);  // lone surrogate: U+FFFD
-      }
-    }
-    at = o - start;
-  }
-  out.resize(at + 1);
-  out.data()[at] = '"';
-}
-
-void appendString(QByteArray& out, QByteArrayView utf8) {
-  out += '"';
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const auto* end = p + utf8.size();
-  while (p < end) {
-    const unsigned char* run = p;
-    while (p < end && *p < 0x80 && !kNeedsEscape[*p]) ++p;
-    if (p > run) out.append(reinterpret_cast<const char*>(run), p - run);
-    if (p == end) break;
-    if (*p < 0x80) {
-      appendEscapedAscii(out, *p++);
-      continue;
-    }
-    char32_t cp = 0;
-    const int n = validSequence(p, end - p, &cp);
-    if (n == 0) {
-      // One replacement per invalid byte, then resynchronise on the next.
-      appendCodePoint(out, 0xFFFD);
-      ++p;
-    } else if (cp == 0x2028 || cp == 0x2029) {
-      appendCodePoint(out, cp);
-      p += n;
-    } else {
-      out.append(reinterpret_cast<const char*>(p), n);
-      p += n;
-    }
-  }
-  out += '"';
-}
 
 QByteArray encode(const std::optional<QList<ItemPtr>>& items) {
   if (!items) return QByteArrayLiteral("null");

@@ -5,20 +5,13 @@
 #include "core/item.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QList>
-#include <QStringView>
 #include <optional>
 
 namespace itemsjson {
 
 // Encodes the history; absent (after a clear) is written as null, an empty list as [].
 QByteArray encode(const std::optional<QList<ItemPtr>>& items);
-
-// Appends one JSON string literal: the usual escapes, "<", ">", "&", U+2028 and U+2029
-// as \u escapes. Lone surrogates (in UTF-16) and invalid UTF-8 bytes become U+FFFD.
-void appendString(QByteArray& out, QStringView text);
-void appendString(QByteArray& out, QByteArrayView utf8);
 
 // Decodes "items.json". Keys match without regard to case (the last one wins), unknown
 // keys are ignored, missing keys and null values leave the field empty, a null top level

@@ -1,94 +1,12 @@
 #include "core/settingsjson.h"
 
+#include "core/jsonwriter.h"
+
 #include <simdjson.h>
 
 #include <string_view>
 
 namespace {
-
-void appendUtf8(QByteArray& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
-// A JSON string with the usual escapes, HTML-safe ("<", ">", "&"), with U+2028/U+2029
-// escaped for script contexts, and a lone surrogate written as U+FFFD: the reader rejects
-// the whole document for one, which would cost every other setting.
-void appendString(QByteArray& out, const QString& text) {
-  static const char hex[] = "0123456789abcdef";
-  out += '"';
-  const QChar* p = text.constData();
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    char32_t c = p[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate()) {
-      c = QChar::surrogateToUcs4(p[i], p[i + 1]);
-      ++i;
-    } else if (QChar::isSurrogate(c)) {
-      c = 0xFFFD;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '<':
-        out += "\\u003c";
-        break;
-      case '>':
-        out += "\\u003e";
-        break;
-      case '&':
-        out += "\\u0026";
-        break;
-      case 0x2028:
-        out += "\\u2028";
-        break;
-      case 0x2029:
-        out += "\\u2029";
-        break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 0xF];
-        } else {
-          appendUtf8(out, c);
-        }
-    }
-  }
-  out += '"';
-}
 
 void appendBool(QByteArray& out, bool b) {
   out += b ? "true" : "false";
@@ -223,17 +141,17 @@ struct Decoder {
 QByteArray encodeSettings(const Settings& s) {
   QByteArray out;
   out += "{\n  \"shortcut\": ";
-  appendString(out, s.Shortcut);
+  json::appendString(out, s.Shortcut);
   out += ",\n  \"maxItems\": ";
   out += QByteArray::number(s.MaxItems);
   out += ",\n  \"pasteDirect\": ";
   appendBool(out, s.PasteDirect);
   out += ",\n  \"placement\": ";
-  appendString(out, s.Placement);
+  json::appendString(out, s.Placement);
   out += ",\n  \"notify\": ";
   appendBool(out, s.Notify);
   out += ",\n  \"language\": ";
-  appendString(out, s.Language);
+  json::appendString(out, s.Language);
   out += ",\n  \"expireDays\": ";
   out += QByteArray::number(s.ExpireDays);
   if (!s.ExcludedApps.isEmpty()) {
@@ -247,7 +165,7 @@ QByteArray encodeSettings(const Settings& s) {
         if (value.isEmpty()) return;
         out += sep;
         out += key;
-        appendString(out, value);
+        json::appendString(out, value);
         sep = ",\n      ";
       };
       field("\"name\": ", app.Name);

@@ -1,4 +1,5 @@
 #include "core/itemsjson.h"
+#include "core/jsonwriter.h"
 
 #include <QTest>
 
@@ -127,7 +128,7 @@ void TestItemsJson::invalidUtf8Bytes() {
   QFETCH(QByteArray, input);
   QFETCH(QByteArray, json);
   QByteArray out;
-  itemsjson::appendString(out, QByteArrayView(input));
+  json::appendString(out, QByteArrayView(input));
   QCOMPARE(out, json);
 }
 
