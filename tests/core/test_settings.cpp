@@ -1,24 +1,20 @@
 #include "core/excludedapps.h"
 #include "core/settings.h"
 #include "core/settingsjson.h"
+#include "support/logcapture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 #include <atomic>
-#include <cstdio>
 #include <future>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 Q_DECLARE_METATYPE(Settings)
@@ -31,39 +27,6 @@ char* toString(const Settings& s) {
 }
 
 namespace {
-
-// Collects what the program logs to standard error while it lives.
-class StderrCapture {
-public:
-  StderrCapture() {
-    m_file.open();
-    std::fflush(stderr);
-    m_saved = dup(fileno(stderr));
-    dup2(m_file.handle(), fileno(stderr));
-  }
-  ~StderrCapture() { restore(); }
-
-  // The logged lines without their date prefix.
-  QStringList lines() {
-    restore();
-    m_file.seek(0);
-    QStringList out;
-    for (const QString& l : QString::fromUtf8(m_file.readAll()).split(u'\n', Qt::SkipEmptyParts))
-      out.append(l.mid(20));
-    return out;
-  }
-
-private:
-  void restore() {
-    if (m_saved < 0) return;
-    std::fflush(stderr);
-    dup2(m_saved, fileno(stderr));
-    close(m_saved);
-    m_saved = -1;
-  }
-  QTemporaryFile m_file;
-  int m_saved = -1;
-};
 
 QByteArray readAll(const QString& path) {
   QFile f(path);
@@ -212,7 +175,7 @@ private slots:
     const QString& path = m_path;
     if (!content.isNull()) writeAll(path, content);
 
-    StderrCapture log;
+    LogCapture log;
     SettingsStorePtr store = SettingsStore::OpenSettings(path);
     const QStringList lines = log.lines();
 
@@ -240,7 +203,7 @@ private slots:
     QFETCH(QByteArray, content);
     const QString& path = m_path;
     if (!content.isNull()) writeAll(path, content);
-    StderrCapture log;  // keeps the damaged file's message out of the test output
+    LogCapture log;  // keeps the damaged file's message out of the test output
     SettingsStore::OpenSettings(path)->Update([](Settings&) {});
     log.lines();
     QCOMPARE(readAll(path), defaultFile);
@@ -284,7 +247,7 @@ private slots:
     const QString& path = m_path;
     SettingsStorePtr store = SettingsStore::OpenSettings(path);
     QVERIFY(QDir().mkdir(path));  // a folder where the file belongs: the write fails
-    StderrCapture log;
+    LogCapture log;
     store->Update([](Settings& s) { s.Notify = true; });
     const QStringList lines = log.lines();
     QCOMPARE(lines.size(), 1);
