@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 
@@ -59,10 +60,23 @@ Error writeFd(const QString& path, const QByteArray& data, bool sync) {
 }  // namespace
 
 Error makeDir(const QString& path) {
-  QDir dir(path);
-  if (dir.exists()) return {};
-  if (!QDir().mkpath(path)) return opError("mkdir", path, QStringLiteral("cannot create folder"));
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // Each missing folder is made and narrowed in turn, so the parents made on the way are
+  // owner-only too; folders that are already there keep their mode.
+  QStringList missing;
+  for (QString at = QDir::cleanPath(QDir(path).absolutePath()); !QFileInfo(at).isDir();) {
+    missing.prepend(at);
+    const QString parent = QFileInfo(at).path();
+    if (parent == at) break;
+    at = parent;
+  }
+  for (const QString& dir : missing) {
+    // Another process may make the same folder meanwhile; then it is theirs, as it is.
+    if (!QDir().mkdir(dir)) {
+      if (QFileInfo(dir).isDir()) continue;
+      return opError("mkdir", path, QStringLiteral("cannot create folder"));
+    }
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
   return {};
 }
 

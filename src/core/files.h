@@ -8,7 +8,8 @@
 
 namespace files {
 
-// Creates the folder and its parents with mode 0700.
+// Creates the folder and any missing parents, each with mode 0700; folders that exist
+// keep their mode.
 Error makeDir(const QString& path);
 
 // Writes data to path in place (created or truncated), mode 0600.

@@ -224,12 +224,21 @@ private slots:
     QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 2);
   }
 
+  // Every folder the store makes is owner-only, the parents made on the way too; a folder
+  // that was already there keeps its mode.
   void foldersAreOwnerOnly() {
-    const QString dir = m_dir->filePath("a/history");
+    const QFileDevice::Permissions shared =
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadGroup |
+        QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QDir().mkdir(m_dir->filePath("a")));
+    QVERIFY(QFile::setPermissions(m_dir->filePath("a"), shared));
+    const QString dir = m_dir->filePath("a/made/history");
     StorePtr store = open(dir);
-    for (const QString& sub : {QString(), QStringLiteral("/images"), QStringLiteral("/icons")})
-      QCOMPARE(QFile::permissions(dir + sub) & 0x0777,
+    for (const QString& path :
+         {m_dir->filePath("a/made"), dir, dir + QStringLiteral("/images"), dir + QStringLiteral("/icons")})
+      QCOMPARE(QFile::permissions(path) & 0x0777,
                QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    QCOMPARE(QFile::permissions(m_dir->filePath("a")) & 0x0777, shared);
   }
 };
 
