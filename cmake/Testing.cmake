@@ -1,7 +1,12 @@
 # vellumbox_add_qtests(layer libs...): every tests/<layer>/test_*.cpp becomes one
-# executable and one CTest test named <layer>.test_<unit>, run offscreen.
+# executable and one CTest test named <layer>.test_<unit>, run offscreen (a test that
+# needs a real display starts its own Xvfb).
 function(vellumbox_add_qtests layer)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${layer}/test_*.cpp)
+  # test_*_x11.cpp exercise the X11 implementation and run only where it is built.
+  if(WIN32 OR APPLE)
+    list(FILTER sources EXCLUDE REGEX "_x11\\.cpp$")
+  endif()
   foreach(src IN LISTS sources)
     get_filename_component(unit ${src} NAME_WE)
     set(target ${layer}_${unit})

@@ -127,4 +127,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestDesktopEntry)
-#include "test_desktopentry.moc"
+#include "test_desktopentry_x11.moc"

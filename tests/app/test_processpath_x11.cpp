@@ -39,4 +39,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestProcessPath)
-#include "test_processpath.moc"
+#include "test_processpath_x11.moc"

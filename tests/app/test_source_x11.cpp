@@ -238,4 +238,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSourceX11)
-#include "test_sourcex11.moc"
+#include "test_source_x11.moc"
