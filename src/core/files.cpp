@@ -28,9 +28,16 @@ Error opError(const char* op, const QString& path, const QString& why) {
   return Error(QStringLiteral("%1 %2: %3").arg(QLatin1String(op), path, why));
 }
 
-#ifndef _WIN32
-// POSIX writes keep the exact mode and can be flushed with fsync.
-Error writeFd(const QString& path, const QByteArray& data, bool sync) {
+// Writes data to path (created or truncated), flushed to disk when sync is set. POSIX
+// writes keep the exact mode and can be flushed with fsync.
+Error writeData(const QString& path, const QByteArray& data, bool sync) {
+#ifdef _WIN32
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return opError("open", path, f.errorString());
+  if (f.write(data) != data.size() || !f.flush()) return opError("write", path, f.errorString());
+  if (sync && _commit(f.handle()) != 0) return opError("sync", path, systemError());
+  return {};
+#else
   const QByteArray native = QFile::encodeName(path);
   int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return opError("open", path, systemError());
@@ -54,8 +61,8 @@ Error writeFd(const QString& path, const QByteArray& data, bool sync) {
   }
   if (::close(fd) != 0) return opError("close", path, systemError());
   return {};
-}
 #endif
+}
 
 }  // namespace
 
@@ -81,26 +88,11 @@ Error makeDir(const QString& path) {
 }
 
 Error writeFile(const QString& path, const QByteArray& data) {
-#ifdef _WIN32
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return opError("open", path, f.errorString());
-  if (f.write(data) != data.size()) return opError("write", path, f.errorString());
-  return {};
-#else
-  return writeFd(path, data, false);
-#endif
+  return writeData(path, data, false);
 }
 
 Error writeFileSynced(const QString& path, const QByteArray& data) {
-#ifdef _WIN32
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return opError("open", path, f.errorString());
-  if (f.write(data) != data.size() || !f.flush()) return opError("write", path, f.errorString());
-  if (_commit(f.handle()) != 0) return opError("sync", path, systemError());
-  return {};
-#else
-  return writeFd(path, data, true);
-#endif
+  return writeData(path, data, true);
 }
 
 Error renameOver(const QString& from, const QString& to) {
