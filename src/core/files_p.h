@@ -1,0 +1,25 @@
+#pragma once
+// What the portable file helpers need from the platform's own file calls
+// (files_posix.cpp, files_windows.cpp).
+
+#include "core/error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cerrno>
+#include <cstring>
+
+namespace files {
+
+inline QString systemError() {
+  return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+inline Error opError(const char* op, const QString& path, const QString& why) {
+  return Error(QStringLiteral("%1 %2: %3").arg(QLatin1String(op), path, why));
+}
+
+// Writes data to path (created or truncated, owner-only), flushed to disk when sync is set.
+Error writeData(const QString& path, const QByteArray& data, bool sync);
+
+}  // namespace files
