@@ -129,8 +129,9 @@ def big(d, a, kind):
         data = ("0123456789abcdef" * 64 + "\n").encode() * (10 * 1024 * 1024 // 1025)
         target, label = None, "10 MB text"
     else:
-        png = os.path.join(d.root, "4k.png")
-        subprocess.run(["convert", "-size", "3840x2160", "plasma:fractal", png], check=True, timeout=120)
+        png = a.png or os.path.join(d.root, "4k.png")
+        if not a.png:
+            subprocess.run(["convert", "-size", "3840x2160", "plasma:fractal", png], check=True, timeout=120)
         data = open(png, "rb").read()
         target, label = "image/png", f"3840x2160 PNG ({len(data) / 1e6:.1f} MB)"
 
@@ -156,27 +157,33 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
     ap.add_argument("--helper", required=True)
+    ap.add_argument("--only", choices=("latency", "burst", "startup", "text", "image"),
+                    help="run one part alone")
+    ap.add_argument("--png", help="the 3840x2160 PNG to copy, instead of making one (17 s)")
     a = ap.parse_args()
+
+    def part(name):
+        return a.only in (None, name)
 
     def fresh(fn, *args):
         with Desktop() as d:
             return fn(d, a, *args)
 
-    ours, bare = fresh(latency)
-    print(f"capture latency, xclip set -> in the store, median of {COPIES}: {ours:.1f} ms "
-          f"(bare toolkit listener reading the same copy: {bare:.1f} ms; ratio {ours / bare:.2f})")
-    for spacing in (0.010, 0.050):
+    if part("latency"):
+        ours, bare = fresh(latency)
+        print(f"capture latency, xclip set -> in the store, median of {COPIES}: {ours:.1f} ms "
+              f"(bare toolkit listener reading the same copy: {bare:.1f} ms; ratio {ours / bare:.2f})")
+    for spacing in (0.010, 0.050) if part("burst") else ():
         got = fresh(burst, spacing)
         print(f"200 distinct copies {spacing * 1000:.0f} ms apart: {got} recorded")
-    for count in (0, 2500):
+    for count in (0, 2500) if part("startup") else ():
         ready, first, pss, uss = fresh(startup, count)
         print(f"start-up with {count} items: ready {ready:.0f} ms, first copy recorded {first:.0f} ms "
               f"after launch; at ready PSS {pss:.1f} MB, USS {uss:.1f} MB")
-    for kind in ("text", "image"):
+    for kind in [k for k in ("text", "image") if part(k)]:
         label, took, bare, small, dpss, duss = fresh(big, kind)
         print(f"{label}: recorded in {took:.0f} ms (bare listener reading it: {bare:.0f} ms); "
               f"a small copy right after: {small:.0f} ms; memory growth PSS {dpss:+.1f} MB, USS {duss:+.1f} MB")
-
 
 if __name__ == "__main__":
     main()

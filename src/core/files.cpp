@@ -42,7 +42,7 @@ Error replaceFile(const QString& path, const QString& tempPath, const QByteArray
   return renameOver(tempPath, path);
 }
 
-Result<QByteArray> readFile(const QString& path, bool* notFound) {
+Result<QByteArray> readFile(const QString& path, bool* notFound, qsizetype spare) {
   if (notFound) *notFound = false;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
@@ -52,7 +52,16 @@ Result<QByteArray> readFile(const QString& path, bool* notFound) {
     }
     return Error(opError("open", path, f.errorString()));
   }
-  return f.readAll();
+  const qint64 size = f.size();
+  if (spare <= 0 || size <= 0) return f.readAll();
+  QByteArray data;
+  data.reserve(size + spare);
+  data.resize(size);
+  const qint64 got = f.read(data.data(), size);
+  if (got < 0) return Error(opError("read", path, f.errorString()));
+  data.resize(got);
+  if (!f.atEnd()) data += f.readAll();  // it grew while being read
+  return data;
 }
 
 }  // namespace files

@@ -25,7 +25,8 @@ Error renameOver(const QString& from, const QString& to);
 // so a crash leaves the old or the new content, never a partial file.
 Error replaceFile(const QString& path, const QString& tempPath, const QByteArray& data);
 
-// Reads the whole file. notFound is set when it does not exist.
-Result<QByteArray> readFile(const QString& path, bool* notFound = nullptr);
+// Reads the whole file. notFound is set when it does not exist. spare: bytes of capacity
+// to leave after the data, for a reader that needs room past the end.
+Result<QByteArray> readFile(const QString& path, bool* notFound = nullptr, qsizetype spare = 0);
 
 }  // namespace files

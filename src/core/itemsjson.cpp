@@ -1,10 +1,16 @@
 #include "core/itemsjson.h"
 
 #include "core/jsonwriter.h"
+#include "core/parallel.h"
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace itemsjson {
 
@@ -226,26 +232,61 @@ QByteArray encode(const std::optional<QList<ItemPtr>>& items) {
   return out;
 }
 
-Result<QList<ItemPtr>> decode(const QByteArray& json) {
+Result<QList<ItemPtr>> decode(const QByteArray& json, const std::function<void(Item&)>& finish) {
+  static_assert(kDecodeSpare >= simdjson::SIMDJSON_PADDING);
   simdjson::dom::parser parser;
-  simdjson::padded_string padded(json.constData(), size_t(json.size()));
   element root;
-  if (auto e = parser.parse(padded).get(root)) return Error(QString::fromUtf8(simdjson::error_message(e)));
-  QList<ItemPtr> items;
-  if (root.type() == element_type::NULL_VALUE) return items;
+  const bool roomy = json.capacity() - json.size() >= kDecodeSpare;
+  simdjson::padded_string padded;
+  if (!roomy) padded = simdjson::padded_string(json.constData(), size_t(json.size()));
+  const simdjson::error_code parsed =
+      roomy ? parser.parse(json.constData(), size_t(json.size()), false).get(root)
+            : parser.parse(padded).get(root);
+  if (parsed) return Error(QString::fromUtf8(simdjson::error_message(parsed)));
+  if (root.type() == element_type::NULL_VALUE) return QList<ItemPtr>();
   simdjson::dom::array array;
   if (root.get_array().get(array)) return Error(QStringLiteral("expected an array of items"));
-  items.reserve(qsizetype(array.size()));
-  QString error;
+
+  // The parse has checked the whole file; turning its entries into items is most of the
+  // work and independent per entry, so blocks of entries are converted on a few threads.
+  std::vector<simdjson::dom::object> objects;
+  objects.reserve(array.size());
+  bool notAnObject = false;  // reported after any error in the entries before it
   for (element entry : array) {
     // A null entry carries nothing to keep; dropping it saves the rest of the history.
     if (entry.type() == element_type::NULL_VALUE) continue;
     simdjson::dom::object object;
-    if (entry.get_object().get(object)) return Error(QStringLiteral("expected an item object"));
-    auto item = std::make_shared<Item>();
-    if (!readItem(object, *item, error)) return Error(error);
-    items += std::move(item);
+    if (entry.get_object().get(object)) {
+      notAnObject = true;
+      break;
+    }
+    objects.push_back(object);
   }
+
+  constexpr qsizetype kBlock = 64;
+  const qsizetype n = qsizetype(objects.size());
+  std::vector<std::shared_ptr<Item>> decoded(objects.size());
+  // The first bad entry of each block; the file's first one is reported, whatever the timing.
+  std::vector<std::optional<QString>> errors(size_t((n + kBlock - 1) / kBlock));
+  forBlocks(n, kBlock, [&](qsizetype begin, qsizetype end) {
+    for (qsizetype i = begin; i < end; ++i) {
+      auto item = std::make_shared<Item>();
+      QString error;
+      if (!readItem(objects[size_t(i)], *item, error)) {
+        errors[size_t(begin / kBlock)] = std::move(error);
+        return;
+      }
+      if (finish) finish(*item);
+      decoded[size_t(i)] = std::move(item);
+    }
+  });
+  for (const std::optional<QString>& error : errors)
+    if (error) return Error(*error);
+  if (notAnObject) return Error(QStringLiteral("expected an item object"));
+
+  QList<ItemPtr> items;
+  items.reserve(n);
+  for (std::shared_ptr<Item>& item : decoded) items += std::move(item);
   return items;
 }
 

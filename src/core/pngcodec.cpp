@@ -15,7 +15,7 @@ Error pngError(const char* what, int code) {
 
 }  // namespace
 
-Result<RgbaImage> decodePng(const QByteArray& png) {
+Result<RgbaImage> decodePng(const QByteArray& png, bool rgbWhenOpaque) {
   Ctx ctx(spng_ctx_new(0), spng_ctx_free);
   if (!ctx) return Error(QStringLiteral("png decode: out of memory"));
   spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
@@ -30,19 +30,30 @@ Result<RgbaImage> decodePng(const QByteArray& png) {
     return Error(
         QStringLiteral("png decode: image of %1 × %2 pixels is too large").arg(ihdr.width).arg(ihdr.height));
 
+  bool opaque = false;
+  if (rgbWhenOpaque && ihdr.color_type != SPNG_COLOR_TYPE_GRAYSCALE_ALPHA &&
+      ihdr.color_type != SPNG_COLOR_TYPE_TRUECOLOR_ALPHA) {
+    spng_trns trns{};
+    const int e = spng_get_trns(ctx.get(), &trns);
+    if (e != 0 && e != SPNG_ECHUNKAVAIL) return pngError("decode", e);
+    opaque = e == SPNG_ECHUNKAVAIL;
+  }
+  const int format = opaque ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
   size_t size = 0;
-  if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) return pngError("decode", e);
+  if (int e = spng_decoded_image_size(ctx.get(), format, &size)) return pngError("decode", e);
   RgbaImage image;
   image.width = ihdr.width;
   image.height = ihdr.height;
+  image.channels = opaque ? 3 : 4;
   image.pixels.reset(new (std::nothrow) std::uint8_t[size]);
   if (!image.pixels) return Error(QStringLiteral("png decode: out of memory"));
-  if (int e = spng_decode_image(ctx.get(), image.pixels.get(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
+  if (int e = spng_decode_image(ctx.get(), image.pixels.get(), size, format, opaque ? 0 : SPNG_DECODE_TRNS))
     return pngError("decode", e);
   return image;
 }
 
-Result<QByteArray> encodePng(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height) {
+Result<QByteArray> encodePng(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                             int channels) {
   Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
   if (!ctx) return Error(QStringLiteral("png encode: out of memory"));
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
@@ -52,10 +63,10 @@ Result<QByteArray> encodePng(const std::uint8_t* rgba, std::uint32_t width, std:
   ihdr.width = width;
   ihdr.height = height;
   ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  ihdr.color_type = channels == 3 ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   if (int e = spng_set_ihdr(ctx.get(), &ihdr)) return pngError("encode", e);
-  const size_t size = size_t(width) * height * 4;
-  if (int e = spng_encode_image(ctx.get(), rgba, size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
+  const size_t size = size_t(width) * height * (channels == 3 ? 3 : 4);
+  if (int e = spng_encode_image(ctx.get(), pixels, size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
     return pngError("encode", e);
   size_t len = 0;
   int error = 0;

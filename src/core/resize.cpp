@@ -10,6 +10,12 @@ bool resizeRgba(const std::uint8_t* src, int srcWidth, int srcHeight, std::uint8
   return stbir_resize(src, srcWidth, srcHeight, srcWidth * 4, dst, dstWidth, dstHeight, dstWidth * 4,
                       STBIR_RGBA, STBIR_TYPE_UINT8, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM) != nullptr;
 }
+
+bool resizeRgb(const std::uint8_t* src, int srcWidth, int srcHeight, std::uint8_t* dst, int dstWidth,
+               int dstHeight) {
+  return stbir_resize(src, srcWidth, srcHeight, srcWidth * 3, dst, dstWidth, dstHeight, dstWidth * 3,
+                      STBIR_RGB, STBIR_TYPE_UINT8, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM) != nullptr;
+}
 #else
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_STATIC
@@ -22,5 +28,12 @@ bool resizeRgba(const std::uint8_t* src, int srcWidth, int srcHeight, std::uint8
   return stbir_resize_uint8_generic(src, srcWidth, srcHeight, srcWidth * 4, dst, dstWidth, dstHeight,
                                     dstWidth * 4, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM,
                                     STBIR_COLORSPACE_LINEAR, nullptr) != 0;
+}
+
+bool resizeRgb(const std::uint8_t* src, int srcWidth, int srcHeight, std::uint8_t* dst, int dstWidth,
+               int dstHeight) {
+  return stbir_resize_uint8_generic(src, srcWidth, srcHeight, srcWidth * 3, dst, dstWidth, dstHeight,
+                                    dstWidth * 3, 3, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
+                                    STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
 }
 #endif

@@ -1,6 +1,6 @@
 #pragma once
-// Catmull-Rom scaling of non-premultiplied 8-bit RGBA. The one place that knows which
-// resampling library is in use.
+// Catmull-Rom scaling of non-premultiplied 8-bit RGBA, or of RGB (no alpha at all). The
+// one place that knows which resampling library is in use.
 
 #include <cstdint>
 
@@ -8,3 +8,6 @@
 // (width * 4 bytes). Returns false when the library could not run (out of memory).
 bool resizeRgba(const std::uint8_t* src, int srcWidth, int srcHeight, std::uint8_t* dst, int dstWidth,
                 int dstHeight);
+// The same for packed RGB (width * 3 bytes), a quarter less work.
+bool resizeRgb(const std::uint8_t* src, int srcWidth, int srcHeight, std::uint8_t* dst, int dstWidth,
+               int dstHeight);

@@ -106,19 +106,15 @@ Result<StorePtr> Store::OpenStore(const QString& dir) {
   StorePtr store(new Store(dir));
   Private& d = *store->d;
   bool notFound = false;
-  Result<QByteArray> bytes = files::readFile(d.indexPath(), &notFound);
+  Result<QByteArray> bytes = files::readFile(d.indexPath(), &notFound, itemsjson::kDecodeSpare);
   bool clean = true;
   if (!bytes.ok() && !notFound) return bytes.error();
   if (bytes.ok()) {
-    Result<QList<ItemPtr>> decoded = itemsjson::decode(bytes.value());
+    // The search text is made while decoding, on the same threads.
+    Result<QList<ItemPtr>> decoded =
+        itemsjson::decode(bytes.value(), [](Item& item) { item.search = searchKey(item); });
     if (decoded.ok()) {
-      QList<ItemPtr> items = std::move(decoded).value();
-      for (ItemPtr& item : items) {
-        auto withKey = std::make_shared<Item>(*item);
-        withKey->search = searchKey(*withKey);
-        item = std::move(withKey);
-      }
-      d.items = std::move(items);
+      d.items = std::move(decoded).value();
     } else {
       vlog::line(
           QStringLiteral("vellumbox: history unreadable, starting afresh: %1; keeping it as %2.damaged")

@@ -33,6 +33,13 @@ private slots:
         << "text" << QByteArray()
         << QString::fromLatin1(
                QCryptographicHash::hash(QByteArray("text\0", 5), QCryptographicHash::Sha256).toHex());
+    // Long enough for every block path of a vectorised digest, and not a multiple of 64.
+    QByteArray large(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = char((i * 131) ^ (i >> 9));
+    QTest::newRow("large payload")
+        << "image" << large
+        << QString::fromLatin1(
+               QCryptographicHash::hash(QByteArray("image", 6) + large, QCryptographicHash::Sha256).toHex());
   }
   void hashOf() {
     QFETCH(QString, kindWord);

@@ -2,6 +2,7 @@
 #include "core/jsonwriter.h"
 
 #include <QTest>
+#include <atomic>
 
 Q_DECLARE_METATYPE(Item)
 
@@ -19,6 +20,10 @@ private slots:
   void readerAccepts();
   void readerRejects_data();
   void readerRejects();
+  void longHistory_data();
+  void longHistory();
+  void longHistoryFirstError_data();
+  void longHistoryFirstError();
 };
 
 using namespace std::chrono;
@@ -225,6 +230,77 @@ void TestItemsJson::readerRejects() {
   Result<QList<ItemPtr>> items = itemsjson::decode(json);
   QVERIFY(!items.ok());
   QVERIFY(!items.error().message().isEmpty());
+}
+
+namespace {
+// n entries {"id":"i<k>"}, with some replaced by other text.
+QByteArray entries(int n, const QMap<int, QByteArray>& replaced = {}) {
+  QByteArray json = "[";
+  for (int k = 0; k < n; ++k) {
+    if (k) json += ',';
+    json += replaced.value(k, R"({"id":"i)" + QByteArray::number(k) + R"("})");
+  }
+  return json + ']';
+}
+}  // namespace
+
+// Long histories are decoded in blocks on several threads: the order, every item and the
+// finishing call must come out as if read one by one.
+void TestItemsJson::longHistory_data() {
+  QTest::addColumn<bool>("inPlace");
+  QTest::newRow("copied") << false;
+  QTest::newRow("read in place") << true;
+}
+void TestItemsJson::longHistory() {
+  QFETCH(bool, inPlace);
+  QList<ItemPtr> items;
+  for (int k = 0; k < 1000; ++k) {
+    Item item = textItem(QStringLiteral("text %1 é").arg(k));
+    item.ID = QStringLiteral("id%1").arg(k);
+    item.Files = {QStringLiteral("/f%1").arg(k)};
+    items += std::make_shared<const Item>(item);
+  }
+  const QByteArray encoded = itemsjson::encode(items);
+  QByteArray json(encoded.constData(), encoded.size());  // an exact allocation
+  if (inPlace) json.reserve(encoded.size() + itemsjson::kDecodeSpare);
+  QCOMPARE(json.capacity() - json.size() >= itemsjson::kDecodeSpare, inPlace);
+
+  std::atomic<int> calls{0};
+  Result<QList<ItemPtr>> back = itemsjson::decode(json, [&calls](Item& item) {
+    ++calls;
+    item.search = QStringLiteral("key ") + item.ID;
+  });
+  QVERIFY2(back.ok(), qPrintable(back.error().message()));
+  QCOMPARE(calls.load(), 1000);
+  QCOMPARE(back.value().size(), 1000);
+  for (int k = 0; k < 1000; ++k) {
+    Item expected = *items[k];
+    expected.search = QStringLiteral("key ") + expected.ID;
+    QVERIFY2(*back.value()[k] == expected, qPrintable(QString::number(k)));
+  }
+}
+
+// Whichever thread gets there first, the error reported is the file's first.
+void TestItemsJson::longHistoryFirstError_data() {
+  QTest::addColumn<QByteArray>("json");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("two bad items far apart")
+      << entries(1000, {{300, R"({"width":"x"})"}, {900, R"({"id":1})"}}) << "width: expected an integer";
+  QTest::newRow("bad item, later a number")
+      << entries(1000, {{500, R"({"source":1})"}, {800, "1"}}) << "source: expected an object";
+  QTest::newRow("a number, later a bad item")
+      << entries(1000, {{100, "[]"}, {800, R"({"id":1})"}}) << "expected an item object";
+  QTest::newRow("bad last item") << entries(1000, {{999, R"({"files":"/a"})"}})
+                                 << "files: expected an array of strings";
+}
+void TestItemsJson::longHistoryFirstError() {
+  QFETCH(QByteArray, json);
+  QFETCH(QString, message);
+  for (int run = 0; run < 5; ++run) {
+    Result<QList<ItemPtr>> items = itemsjson::decode(json);
+    QVERIFY(!items.ok());
+    QCOMPARE(items.error().message(), message);
+  }
 }
 
 QTEST_GUILESS_MAIN(TestItemsJson)

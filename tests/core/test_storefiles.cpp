@@ -1,4 +1,5 @@
 #include "core/itemsjson.h"
+#include "core/search.h"
 #include "core/store.h"
 #include "storetest.h"
 #include "testpng.h"
@@ -114,6 +115,29 @@ private slots:
     QVERIFY(QFile::exists(store->imagePath(items[1]->Image)));
     QVERIFY(QFile::exists(store->thumbPath(*items[1])));
     QCOMPARE(store->Search("cafe word").size(), 1);
+  }
+
+  // A long history is opened on several threads: each item keeps its place and its own
+  // search text.
+  void reopenLongHistory() {
+    QList<ItemPtr> items;
+    for (int k = 0; k < 700; ++k) {
+      Item item = textItem(QStringLiteral("Entrée %1").arg(k), QStringLiteral("App %1").arg(k % 3));
+      item.ID = QStringLiteral("id%1").arg(k);
+      items += std::make_shared<const Item>(item);
+    }
+    QFile f(index());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(itemsjson::encode(items));
+    f.close();
+    StorePtr store = open(m_dir->path());
+    const QList<ItemPtr> back = store->Search({});
+    QCOMPARE(back.size(), 700);
+    for (int k = 0; k < 700; ++k) {
+      QCOMPARE(back[k]->ID, items[k]->ID);
+      QCOMPARE(back[k]->search, searchKey(*items[k]));
+    }
+    QCOMPARE(store->Search(QStringLiteral("entree 699 app 0")).size(), 1);
   }
 
   void clearWritesNull() {

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <cstdlib>
+#include <vector>
 
 class TestThumbnail : public QObject {
   Q_OBJECT
@@ -81,6 +84,60 @@ private slots:
     }
     QCOMPARE(px[100 * 4 + 3], std::uint8_t(255));
     QCOMPARE(px[600 * 4 + 3], std::uint8_t(0));
+  }
+
+  // Opaque images are scaled without their alpha channel: the same preview as from the
+  // RGBA form, within rounding, fully opaque; a transparent colour still makes an alpha.
+  void opaqueRgb_data() {
+    QTest::addColumn<bool>("transparentBlue");
+    QTest::newRow("RGB, scaled as RGBA would be") << false;
+    QTest::newRow("RGB with a transparent colour") << true;
+  }
+  void opaqueRgb() {
+    QFETCH(bool, transparentBlue);
+    const std::uint32_t w = 1500, h = 40;
+    auto colour = [](std::uint32_t x, std::uint32_t y) -> std::uint32_t {
+      if (x < 700) return 0x0000FFFFu;  // pure blue: the transparent colour when there is one
+      return (x * 7 & 0xFF) << 24 | (y * 29 & 0xFF) << 16 | ((x ^ y) & 0x7F) << 8 | 0xFF;
+    };
+    std::vector<std::uint8_t> rgb(size_t(w) * h * 3);
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::uint32_t p = colour(x, y);
+        std::uint8_t* o = &rgb[(size_t(y) * w + x) * 3];
+        o[0] = std::uint8_t(p >> 24), o[1] = std::uint8_t(p >> 16), o[2] = std::uint8_t(p >> 8);
+      }
+    QByteArray png = encodePng(rgb.data(), w, h, 3).value();
+    if (transparentBlue) {
+      const QByteArray body("tRNS\0\0\0\0\0\xFF", 10);
+      const std::uint32_t crc = qToBigEndian(testpng::crc32(body));
+      png.insert(33, QByteArray("\0\0\0\x06", 4) + body + QByteArray(reinterpret_cast<const char*>(&crc), 4));
+    }
+    QTemporaryDir dir;
+    const QString rgbDest = dir.filePath(QStringLiteral("rgb.png")),
+                  rgbaDest = dir.filePath(QStringLiteral("rgba.png"));
+    QVERIFY(!writeThumbnail(rgbDest, png));
+    QVERIFY(!writeThumbnail(rgbaDest, testpng::make(w, h, colour)));
+    Result<RgbaImage> got = decodePng(files::readFile(rgbDest).value());
+    Result<RgbaImage> want = decodePng(files::readFile(rgbaDest).value());
+    QVERIFY(got.ok() && want.ok());
+    QCOMPARE(got.value().width, 720u);
+    QCOMPARE(got.value().channels, 4);
+    const std::uint8_t* g = got.value().pixels.get();
+    const std::uint8_t* r = want.value().pixels.get();
+    for (size_t i = 0; i < size_t(720) * got.value().height; ++i) {
+      const size_t x = i % 720;
+      if (transparentBlue && x < 330) {
+        QCOMPARE(g[i * 4 + 3], std::uint8_t(0));
+        continue;
+      }
+      if (transparentBlue) continue;  // near the edge the two images differ by design
+      QCOMPARE(g[i * 4 + 3], std::uint8_t(255));
+      for (int c = 0; c < 3; ++c)
+        QVERIFY2(std::abs(int(g[i * 4 + c]) - int(r[i * 4 + c])) <= 1,
+                 qPrintable(QStringLiteral("pixel %1 channel %2").arg(i).arg(c)));
+    }
+    if (transparentBlue) QCOMPARE(g[(719) * 4 + 3], std::uint8_t(255));
   }
 
   void rejects_data() {
