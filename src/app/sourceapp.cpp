@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 
 SourceApp frontmostApp() {
@@ -65,9 +66,14 @@ SourceApp SourceDecorator::decorate(SourceApp source) {
     bytes = read.value();
   } else if (!source.Path.isEmpty() && m_shellIcon) {
     bytes = m_shellIcon(source.Path, 128);
-    if (!bytes.isEmpty() && files::writeFile(file, bytes)) {
-      // Leave no partial icon behind: a later run would take it for the real one.
-      QFile::remove(file);
+    // Through a temporary file of this task's own and a rename: another task that misses
+    // the same application at the same moment reads either no icon or the whole one, never
+    // a file still being written, and a failed write leaves nothing a later run could take
+    // for the real icon.
+    const QString temp =
+        file + u'.' + QString::number(quintptr(QThread::currentThreadId())) + QStringLiteral(".tmp");
+    if (!bytes.isEmpty() && files::replaceFile(file, temp, bytes)) {
+      QFile::remove(temp);
       failed = true;
     }
   } else {
