@@ -20,12 +20,6 @@ Application* g_app = nullptr;
 constexpr int kPruneIntervalMs = 60 * 60 * 1000;
 }  // namespace
 
-QString localeOf(const QString& language) {
-  if (language == u"es") return QStringLiteral("es");
-  if (language == u"system") return QString();
-  return QStringLiteral("en");
-}
-
 Application::Application(StorePtr store_, SettingsStorePtr settings_)
     : store(std::move(store_)), settings(std::move(settings_)) {
   g_app = this;

@@ -21,10 +21,6 @@ class notifier;
 class shortcutRegistry;
 class appUpdater;
 
-// The interface language for a settings language: "es", "" (follow the system) for
-// "system", "en" for anything else.
-QString localeOf(const QString& language);
-
 class Application : public QObject {
   Q_OBJECT
 public:

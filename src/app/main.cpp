@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <cstdlib>
 
 namespace {
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   store->SetExpireDays(current.ExpireDays);
 
   if (const Error error = locales::init()) stop(error.message());
-  locales::catalog().setLanguage(localeOf(current.Language));
+  locales::catalog().setLanguage(current.Language);
 
   Application app(store, settings);
   auto decorator =
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
   app.frontmostApp = &frontmostApp;
   app.decorate = [decorator](const SourceApp& source) { return decorator->decorate(source); };
   app.clipboardExcluded = &sys::clipboardExcluded;
+  // The first look-up of an application's name indexes the desktop entries (~15 ms on a
+  // full desktop): do it now on a pool thread, not inside the first clipboard change.
+  QThreadPool::globalInstance()->start([] { sys::fileDescription(std::string()); });
 
   QObject::connect(&instance, &SingleInstance::secondInstance, &app, [&app] { app.showPanel(); });
   if (!installQuitSignals([&app] { app.quit(); }))

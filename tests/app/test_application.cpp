@@ -105,22 +105,6 @@ private slots:
     QVERIFY(!m_app->quitting);
   }
 
-  void localeOf_data() {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("es") << "es"
-                        << "es";
-    QTest::newRow("system") << "system" << QString();
-    QTest::newRow("en") << "en"
-                        << "en";
-    QTest::newRow("other") << "fr"
-                           << "en";
-  }
-  void localeOf() {
-    QFETCH(QString, language);
-    QFETCH(QString, locale);
-    QCOMPARE(::localeOf(language), locale);
-  }
 };
 
 QTEST_MAIN(TestApplication)
