@@ -98,6 +98,18 @@ void Application::showPanel() {
   vlog::line(QStringLiteral("vellumbox: show: the panel is not available in this build"));
 }
 
+void Application::hidePanel(bool) {}
+
+void Application::togglePanel() {
+  showPanel();
+}
+
+void Application::setPlacement(const QString&) {}
+
+void Application::paste(const ItemPtr&, bool) {}
+
+void Application::copyOnly(const ItemPtr&) {}
+
 void Application::historyChanged() {
   qCDebug(lcTrace, "vellumbox: history changed");
 }

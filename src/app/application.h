@@ -3,6 +3,7 @@
 // application events, and is where the panel window, tray icon, global shortcut,
 // notifications and update service attach.
 
+#include "app/actions.h"
 #include "core/item.h"
 #include "core/settings.h"
 #include "core/store.h"
@@ -21,7 +22,7 @@ class notifier;
 class shortcutRegistry;
 class appUpdater;
 
-class Application : public QObject {
+class Application : public QObject, public actions {
   Q_OBJECT
 public:
   Application(StorePtr store, SettingsStorePtr settings);
@@ -58,7 +59,17 @@ public:
   // pending save.
   void finish();
 
+  // The panel window; each may be called from any thread.
   void showPanel();
+  void hidePanel(bool restore) override;
+  void togglePanel();
+  // Stores the new screen edge and moves a visible panel there; UI thread.
+  void setPlacement(const QString& placement);
+
+  // actions: writing an item back and pasting it; UI thread.
+  void paste(const ItemPtr& item, bool plain) override;
+  void copyOnly(const ItemPtr& item) override;
+
   // Posted to the UI loop by the store's change callback.
   void historyChanged();
   // The copy notification of a recorded copy; capture task.
