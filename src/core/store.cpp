@@ -43,7 +43,8 @@ struct Store::Private {
   // Serialises whole saves, so two never write the temporary file at once. Never taken
   // while mu is held.
   std::mutex flushMu;
-  bool damaged = false;  // "items.json" is undecodable: move it aside at the first save
+  bool damaged = false;     // "items.json" is undecodable: move it aside at the first save
+  SearchIndex searchIndex;  // under mu: the list as the last search saw it
   std::thread saver;
 
   QString indexPath() const { return dir + u'/' + kIndex; }
@@ -304,7 +305,9 @@ QList<ItemPtr> Store::Search(const QString& query) const {
   const QStringList words = queryWords(query);
   std::lock_guard lock(d->mu);
   if (!d->items) return {};
-  return filterItems(*d->items, words);
+  if (words.isEmpty()) return *d->items;
+  d->searchIndex.update(*d->items);
+  return d->searchIndex.filter(words);
 }
 
 ItemPtr Store::Get(const QString& id) const {

@@ -96,10 +96,7 @@ void TestItemsJson::encodeBytes_data() {
                          << head + R"("files","text":"/a/b\n/c d","files":["/a/b","/c d"],)" + hash +
                                 R"(,"source":{"name":""},)" + when;
 
-  Item lone = textItem(QStringLiteral("x"));
-  lone.Text += QChar(0xD800);
-  lone.Text += u'y';
-  lone.Text += QChar(0xDC00);
+  Item lone = textItem(QStringLiteral("x") + QChar(0xD800) + u'y' + QChar(0xDC00));
   lone.Created = created(0, 0);
   QTest::newRow("lone surrogates become U+FFFD, zero offset is Z")
       << lone
@@ -292,14 +289,14 @@ void TestItemsJson::longHistory() {
   std::atomic<int> calls{0};
   Result<QList<ItemPtr>> back = itemsjson::decode(json, [&calls](Item& item) {
     ++calls;
-    item.search = QStringLiteral("key ") + item.ID;
+    item.search = SearchText({}, {}, "key " + item.ID.toUtf8());
   });
   QVERIFY2(back.ok(), qPrintable(back.error().message()));
   QCOMPARE(calls.load(), 1000);
   QCOMPARE(back.value().size(), 1000);
   for (int k = 0; k < 1000; ++k) {
     Item expected = *items[k];
-    expected.search = QStringLiteral("key ") + expected.ID;
+    expected.search = SearchText({}, {}, "key " + expected.ID.toUtf8());
     QVERIFY2(*back.value()[k] == expected, qPrintable(QString::number(k)));
   }
 }
