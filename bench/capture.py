@@ -22,8 +22,10 @@ from harness import Desktop, Program, wait_for  # noqa: E402
 COPIES = 50
 
 
-def memory(pid):
-    """PSS and USS in MiB from /proc/PID/smaps_rollup."""
+def memory(pid, anonymous=False):
+    """PSS and USS in MiB from /proc/PID/smaps_rollup, and with anonymous, the anonymous
+    memory (heap, thread arenas): what the program's data takes, whatever else on the
+    machine maps the same libraries (their pages count as unique when nothing else does)."""
     fields = {}
     with open(f"/proc/{pid}/smaps_rollup") as f:
         for line in f:
@@ -31,6 +33,8 @@ def memory(pid):
             if len(parts) >= 2 and parts[1].isdigit():
                 fields[parts[0].rstrip(":")] = int(parts[1])
     uss = fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)
+    if anonymous:
+        return fields.get("Pss", 0) / 1024, uss / 1024, fields.get("Anonymous", 0) / 1024
     return fields.get("Pss", 0) / 1024, uss / 1024
 
 
@@ -126,23 +130,37 @@ def seed_history(p, count, chars):
     return sum(len(i["text"]) for i in items)
 
 
+def companion(d, program):
+    """A second, idle instance with its own folders: on a desktop other programs map the same
+    libraries, and their pages are then not unique to the one measured."""
+    env = dict(d.env)
+    for key in ("XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
+        env[key] = os.path.join(d.root, "companion", key.lower())
+        os.makedirs(env[key], mode=0o700, exist_ok=True)
+    other = Program(d, program)
+    other.start(env=env)
+    return other
+
+
 def startup(d, a, program, history):
     """Launch to ready and to the first copy recorded, in ms; memory at ready and 3 s after."""
+    companion(d, program)
     p = Program(d, program)
     count, chars = HISTORIES[history]
     stored = seed_history(p, count, chars) if count else 0
     t0 = time.monotonic()
     p.start(wait_ready=False)
     _, ready = p.wait_line("vellumbox: ready", timeout=20)
-    at_ready = memory(p.proc.pid)
+    at_ready = memory(p.proc.pid, anonymous=True)
     mark = p.count()
     d.xclip("first copy after start")
     _, recorded = p.wait_line("vellumbox: history changed", start=mark)
     time.sleep(3)
-    later = memory(p.proc.pid)
+    later = memory(p.proc.pid, anonymous=True)
     p.terminate()
     return {"ready": (ready - t0) * 1000, "first": (recorded - t0) * 1000, "pss": at_ready[0],
-            "uss": at_ready[1], "pss3": later[0], "uss3": later[1], "chars": stored}
+            "uss": at_ready[1], "anon": at_ready[2], "pss3": later[0], "uss3": later[1], "anon3": later[2],
+            "chars": stored}
 
 
 def startup_figures(a):
@@ -159,12 +177,13 @@ def startup_figures(a):
             r = runs[(label, history)]
             m = {k: statistics.median(x[k] for x in r) for k in r[0]}
             line = (f"start-up {label} {history}: ready {m['ready']:.0f} ms, first copy recorded "
-                    f"{m['first']:.0f} ms after launch; at ready PSS {m['pss']:.1f} MiB, USS {m['uss']:.1f} MiB; "
-                    f"3 s later PSS {m['pss3']:.1f} MiB, USS {m['uss3']:.1f} MiB")
+                    f"{m['first']:.0f} ms after launch; at ready PSS {m['pss']:.1f} MiB, USS {m['uss']:.1f} MiB "
+                    f"(anonymous {m['anon']:.1f}); 3 s after the copy PSS {m['pss3']:.1f} MiB, "
+                    f"USS {m['uss3']:.1f} MiB (anonymous {m['anon3']:.1f})")
             empty = runs.get((label, "empty"))
             if m["chars"] and empty:
-                base = statistics.median(x["uss3"] for x in empty)
-                line += f"; {(m['uss3'] - base) * 1048576 / m['chars']:.2f} bytes per stored character"
+                base = statistics.median(x["anon3"] for x in empty)
+                line += f"; {(m['anon3'] - base) * 1048576 / m['chars']:.2f} bytes per stored character"
             print(line, flush=True)
 
 

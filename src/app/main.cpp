@@ -1,5 +1,6 @@
 // Vellumbox: start-up, the event loop and the quit path.
 
+#include "app/allocator.h"
 #include "app/application.h"
 #include "app/datafolder.h"
 #include "app/shellicon.h"
@@ -27,6 +28,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tuneAllocator();
   vlog::installQtHandler();
   QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Vellumbox"));
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
   Result<StorePtr> opened = Store::OpenStore(dataDir.filePath(QStringLiteral("history")));
   if (!opened.ok()) stop(opened.error().message());
   StorePtr store = std::move(opened).value();
+  releaseFreeMemory();
 
   SettingsStorePtr settings = SettingsStore::OpenSettings(dataDir.filePath(QStringLiteral("settings.json")));
   const Settings current = settings->Get();

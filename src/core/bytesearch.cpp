@@ -119,11 +119,29 @@ void BytePairs::add(QByteArrayView text, bool foldAscii) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const qsizetype n = text.size();
   if (n < 2) return;
-  unsigned previous = foldAscii ? unsigned(static_cast<unsigned char>(asciiLower(char(p[0])))) : p[0];
-  for (qsizetype i = 1; i < n; ++i) {
-    const unsigned c = foldAscii ? unsigned(static_cast<unsigned char>(asciiLower(char(p[i])))) : p[i];
-    const unsigned bucket = ((previous * 0x9E3779B1u) ^ (c * 0x85EBCA77u)) >> 24;
-    m_bits[bucket >> 6] |= quint64(1) << (bucket & 63);
+  auto byte = [p, foldAscii](qsizetype i) -> unsigned {
+    const unsigned c = p[i];
+    return foldAscii && c - 'A' < 26u ? c | 0x20 : c;
+  };
+  auto bucket = [](unsigned previous, unsigned c) { return ((previous << 8 | c) * 0x9E3779B1u) >> 24; };
+  // Four sets filled in turn and merged at the end: each update then waits on no other.
+  quint64 bits[4][4] = {};
+  unsigned previous = byte(0);
+  qsizetype i = 1;
+  for (; i + 4 <= n; i += 4) {
+    const unsigned a = byte(i), b = byte(i + 1), c = byte(i + 2), d = byte(i + 3);
+    const unsigned ka = bucket(previous, a), kb = bucket(a, b), kc = bucket(b, c), kd = bucket(c, d);
+    bits[0][ka >> 6] |= quint64(1) << (ka & 63);
+    bits[1][kb >> 6] |= quint64(1) << (kb & 63);
+    bits[2][kc >> 6] |= quint64(1) << (kc & 63);
+    bits[3][kd >> 6] |= quint64(1) << (kd & 63);
+    previous = d;
+  }
+  for (; i < n; ++i) {
+    const unsigned c = byte(i);
+    const unsigned k = bucket(previous, c);
+    bits[0][k >> 6] |= quint64(1) << (k & 63);
     previous = c;
   }
+  for (int w = 0; w < 4; ++w) m_bits[w] |= bits[0][w] | bits[1][w] | bits[2][w] | bits[3][w];
 }

@@ -22,6 +22,12 @@ bool containsFoldingAscii(QByteArrayView text, QByteArrayView word);
 // text is scanned, it spares most scans that would find nothing.
 class BytePairs {
 public:
+  // Every pair: what a long text comes close to anyway, which spares working it out.
+  static BytePairs all() {
+    BytePairs p;
+    for (quint64& w : p.m_bits) w = ~quint64(0);
+    return p;
+  }
   // Adds the pairs of text; foldAscii: as they are once ASCII capitals are lower-cased.
   void add(QByteArrayView text, bool foldAscii = false);
   // Whether every pair of other is also here.

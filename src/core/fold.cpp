@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -257,4 +258,65 @@ QString fold(const QString& text) {
     if (!folder.failed()) return folder.take();
   }
   return text;
+}
+
+bool foldPacked(QByteArrayView text, QByteArray& out) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const qsizetype n = text.size();
+  // A character of two bytes can fold to one of three (Ⱥ → ⱥ): room for the worst case.
+  QByteArray buffer(n + n / 2 + 16, Qt::Uninitialized);
+  char* o = buffer.data();
+  qsizetype i = 0;
+  while (i < n) {
+#ifdef VELLUMBOX_SSE2
+    if (i + 16 <= n) {
+      // The ASCII bytes among the next sixteen, up to the first other one, lower-cased at once.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const unsigned other = unsigned(_mm_movemask_epi8(v));
+      const __m128i upper =
+          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                       _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+      const int ascii = other ? std::countr_zero(other) : 16;
+      o += ascii;
+      i += ascii;
+      if (ascii) continue;
+    }
+#endif
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      *o++ = char(asciiLower(b));
+      ++i;
+      continue;
+    }
+    // Outside the basic plane, and lone surrogates, take the full rule.
+    if (b >= 0xF0 || (b == 0xED && i + 1 < n && p[i + 1] >= 0xA0)) return false;
+    char16_t c;
+    if (b < 0xE0) {
+      c = char16_t(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      i += 2;
+    } else {
+      c = char16_t(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+      i += 3;
+    }
+    const char16_t e = shortcut::entry(c, nfd, nfc);
+    if (e == shortcut::needsIcu) return false;
+    if (e == shortcut::dropped) continue;
+    if (e < 0x80) {
+      *o++ = char(e);
+    } else if (e < 0x800) {
+      *o++ = char(0xC0 | (e >> 6));
+      *o++ = char(0x80 | (e & 0x3F));
+    } else {
+      *o++ = char(0xE0 | (e >> 12));
+      *o++ = char(0x80 | ((e >> 6) & 0x3F));
+      *o++ = char(0x80 | (e & 0x3F));
+    }
+  }
+  out = QByteArray(buffer.constData(), o - buffer.constData());
+  return true;
 }

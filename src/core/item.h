@@ -42,6 +42,10 @@ public:
   }
 
 private:
+  struct Padded {};  // rest is followed by kScanSlack bytes already
+  SearchText(QByteArray folded, QByteArrayView ascii, QByteArray rest, Padded);
+  friend SearchText searchKey(const struct Item& item);
+
   QByteArray m_text;
   QByteArray m_rest;
   BytePairs m_pairs;

@@ -41,7 +41,7 @@ void appendOptional(QByteArray& out, const char* key, const PackedText& value) {
   if (value.hasLoneSurrogates()) {
     json::appendString(out, value.toString());  // each lone surrogate written as one U+FFFD
   } else {
-    json::appendString(out, QByteArrayView(value.bytes()));
+    json::appendValidString(out, value.bytes());
   }
 }
 

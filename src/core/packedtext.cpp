@@ -1,7 +1,5 @@
 #include "core/packedtext.h"
 
-#include <bit>
-
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define VELLUMBOX_SSE2 1
@@ -147,18 +145,20 @@ PackedText PackedText::fromUtf8(QByteArray utf8) {
   qsizetype units = 0;
   qsizetype i = 0;
 #ifdef VELLUMBOX_SSE2
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned high = unsigned(_mm_movemask_epi8(v));
-    if (!high) {
-      units += 16;
-      continue;
+  // Per byte lane, how many sequence starts and four-byte leads were seen (as signed bytes,
+  // continuation bytes are -128..-65 and four-byte leads -16..-9), summed before a lane
+  // could pass 255.
+  while (i + 16 <= n) {
+    __m128i counts = _mm_setzero_si128();
+    for (int k = 0; k < 127 && i + 16 <= n; ++k, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i starts = _mm_cmpgt_epi8(v, _mm_set1_epi8(-65));
+      const __m128i fours =
+          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)), _mm_cmplt_epi8(v, _mm_setzero_si128()));
+      counts = _mm_sub_epi8(_mm_sub_epi8(counts, starts), fours);
     }
-    // As signed bytes, continuation bytes are -128..-65 and four-byte leads -16..-9.
-    const unsigned starts = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
-    const unsigned fours = unsigned(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)), _mm_cmplt_epi8(v, _mm_setzero_si128()))));
-    units += std::popcount(starts) + std::popcount(fours);
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    units += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
   }
 #endif
   for (; i < n; ++i) {

@@ -13,28 +13,60 @@
 #define VELLUMBOX_SSE2 1
 #endif
 
+namespace {
+// A copy followed by kScanSlack zero bytes, which the array keeps as long as it is not changed.
+QByteArray withSlack(QByteArrayView bytes) {
+  QByteArray out(bytes.size() + kScanSlack, '\0');
+  std::memcpy(out.data(), bytes.data(), size_t(bytes.size()));
+  out.truncate(bytes.size());
+  return out;
+}
+}  // namespace
+
 SearchText searchKey(const Item& item) {
   QByteArray text;
-  if (!item.Text.isAscii()) text = packUtf16(fold(item.Text.toString()));
-  QString rest;
-  // A file list's text is its paths, one per line: searching them again finds nothing new.
-  if (!item.Files.isEmpty() && !(PackedText(item.Files.join(u'\n')) == item.Text)) {
-    for (const QString& path : item.Files) rest += fold(path) + u'\n';
+  if (!item.Text.isAscii() && !foldPacked(item.Text.bytes(), text))
+    text = packUtf16(fold(item.Text.toString()));
+  // Most items have no files and share their application with the item before: its folded
+  // name is made once and shared (on each thread, as the store is read on several).
+  thread_local QString lastName;
+  thread_local QByteArray lastRest;
+  QByteArray rest;
+  if (item.Files.isEmpty() && item.Source.Name == lastName && !lastRest.isNull()) {
+    rest = lastRest;
+  } else {
+    QString parts;
+    // A file list's text is its paths, one per line: searching them again finds nothing new.
+    if (!item.Files.isEmpty() && !(PackedText(item.Files.join(u'\n')) == item.Text)) {
+      for (const QString& path : item.Files) parts += fold(path) + u'\n';
+    }
+    parts += fold(item.Source.Name);
+    rest = withSlack(packUtf16(parts));
+    if (item.Files.isEmpty()) {
+      lastName = item.Source.Name;
+      lastRest = rest;
+    }
   }
-  rest += fold(item.Source.Name);
   return SearchText(std::move(text),
                     item.Text.isAscii() ? QByteArrayView(item.Text.bytes()) : QByteArrayView(),
-                    packUtf16(rest));
+                    std::move(rest), SearchText::Padded());
 }
 
 SearchText::SearchText(QByteArray folded, QByteArrayView ascii, QByteArrayView rest)
-    : m_text(std::move(folded)) {
-  m_rest = QByteArray(rest.size() + kScanSlack, '\0');
-  std::memcpy(m_rest.data(), rest.data(), size_t(rest.size()));
-  m_rest.truncate(rest.size());  // the slack stays allocated: the array is never changed again
+    : SearchText(std::move(folded), ascii, withSlack(rest), Padded()) {}
+
+SearchText::SearchText(QByteArray folded, QByteArrayView ascii, QByteArray rest, Padded)
+    : m_text(std::move(folded)), m_rest(std::move(rest)) {
+  // A few thousand bytes of text hold nearly every pair, and working them out would cost
+  // more than the scans it spares.
+  constexpr qsizetype kPairsUpTo = 2048;
+  if (m_text.size() + ascii.size() + m_rest.size() > kPairsUpTo) {
+    m_pairs = BytePairs::all();
+    return;
+  }
   m_pairs.add(m_text);
   m_pairs.add(ascii, true);
-  m_pairs.add(rest);
+  m_pairs.add(m_rest);
 }
 
 QString foldedSearchText(const Item& item) {

@@ -368,6 +368,8 @@ private slots:
       if (make.chance(70)) item.Source.Name = make.text(1 + make.below(2));
       item.search = searchKey(item);
       QCOMPARE(fold(item.Text), plainFold(item.Text));
+      QByteArray folded;
+      if (foldPacked(item.Text.bytes(), folded)) QCOMPARE(folded, packUtf16(plainFold(item.Text)));
       keys.append(plainKey(item));
       items.append(std::make_shared<const Item>(std::move(item)));
     }
