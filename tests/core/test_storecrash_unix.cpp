@@ -108,4 +108,4 @@ int main(int argc, char** argv) {
   return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_storecrash.moc"
+#include "test_storecrash_unix.moc"
