@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/datafolder.h"
+#include "app/exitsave.h"
 #include "app/shellicon.h"
 #include "app/signals.h"
 #include "app/singleinstance.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   Result<StorePtr> opened = Store::OpenStore(dataDir.filePath(QStringLiteral("history")));
   if (!opened.ok()) stop(opened.error().message());
   StorePtr store = std::move(opened).value();
+  saveStoreAtExit(store);
 
   SettingsStorePtr settings = SettingsStore::OpenSettings(dataDir.filePath(QStringLiteral("settings.json")));
   const Settings current = settings->Get();

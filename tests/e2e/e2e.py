@@ -121,9 +121,10 @@ def repeat(d, a):
 
 @case
 def sigterm(d, a):
-    # SIGTERM (a session logout) and SIGINT (Ctrl+C) take the quit path: the save still
-    # pending 400 ms after the copy is written before the process ends.
-    for n, sig in enumerate([signal.SIGTERM, signal.SIGINT]):
+    # SIGTERM (a session logout), SIGINT (Ctrl+C) and SIGHUP (its terminal closed) take the
+    # quit path: the save still pending 400 ms after the copy is written before the
+    # process ends.
+    for n, sig in enumerate([signal.SIGTERM, signal.SIGINT, signal.SIGHUP]):
         p = Program(d, a.program).start()
         before = p.items()
         mark = p.count()
@@ -135,6 +136,22 @@ def sigterm(d, a):
         check(status == 0, f"exit status {status} after {sig.name}")
         items = p.items()
         check(items is not None and texts(items)[:1] == [text], f"history after {sig.name}: {items}")
+
+
+@case
+def display_lost(d, a):
+    # The X server goes away (a logout) right after a copy: the toolkit ends the process
+    # at once, and the pending save is still written on the way out.
+    p = Program(d, a.program).start()
+    mark = p.count()
+    d.xclip("saved as the display goes")
+    p.wait_line("vellumbox: history changed", start=mark)
+    check(p.items() is None, "saved before the display went; the test proves nothing")
+    d.stop(d.xvfb, signal.SIGKILL)
+    status = p.wait_exit()
+    print(f"exit status {status} after the display went")
+    items = p.items()
+    check(items is not None and texts(items) == ["saved as the display goes"], f"history: {items}")
 
 
 @case
