@@ -8,12 +8,16 @@
 #include "core/settings.h"
 #include "core/store.h"
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
+
+// Trace lines for the tests and benchmarks ("vellumbox.trace", off unless enabled).
+Q_DECLARE_LOGGING_CATEGORY(lcTrace)
 
 class QWidget;
 class QSystemTrayIcon;

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   // Closing the last window (the panel hides itself) never ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  SingleInstance instance(runtimeFolder());
+  SingleInstance instance(instanceFolders());
   switch (instance.acquire(QCoreApplication::arguments(), QDir::currentPath())) {
     case SingleInstance::Outcome::HandedOver:
       return 0;
@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
   // full desktop): do it now on a pool thread, not inside the first clipboard change.
   QThreadPool::globalInstance()->start([] { sys::fileDescription(std::string()); });
 
-  QObject::connect(&instance, &SingleInstance::secondInstance, &app, [&app] { app.showPanel(); });
+  QObject::connect(&instance, &SingleInstance::secondInstance, &app, [&app] {
+    qCDebug(lcTrace, "vellumbox: second launch: show the panel");
+    app.showPanel();
+  });
   if (!installQuitSignals([&app] { app.quit(); }))
     vlog::line(QStringLiteral("vellumbox: signals: cannot install the quit handlers"));
 
