@@ -19,7 +19,7 @@ QSize thumbnailSize(qint64 width, qint64 height) {
   return QSize(int(w), int(h));
 }
 
-Error writeThumbnail(const QString& destination, const QByteArray& png) {
+Result<QByteArray> thumbnailBytes(const QByteArray& png) {
   // Rows are scaled as they are decoded, so memory is the preview plus a few rows however
   // large the image claims to be. An opaque image is scaled without its alpha, which would
   // be 255 throughout.
@@ -38,13 +38,14 @@ Error writeThumbnail(const QString& destination, const QByteArray& png) {
         if (scaler) scaler->addRow(row);
       });
   if (decoded) return decoded;
+  if (unchanged) return png;
+  return encodePng(scaler->pixels(), std::uint32_t(scaler->width()), std::uint32_t(scaler->height()));
+}
 
+Error writeThumbnail(const QString& destination, const QByteArray& png) {
+  Result<QByteArray> bytes = thumbnailBytes(png);
+  if (!bytes.ok()) return bytes.error();
   // Through a temporary file and a rename: a full disk must not leave a cut preview under
   // the item's own name.
-  const QString temp = destination + QStringLiteral(".tmp");
-  if (unchanged) return files::replaceFile(destination, temp, png);
-  Result<QByteArray> encoded =
-      encodePng(scaler->pixels(), std::uint32_t(scaler->width()), std::uint32_t(scaler->height()));
-  if (!encoded.ok()) return encoded.error();
-  return files::replaceFile(destination, temp, encoded.value());
+  return files::replaceFile(destination, destination + QStringLiteral(".tmp"), bytes.value());
 }
