@@ -2,9 +2,11 @@
 #             Wine, then the main build; CTest's summary is the last line)
 # make bench  set-up, build, every benchmark
 # make run    set-up, build, start the program
-.PHONY: bootstrap configure build test bench run clean
+# make fuzz   set-up, build the fuzz targets, run each for FUZZ_SECONDS (default 60)
+.PHONY: bootstrap configure build test bench run fuzz clean
 
 PRESET ?= default
+FUZZ_SECONDS ?= 60
 
 bootstrap:
 	@scripts/bootstrap
@@ -20,6 +22,9 @@ test: bootstrap
 
 bench: build
 	@scripts/bench-all
+
+fuzz: bootstrap
+	@scripts/fuzz-all $(FUZZ_SECONDS)
 
 run: build
 	@build/$(PRESET)/src/app/vellumbox
