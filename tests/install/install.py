@@ -13,7 +13,6 @@ run      the installed program, started from its desktop entry's Exec line under
 
 import argparse
 import gzip
-import hashlib
 import os
 import re
 import stat
@@ -72,6 +71,11 @@ def files_under(root):
     return found
 
 
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def entry_keys(path):
     with open(path, encoding="utf-8") as f:
         return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
@@ -104,8 +108,7 @@ def tree(a, scratch):
 
     # Nothing installed may point back into the trees it was built from.
     for rel in FILES:
-        with open(os.path.join(prefix, rel), "rb") as f:
-            data = f.read()
+        data = read(os.path.join(prefix, rel))
         for tree_dir in (a.source, a.build):
             check(tree_dir.encode() not in data, f"{rel} names {tree_dir}")
 
@@ -125,8 +128,8 @@ def tree(a, scratch):
     check("<project_license>GPL-3.0-or-later</project_license>" in metainfo, "project_license")
     with gzip.open(os.path.join(prefix, "share/doc/vellumbox/changelog.gz"), "rt") as f:
         check(f.readline().startswith(f"vellumbox ({a.version}) "), "the changelog's newest entry")
-    with open(os.path.join(a.source, "LICENSE"), "rb") as mine, open("/usr/share/common-licenses/GPL-3", "rb") as gpl:
-        check(mine.read() == gpl.read(), "LICENSE is not the GPL-3 text")
+    check(read(os.path.join(a.source, "LICENSE")) == read("/usr/share/common-licenses/GPL-3"),
+          "LICENSE is not the GPL-3 text")
 
     # Every size is drawn at its size, and the scalable icon is the same drawing.
     theme = os.path.join(prefix, "share/icons/hicolor")
@@ -145,13 +148,16 @@ def tree(a, scratch):
         check(len(drawn) == len(rendered) == size * size * 4, f"{size} px: pixel counts")
         mean = sum(diffs) / len(diffs)
         check(mean < 1 and max(diffs) < 64, f"{size} px: the SVG differs from the PNG (mean {mean:.2f}, max {max(diffs)})")
-    check(b"vellumbox" in open(os.path.join(theme, "icon-theme.cache"), "rb").read(), "icon cache not refreshed")
+        opaque = {(bytes(p[:3]), bytes(q[:3])) for p, q in
+                  ((drawn[i:i + 4], rendered[i:i + 4]) for i in range(0, len(drawn), 4)) if p[3] == q[3] == 255}
+        check(opaque and all(p == q for p, q in opaque), f"{size} px: the SVG's colour differs from the PNG's")
+    cache = os.path.join(theme, "icon-theme.cache")
+    check(b"vellumbox" in read(cache), "icon cache not refreshed")
 
     make(a, "uninstall", prefix)
     left = files_under(prefix)
     check(set(left) <= CACHES, f"left after uninstall: {sorted(set(left) - CACHES)}")
-    cache = os.path.join(theme, "icon-theme.cache")
-    check(not os.path.exists(cache) or b"vellumbox" not in open(cache, "rb").read(), "icon cache still lists the icon")
+    check(not os.path.exists(cache) or b"vellumbox" not in read(cache), "icon cache still lists the icon")
     check(not os.path.exists(os.path.join(prefix, "share/doc/vellumbox")), "share/doc/vellumbox left")
 
 
@@ -202,11 +208,8 @@ def package(a, scratch):
     sh(["dpkg-deb", "-x", deb, unpacked])
     for rel, mode in installed.items():
         check(packaged[rel][0] == mode, f"{rel}: mode {oct(packaged[rel][0])} in the package, {oct(mode)} installed")
-        digests = []
-        for root in (stage, unpacked):
-            with open(os.path.join(root, rel), "rb") as f:
-                digests.append(hashlib.sha256(f.read()).hexdigest())
-        check(digests[0] == digests[1], f"{rel} differs between the package and the install")
+        check(read(os.path.join(stage, rel)) == read(os.path.join(unpacked, rel)),
+              f"{rel} differs between the package and the install")
 
 
 @case
