@@ -8,10 +8,9 @@
 #include "app/writeitem.h"
 #include "support/logcapture.h"
 #include "support/pngwriter.h"
+#include "support/windowmanager.h"
 #include "support/xvfbserver.h"
 #include "system/system.h"
-
-#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QFile>
@@ -20,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -57,23 +55,6 @@ QByteArray clipboardAs(const QString& target) {
 void activate(sys::WindowHandle window) {
   run(QStringLiteral("xdotool"),
       {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
-}
-
-bool windowManagerRunning() {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  const char name[] = "_NET_SUPPORTING_WM_CHECK";
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr), &std::free);
-  bool found = false;
-  if (atom) {
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> p(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
-        &std::free);
-    found = p && xcb_get_property_value_length(p.get()) == 4;
-  }
-  xcb_disconnect(c);
-  return found;
 }
 
 // A window of another process that reports the keys and text it receives.
@@ -129,7 +110,7 @@ public:
 
 private:
   QString m_why;  // why there is no display, empty when there is one
-  QProcess m_openbox;
+  WindowManager m_openbox;
   QTemporaryDir m_dir;
   std::unique_ptr<Application> m_app;
 
@@ -162,8 +143,8 @@ private slots:
     for (const char* tool : {"openbox", "xclip", "xdotool", "xterm"})
       if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
         QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
-    m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(waitFor(windowManagerRunning));
+    const QString why = m_openbox.start();
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 
     Result<StorePtr> store = Store::OpenStore(m_dir.filePath(QStringLiteral("history")));
     QVERIFY(store.ok());
@@ -178,8 +159,6 @@ private slots:
   void cleanupTestCase() {
     if (m_app) stopCapture(*m_app);
     m_app.reset();
-    m_openbox.terminate();
-    m_openbox.waitForFinished();
   }
 
   // What other programs read from the CLIPBOARD after each kind of write.
