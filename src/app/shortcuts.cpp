@@ -1,6 +1,7 @@
 #include "app/shortcuts.h"
 
 #include "app/application.h"
+#include "app/trace.h"
 #include "core/shortcut.h"
 
 #include <QMetaObject>
@@ -64,7 +65,11 @@ Error Application::registerShortcut(const QString& text) {
     if (hadOne) updateTrayMenu();
     return {};
   }
-  if (Error error = registry->register_(text, [this] { togglePanel(); })) {
+  auto onPress = [this] {
+    qCDebug(lcTrace, "vellumbox: shortcut pressed");
+    togglePanel();
+  };
+  if (Error error = registry->register_(text, onPress)) {
     if (hadOne) updateTrayMenu();
     return error;
   }

@@ -58,9 +58,40 @@ def wait_for(fact, what, timeout=DEFAULT_TIMEOUT, interval=0.01):
         time.sleep(interval)
 
 
+_x11 = None
+
+
+def _xlib():
+    global _x11
+    if _x11 is None:
+        _x11 = ctypes.CDLL("libX11.so.6")
+        _x11.XOpenDisplay.restype = ctypes.c_void_p
+        _x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        _x11.XInternAtom.restype = ctypes.c_ulong
+        _x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        _x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        _x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return _x11
+
+
+def selection_owner(display, selection):
+    """The window owning an X selection (0 when none), asked through Xlib itself."""
+    x = _xlib()
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        return 0
+    try:
+        return x.XGetSelectionOwner(dpy, x.XInternAtom(dpy, selection.encode(), 0))
+    finally:
+        x.XCloseDisplay(dpy)
+
+
 class Desktop:
-    def __init__(self, window_manager=True):
+    def __init__(self, window_manager=True, tray=False, notifications=False):
         self.window_manager = window_manager
+        self.tray = tray
+        self.notifications = notifications
         self.root = tempfile.mkdtemp(prefix="vellumbox-e2e-")
         self.procs = []
         home = os.path.join(self.root, "home")
@@ -111,6 +142,11 @@ class Desktop:
             self._start_x()
             if self.window_manager:
                 self._start_wm()
+            if self.notifications:
+                self._start_bus()
+                self._start_dunst()
+            if self.tray:
+                self._start_tray()
         except BaseException:
             self.close()
             raise
@@ -162,6 +198,59 @@ class Desktop:
             return b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout
         wait_for(up, "openbox")
 
+    def _start_bus(self):
+        # A private session bus: the address it prints is the one every later process uses.
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                         stdout=subprocess.PIPE)
+        address = _read_line(bus.stdout.fileno(), DEFAULT_TIMEOUT)
+        if not address:
+            raise Failure("dbus-daemon printed no address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def bus_name_owned(self, name):
+        r = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                      "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"])
+        return b"boolean true" in r.stdout
+
+    def _start_dunst(self):
+        config = self.file("dunstrc", "[global]\n    show_age_threshold = -1\n")
+        log = open(os.path.join(self.root, "dunst.log"), "wb")
+        self.dunst = self.spawn(["dunst", "-config", config], stdout=log, stderr=log)
+        log.close()
+        wait_for(lambda: self.bus_name_owned("org.freedesktop.Notifications"), "dunst on the bus")
+
+    def notifications_history(self):
+        """What dunst has shown and since closed or still shows, newest first."""
+        shown = self.run(["dunstctl", "history"])
+        if shown.returncode != 0:
+            raise Failure(f"dunstctl history: {shown.stderr!r}")
+        return [{k: v.get("data") for k, v in n.items()} for n in json.loads(shown.stdout)["data"][0]]
+
+    def notifications_count(self, which="displayed"):
+        return int(self.run(["dunstctl", "count", which]).stdout.strip() or 0)
+
+    def _start_tray(self):
+        log = open(os.path.join(self.root, "trayer.log"), "wb")
+        self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                    "--SetDockType", "true", "--transparent", "false"], stdout=log, stderr=log)
+        log.close()
+        wait_for(lambda: selection_owner(self.display, "_NET_SYSTEM_TRAY_S0"), "the tray host")
+
+    # --- windows and keys --------------------------------------------------------------
+    def xdotool(self, *args, timeout=DEFAULT_TIMEOUT):
+        r = self.run(["xdotool", *map(str, args)], timeout=timeout)
+        if r.returncode != 0:
+            raise Failure(f"xdotool {' '.join(map(str, args))}: {r.stderr.decode(errors='replace')}")
+        return r.stdout.decode()
+
+    def windows(self, *search):
+        r = self.run(["xdotool", "search", *search])
+        return r.stdout.decode().split()
+
+    def active_window(self):
+        r = self.run(["xdotool", "getactivewindow"])
+        return r.stdout.decode().strip()
+
     def close(self):
         for proc in reversed(self.procs):
             self.stop(proc)
@@ -208,8 +297,8 @@ class Program:
         self.data_dir = os.path.join(desktop.env["XDG_DATA_HOME"], "Vellumbox")
         self.history = os.path.join(self.data_dir, "history")
 
-    def start(self, wait_ready=True, env=None):
-        self.proc = self.desktop.spawn([self.binary], stderr=subprocess.PIPE, env=env or self.desktop.env)
+    def start(self, wait_ready=True, env=None, args=()):
+        self.proc = self.desktop.spawn([self.binary, *args], stderr=subprocess.PIPE, env=env or self.desktop.env)
         self.started = time.monotonic()
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
