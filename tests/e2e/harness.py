@@ -75,6 +75,34 @@ def _xlib():
     return _x11
 
 
+class KeyGrab:
+    """Another X client holding a key combination, as a rival program would."""
+
+    def __init__(self, display, keysym, modifiers):
+        x = _xlib()
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+                               ctypes.c_int, ctypes.c_int]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.dpy = x.XOpenDisplay(display.encode())
+        code = x.XKeysymToKeycode(self.dpy, x.XStringToKeysym(keysym.encode()))
+        x.XGrabKey(self.dpy, code, modifiers, x.XDefaultRootWindow(self.dpy), 1, 1, 1)
+        x.XSync(self.dpy, 0)
+
+    def release(self):
+        if self.dpy:
+            _xlib().XCloseDisplay(self.dpy)
+            self.dpy = None
+
+
+CONTROL_MASK, MOD1_MASK = 4, 8
+
+
 def selection_owner(display, selection):
     """The window owning an X selection (0 when none), asked through Xlib itself."""
     x = _xlib()
@@ -88,10 +116,11 @@ def selection_owner(display, selection):
 
 
 class Desktop:
-    def __init__(self, window_manager=True, tray=False, notifications=False):
+    def __init__(self, window_manager=True, tray=False, notifications=False, bus=False):
         self.window_manager = window_manager
         self.tray = tray
         self.notifications = notifications
+        self.bus = bus or notifications
         self.root = tempfile.mkdtemp(prefix="vellumbox-e2e-")
         self.procs = []
         home = os.path.join(self.root, "home")
@@ -142,8 +171,9 @@ class Desktop:
             self._start_x()
             if self.window_manager:
                 self._start_wm()
-            if self.notifications:
+            if self.bus:
                 self._start_bus()
+            if self.notifications:
                 self._start_dunst()
             if self.tray:
                 self._start_tray()
@@ -251,6 +281,14 @@ class Desktop:
         r = self.run(["xdotool", "getactivewindow"])
         return r.stdout.decode().strip()
 
+    def tray_icon(self):
+        """The program's icon window inside the tray host, once it is there."""
+        for w in self.windows("--onlyvisible", "--classname", "vellumbox"):
+            geometry = self.run(["xdotool", "getwindowgeometry", w]).stdout.decode()
+            if "Geometry: 22x22" in geometry or "Geometry: 24x24" in geometry:
+                return w
+        return None
+
     def close(self):
         for proc in reversed(self.procs):
             self.stop(proc)
@@ -325,6 +363,30 @@ class Program:
                     raise Failure(f"timed out waiting for log line {text!r}; log so far:\n" + self.log())
                 self._cond.wait(left)
 
+    def open_tray_menu(self):
+        """Right-clicks the tray icon; returns the menu as the program logs it."""
+        d = self.desktop
+        icon = wait_for(d.tray_icon, "the tray icon")
+        # The last menu first has to be gone.
+        visible = lambda: set(d.windows("--onlyvisible", "--classname", "vellumbox"))
+        wait_for(lambda: not (getattr(self, "_menu_windows", set()) & visible()), "the last tray menu to close")
+        before = visible()
+        # Two presses within the toolkit's double-click time (400 ms) make a double
+        # click, which opens no menu.
+        time.sleep(max(0.0, getattr(self, "_last_click", 0.0) + 0.5 - time.monotonic()))
+        mark = self.count()
+        d.xdotool("mousemove", "--window", icon, "8", "8", "click", "3")
+        self._last_click = time.monotonic()
+        index, _ = self.wait_line("vellumbox: tray menu: ", start=mark)
+        self._menu_windows = wait_for(lambda: visible() - before, "the tray menu's window")
+        return self.lines[index][1].split("vellumbox: tray menu: ", 1)[1].split(" | ")
+
+    def choose_from_tray(self, position):
+        """Opens the menu and activates its item at position (1-based, separators skipped)."""
+        menu = self.open_tray_menu()
+        self.desktop.xdotool("key", "--delay", "40", *(["Down"] * position), "Return")
+        return menu
+
     def count(self):
         with self._cond:
             return len(self.lines)
@@ -342,8 +404,9 @@ class Program:
             return None
 
     def wait_items(self, fact, what, timeout=DEFAULT_TIMEOUT):
-        return wait_for(lambda: (lambda items: items if items is not None and fact(items) else None)(self.items()),
-                        what, timeout)
+        # Wrapped, so that an empty history is a fact like any other.
+        return wait_for(lambda: (lambda items: (items,) if items is not None and fact(items) else None)(self.items()),
+                        what, timeout)[0]
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         """Waits for the program to end and its whole log to be read; returns its status."""

@@ -5,6 +5,7 @@
 #include "app/notify/copied.h"
 #include "app/notify/notifier.h"
 #include "app/notify/systemnotifier.h"
+#include "app/trace.h"
 #include "core/log.h"
 
 #include <QThreadPool>
@@ -24,6 +25,7 @@ void Application::notifyCopied(const Item& item, const QByteArray& imageBytes) {
 }
 
 void Application::notificationClicked() {
+  qCDebug(lcTrace, "vellumbox: notification clicked");
   if (panel)
     showPanel();
   else
