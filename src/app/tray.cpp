@@ -29,10 +29,10 @@ QIcon trayIcon() {
 }  // namespace
 
 void Application::setupTray() {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    vlog::line(QStringLiteral("vellumbox: tray: no system tray is available"));
-    return;
-  }
+  // A start at login often comes before the desktop's tray. The icon is made all the
+  // same: the toolkit places it as soon as a tray appears.
+  if (!QSystemTrayIcon::isSystemTrayAvailable())
+    vlog::line(QStringLiteral("vellumbox: tray: no system tray is available yet"));
   tray = new QSystemTrayIcon(trayIcon(), this);
   tray->setToolTip(QStringLiteral("Vellumbox"));
   updateTrayMenu();

@@ -263,6 +263,16 @@ def tray_menu(d, a):
     again.wait_items(lambda items: texts(items)[:1] == ["after a login start"], "a copy after a login start")
 
 
+@case
+def tray_late(d, a):
+    # The desktop's tray starts after the program (a start at login): the icon and its
+    # menu appear once it is there.
+    p = Program(d, a.program).start()
+    p.wait_line("vellumbox: tray: no system tray is available yet")
+    d.start_tray()
+    check(p.open_tray_menu() == MENU, "no menu from a tray that came later")
+
+
 @case(tray=True)
 def tray_language(d, a):
     p = Program(d, a.program)

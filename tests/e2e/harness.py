@@ -176,7 +176,7 @@ class Desktop:
             if self.notifications:
                 self._start_dunst()
             if self.tray:
-                self._start_tray()
+                self.start_tray()
         except BaseException:
             self.close()
             raise
@@ -259,7 +259,7 @@ class Desktop:
     def notifications_count(self, which="displayed"):
         return int(self.run(["dunstctl", "count", which]).stdout.strip() or 0)
 
-    def _start_tray(self):
+    def start_tray(self):
         log = open(os.path.join(self.root, "trayer.log"), "wb")
         self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
                     "--SetDockType", "true", "--transparent", "false"], stdout=log, stderr=log)
