@@ -1,7 +1,6 @@
 #pragma once
-// Off unless QT_LOGGING_RULES="vellumbox.trace.debug=true": lets the end-to-end tests and
-// the benchmarks see in the log the moments they wait for (ready, each change of the
-// history reaching the UI thread, a shortcut press, the tray menu opening).
+// The trace log (off unless QT_LOGGING_RULES="vellumbox.trace.debug=true"), through which
+// the end-to-end tests and the benchmarks see what the program did and when.
 
 #include <QLoggingCategory>
 
