@@ -1,5 +1,5 @@
-// The Win32 side of the seam: source application, clipboard exclusion, foreground window
-// and the panel's backdrop. Hotkeys, input, login and icons live in their own units.
+// The Win32 side of the seam: source application, foreground window and the panel's
+// backdrop. The clipboard, hotkeys, input, login and icons live in their own units.
 #include "system/system.h"
 #include "system/system_windows_text.h"
 
@@ -103,14 +103,12 @@ std::string fileDescription(const std::string& path) {
   return win::narrow(trimmed(std::wstring(text, wcsnlen(text, length))));
 }
 
-bool clipboardExcluded() {
-  const UINT format = RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
-  if (format == 0) return false;
-  return IsClipboardFormatAvailable(format) != FALSE;
-}
-
 void rememberForeground() {
   HWND window = GetForegroundWindow();
+  // Opened from the tray, the foreground is our own menu: focus must go back to the
+  // program that was in front before it.
+  DWORD pid = 0;
+  if (window && GetWindowThreadProcessId(window, &pid) && pid == GetCurrentProcessId()) return;
   std::lock_guard lock(g_foregroundMutex);
   savedForeground = window;
 }
@@ -122,6 +120,10 @@ void restoreForeground() {
     window = savedForeground;
   }
   if (window) SetForegroundWindow(window);
+}
+
+bool allowForeground(ProcessId pid) {
+  return AllowSetForegroundWindow(DWORD(pid)) != FALSE;
 }
 
 bool applyBackdrop(WindowHandle window) {
