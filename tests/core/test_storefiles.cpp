@@ -4,17 +4,22 @@
 #include "storetest.h"
 #include "testpng.h"
 
-#include <sys/stat.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace storetest;
 
 namespace {
 
+// Inodes and POSIX modes exist only outside Windows; there the folder's ACL decides.
+#ifndef _WIN32
 // Identifies one version of a file: every save renames a new file into place.
 ino_t inodeOf(const QString& path) {
   struct stat st {};
@@ -36,6 +41,7 @@ QList<qint64> watchSaves(const QString& path, const QElapsedTimer& timer, qint64
   }
   return saves;
 }
+#endif
 
 }  // namespace
 
@@ -49,6 +55,7 @@ private slots:
   void init() { m_dir = new QTemporaryDir; }
   void cleanup() { delete m_dir; }
 
+#ifndef _WIN32
   // Three changes 100 ms apart: one save, about 400 ms after the third.
   void burstSavesOnce() {
     StorePtr store = open(m_dir->path());
@@ -67,6 +74,7 @@ private slots:
     QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 3);
     QVERIFY(!QFile::exists(index() + ".tmp"));
   }
+#endif
 
   // Changes that are not announced do not save either.
   void noChangeNoSave() {
@@ -88,6 +96,7 @@ private slots:
     store->Close();
     const QByteArray bytes = readAll(index());
     QCOMPARE(bytes, itemsjson::encode(store->Search({})));
+#ifndef _WIN32
     QCOMPARE(QFile::permissions(index()) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Nothing pending any more: no second save.
     const ino_t before = inodeOf(index());
@@ -97,6 +106,7 @@ private slots:
     // A change after Close saves as usual.
     QVERIFY(!store->Add(textItem("b")));
     QTRY_VERIFY_WITH_TIMEOUT(inodeOf(index()) != before, 3000);
+#endif
   }
 
   void reopenRestoresHistory() {
@@ -248,6 +258,7 @@ private slots:
     QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 2);
   }
 
+#ifndef _WIN32
   // Every folder the store makes is owner-only, the parents made on the way too; a folder
   // that was already there keeps its mode.
   void foldersAreOwnerOnly() {
@@ -264,6 +275,7 @@ private slots:
                QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QCOMPARE(QFile::permissions(m_dir->filePath("a")) & 0x0777, shared);
   }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestStoreFiles)
