@@ -85,12 +85,15 @@ struct ClipboardWrite {
 std::string writeClipboard(const ClipboardWrite& content);
 
 // --- Focus and synthetic paste --------------------------------------------------------
-// Notes the foreground window, unless it is one of this process's own (the tray menu, the
-// panel): then the window noted before stays.
+// Saves the foreground window (0 when none) for restoreForeground; UI thread. On Windows
+// a window of this process's own (the tray menu, the panel) is not saved: the window saved
+// before stays.
 void rememberForeground();
+// Activates the saved window again; a window that is gone is ignored.
 void restoreForeground();
 // Releases held modifiers, then types Ctrl+V, in one batch of input. Returns an error
-// message, empty on success.
+// message, empty on success. When the saved window no longer exists nothing is typed and
+// the reason is returned: the focus is then wherever the system put it.
 std::string sendPaste();
 // Lets another process (the running instance a second launch hands over to) bring its
 // window to the foreground. False when the system refused.
