@@ -1,3 +1,4 @@
+// Focus and synthetic input: the window to return to, and the Ctrl+V typed into it.
 #include "system/system_windows_input.h"
 #include "system/system.h"
 #include "system/system_windows_text.h"
@@ -5,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <mutex>
 
 namespace sys {
 
@@ -68,6 +70,14 @@ std::vector<keyboardInput> pasteSequence(unsigned held) {
 
 namespace {
 
+std::mutex g_foregroundMutex;
+HWND savedForeground = nullptr;
+
+HWND saved() {
+  std::lock_guard lock(g_foregroundMutex);
+  return savedForeground;
+}
+
 // The process's integrity level (0x2000 medium, 0x3000 high); -1 when its token is closed
 // to us.
 long integrityLevel(HANDLE process) {
@@ -106,7 +116,23 @@ constexpr char kElevatedTarget[] =
 
 }  // namespace
 
+void rememberForeground() {
+  HWND window = GetForegroundWindow();
+  // Opened from the tray, the foreground is our own menu: focus must go back to the
+  // program that was in front before it.
+  DWORD pid = 0;
+  if (window && GetWindowThreadProcessId(window, &pid) && pid == GetCurrentProcessId()) return;
+  std::lock_guard lock(g_foregroundMutex);
+  savedForeground = window;
+}
+
+void restoreForeground() {
+  if (HWND window = saved()) SetForegroundWindow(window);
+}
+
 std::string sendPaste() {
+  // Typed into whatever window the system chose instead, Ctrl+V could land anywhere.
+  if (HWND window = saved(); window && !IsWindow(window)) return "the window to paste into no longer exists";
   std::vector<win::keyboardInput> records = win::pasteSequence(win::heldModifiers());
   const UINT count = UINT(records.size());
   const UINT sent = SendInput(count, reinterpret_cast<INPUT*>(records.data()), sizeof(win::keyboardInput));

@@ -161,14 +161,19 @@ bool Child::start(const std::wstring& exe, const std::wstring& mode) {
   return false;
 }
 
-Child::~Child() {
+void Child::stop() {
   if (m_quit) SetEvent(m_quit);
   if (m_process.hProcess) {
     if (WaitForSingleObject(m_process.hProcess, 10000) != WAIT_OBJECT_0)
       TerminateProcess(m_process.hProcess, 1);
     CloseHandle(m_process.hProcess);
     CloseHandle(m_process.hThread);
+    m_process = {};
   }
+}
+
+Child::~Child() {
+  stop();
   if (m_ready) CloseHandle(m_ready);
   if (m_quit) CloseHandle(m_quit);
 }

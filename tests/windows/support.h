@@ -55,6 +55,8 @@ public:
   DWORD pid() const { return m_process.dwProcessId; }
   // The helper's visible top-level window, 0 when it has none.
   HWND window() const;
+  // Asks the helper to end and waits for it.
+  void stop();
   const std::string& error() const { return m_error; }
 
 private:

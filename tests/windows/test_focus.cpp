@@ -147,3 +147,18 @@ INSTANTIATE_TEST_SUITE_P(Table, Paste,
                                          HeldCase{"AltHeld", VK_LMENU}, HeldCase{"RightAltHeld", VK_RMENU},
                                          HeldCase{"WinHeld", VK_LWIN}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The window to paste into closed meanwhile: nothing is typed into whatever is in front.
+TEST_F(Focus, NoPasteWhenTheWindowIsGone) {
+  support::Child gone;
+  ASSERT_TRUE(gone.start(support::binDir() + L"\\child.exe", L"edit")) << gone.error();
+  ASSERT_TRUE(support::waitFor([&] { return gone.window() != nullptr; }));
+  const HWND window = gone.window();
+  ASSERT_TRUE(bringToFront(window));
+  sys::rememberForeground();
+  gone.stop();
+  ASSERT_TRUE(support::waitFor([window] { return !IsWindow(window); }));
+  ASSERT_TRUE(bringToFront(b));
+  EXPECT_EQ(sys::sendPaste(), "the window to paste into no longer exists");
+  EXPECT_EQ(textOf(FindWindowExW(b, nullptr, L"EDIT", nullptr)), L"");
+}
