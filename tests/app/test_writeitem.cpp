@@ -234,7 +234,7 @@ private slots:
     const QList<ItemPtr> items = m_app->store->Search({});
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->ID, chosen->ID);
-    QVERIFY(chosen->Created.utc < items[0]->Created.utc);
+    QVERIFY(chosen->Created.before(items[0]->Created));
     QCOMPARE(m_app->hides, QList<bool>{true});
   }
 
