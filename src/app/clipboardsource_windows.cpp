@@ -2,7 +2,9 @@
 #include "app/clipboardsource.h"
 #include "system/system.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 
 namespace {
 
@@ -43,6 +45,9 @@ ClipboardReader seamReader() {
 }  // namespace
 
 const QMimeData* clipboardNow() {
+  // Another platform plug-in (offscreen, in tests) keeps a clipboard of its own.
+  if (QGuiApplication::platformName() != QLatin1String("windows"))
+    return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
   // Lives as long as the process, like the toolkit's own clipboard data.
   static ClipboardMime mime(seamReader());
   mime.refresh();

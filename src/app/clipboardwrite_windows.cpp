@@ -7,8 +7,11 @@
 #include "system/system.h"
 
 #include <QDir>
+#include <QGuiApplication>
 
 Error writeClipboard(const ClipboardPayload& payload) {
+  // Another platform plug-in (offscreen, in tests) keeps a clipboard of its own.
+  if (QGuiApplication::platformName() != QLatin1String("windows")) return writeToolkitClipboard(payload);
   sys::ClipboardWrite write;
   if (!payload.files.isEmpty()) {
     for (const QString& path : payload.files)
