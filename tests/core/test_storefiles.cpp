@@ -55,9 +55,11 @@ private slots:
   void init() { m_dir = new QTemporaryDir; }
   void cleanup() { delete m_dir; }
 
-#ifndef _WIN32
   // Three changes 100 ms apart: one save, about 400 ms after the third.
   void burstSavesOnce() {
+#ifdef _WIN32
+    QSKIP("saves are told apart by inode");
+#else
     StorePtr store = open(m_dir->path());
     QElapsedTimer timer;
     timer.start();
@@ -73,8 +75,8 @@ private slots:
     QVERIFY2(saves[0] - third < 1200, qPrintable(QString::number(saves[0] - third)));
     QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 3);
     QVERIFY(!QFile::exists(index() + ".tmp"));
-  }
 #endif
+  }
 
   // Changes that are not announced do not save either.
   void noChangeNoSave() {
@@ -281,10 +283,12 @@ private slots:
     QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 2);
   }
 
-#ifndef _WIN32
   // Every folder the store makes is owner-only, the parents made on the way too; a folder
   // that was already there keeps its mode.
   void foldersAreOwnerOnly() {
+#ifdef _WIN32
+    QSKIP("POSIX modes; on Windows the folder's ACL decides");
+#else
     const QFileDevice::Permissions shared =
         QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadGroup |
         QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
@@ -297,8 +301,8 @@ private slots:
       QCOMPARE(QFile::permissions(path) & 0x0777,
                QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QCOMPARE(QFile::permissions(m_dir->filePath("a")) & 0x0777, shared);
-  }
 #endif
+  }
 };
 
 QTEST_GUILESS_MAIN(TestStoreFiles)
