@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <limits>
 
 namespace sys::win {
 
@@ -48,7 +49,7 @@ bool layoutOf(const std::uint8_t* dib, std::size_t size, Layout& out) {
   const WORD bits = h.biBitCount;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
   if (h.biCompression == BI_BITFIELDS && bits != 16 && bits != 32) return false;
-  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == LONG(0x80000000)) return false;
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == std::numeric_limits<LONG>::min()) return false;
   out.width = unsigned(h.biWidth);
   out.topDown = h.biHeight < 0;
   out.height = unsigned(out.topDown ? -h.biHeight : h.biHeight);
