@@ -26,7 +26,7 @@ QStringList localPaths(const QList<QUrl>& urls) {
     url.setHost(QString());
     const QString path = url.toLocalFile();
     if (path.contains(QChar(0)) || !QDir::isAbsolutePath(path)) continue;
-    paths << path;
+    paths << QDir::toNativeSeparators(path);
   }
   return paths;
 }

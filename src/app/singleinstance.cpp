@@ -3,6 +3,7 @@
 #include "app/privatepath.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "system/system.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -90,6 +91,12 @@ bool SingleInstance::handOver(const QString& socketPath, const QStringList& argu
     QDataStream out(&message, QIODevice::WriteOnly);
     out << arguments << workingDir;
   }
+  // The running instance shows its panel on this message, but Windows lets only the
+  // program the user just started take the foreground: hand that right over first.
+  qint64 holder = 0;
+  if (m_lock->getLockInfo(&holder, nullptr, nullptr) && holder > 0)
+    sys::allowForeground(sys::ProcessId(holder));
+
   // The instance holding the lock may not listen yet: keep trying until it does.
   const QDeadlineTimer deadline(timeoutMs);
   while (!deadline.hasExpired()) {

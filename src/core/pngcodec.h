@@ -42,6 +42,10 @@ Error decodePngRows(const QByteArray& png, bool rgbWhenOpaque,
                     const std::function<Error(const PngRowFormat&)>& start,
                     const std::function<void(const std::uint8_t* row)>& row);
 
+// Decodes every row without keeping the pixels: success when the whole image decodes,
+// checksums included. Needs only one row of memory.
+Error checkPng(const QByteArray& png);
+
 // Encodes 8-bit RGBA (channels 4) or RGB (channels 3) at zlib level 1 with the SUB filter:
 // the fastest setting that still compresses.
 Result<QByteArray> encodePng(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
