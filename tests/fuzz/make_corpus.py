@@ -31,6 +31,8 @@ ITEMS = {
     "empty.json": "[]",
     "cleared.json": "null",
     "null-entry.json": "[null," + HELLO + "]",
+    "numbers.json": '[{"id":"n","kind":"image","width":-3,"height":9223372036854775807,"hash":"1",'
+                    '"source":{"name":""},"created":"1969-12-31T23:59:59.5-00:30"}]',
     "wrong-type.json": '[{"id":"a","width":"wide"}]',
     "cut.json": "[" + HELLO[:60],
 }
