@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/capture.h"
+#include "app/updates/appupdater.h"
 #include "core/log.h"
 #include "locales/locales.h"
 
@@ -75,6 +76,13 @@ void Application::ready() {
   m_pruneTimer.start();
 
   if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") showPanel();
+
+  watchUpdates();
+  if (updates) {
+    updates->ReportStarted();
+    if (const QString failed = updates->TakeRolledBack(); !failed.isEmpty())
+      vlog::line(QStringLiteral("vellumbox: version %1 did not start; this one was put back").arg(failed));
+  }
   qCDebug(lcTrace, "vellumbox: ready");
 }
 
@@ -112,6 +120,30 @@ void Application::copyOnly(const ItemPtr&) {}
 
 void Application::historyChanged() {
   qCDebug(lcTrace, "vellumbox: history changed");
+}
+
+void Application::watchUpdates() {
+  if (!updates) return;
+  // Both answers may come from any thread. They are queued to the application object
+  // (which outlives every window) and look at this one only there, on the UI thread.
+  QPointer<Application> self(this);
+  const auto onUiThread = [](std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+  };
+  // The subscription lasts as long as the program.
+  updates->OnChange([self, onUiThread] {
+    onUiThread([self] {
+      if (self) emit self->updatesChanged();
+    });
+  });
+  // Enabled touches the disk, so it is asked once, off the UI thread.
+  appUpdater* service = updates;
+  QThreadPool::globalInstance()->start([self, service, onUiThread] {
+    const bool enabled = service->Enabled();
+    onUiThread([self, enabled] {
+      if (self) emit self->updatesEnabledKnown(enabled);
+    });
+  });
 }
 
 void Application::notifyCopied(const Item&, const QByteArray&) {

@@ -72,6 +72,18 @@ public:
 
   // Posted to the UI loop by the store's change callback.
   void historyChanged();
+
+  // Keeps the settings page in step with the update service: updatesChanged after each
+  // change the service reports, and updatesEnabledKnown once, when a background task has
+  // asked whether this copy can update itself. UI thread, once; nothing without a service.
+  void watchUpdates();
+
+signals:
+  // Both on the UI thread.
+  void updatesChanged();
+  void updatesEnabledKnown(bool enabled);
+
+public:
   // The copy notification of a recorded copy; capture task.
   void notifyCopied(const Item& item, const QByteArray& imageBytes);
 
