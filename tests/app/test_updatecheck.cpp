@@ -7,8 +7,10 @@
 #include "support/updatefixture.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -183,14 +185,19 @@ private slots:
                qPrintable(heading(window)));
   }
 
-  // A build without a feed and a key cannot update, and a check by hand says so.
+  // A build without a feed and a key cannot update, and a check by hand, here from the
+  // tray's item, says so.
   void developmentBuildExplains() {
     UpdateFixture f;
     updates::Options options = f.options();
     options.build.feed.clear();
     options.build.key.clear();
     auto plugin = make(options);
-    plugin->check();
+    QMenu menu;
+    QAction* item = plugin->menuItem(&menu);
+    QCOMPARE(item->parent(), &menu);
+    QCOMPARE(item->text(), QStringLiteral("Check for updates…"));
+    item->trigger();
     QTRY_VERIFY(plugin->window() && plugin->window()->isVisible());
     QCOMPARE(heading(plugin->window()), QStringLiteral("Updates are not enabled for this build."));
     QVERIFY(!plugin->lastCheck().isValid());

@@ -33,8 +33,13 @@ UpdateWorker::~UpdateWorker() {
   delete m_check.data();
 }
 
+QNetworkAccessManager& UpdateWorker::network() {
+  // Made on first use: a copy that never checks carries no network stack.
+  if (!m_network) m_network = std::make_unique<QNetworkAccessManager>();
+  return *m_network;
+}
+
 void UpdateWorker::begin() {
-  m_network = std::make_unique<QNetworkAccessManager>();
   m_timer = std::make_unique<QTimer>();
   m_timer->setSingleShot(true);
   connect(m_timer.get(), &QTimer::timeout, this, &UpdateWorker::tick);
@@ -89,7 +94,7 @@ void UpdateWorker::check(bool manual) {
   config.manifestLimits = m_options.manifestLimits;
   config.maxDownload = m_options.downloadLimits.maxBytes;
   m_checkManual = manual;
-  auto* check = new FeedCheck(*m_network, std::move(config), this);
+  auto* check = new FeedCheck(network(), std::move(config), this);
   m_check = check;
   check->onDone = [this, check](const CheckResult& result) {
     check->deleteLater();
@@ -122,8 +127,9 @@ void UpdateWorker::finishCheck(const CheckResult& result, bool manual) {
   const QDateTime now = m_options.clock();
   m_state.change([now](UpdateState& s) { s.lastCheck = now; });
   reschedule();
-  if (m_events.changed) m_events.changed();
+  // The window's post goes first, so that a subscriber that looks finds it queued.
   if (m_events.checked) m_events.checked(outcome, manual);
+  if (m_events.changed) m_events.changed();
 }
 
 void UpdateWorker::install(const Manifest& manifest) {
@@ -131,7 +137,7 @@ void UpdateWorker::install(const Manifest& manifest) {
   const QString path = QDir(m_options.dataDir).filePath(QString::fromUtf16(kDownloadFile));
   m_cancelled = false;
   auto* download =
-      new Download(*m_network, manifest, path, m_options.downloadLimits, m_options.build.trusted, this);
+      new Download(network(), manifest, path, m_options.downloadLimits, m_options.build.trusted, this);
   m_download = download;
   // Progress in steps of a thousandth, not once per network packet.
   auto lastStep = std::make_shared<qint64>(-1);

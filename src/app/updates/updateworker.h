@@ -54,6 +54,7 @@ public:
   QDateTime nextCheck() const;
 
 private:
+  QNetworkAccessManager& network();
   void reschedule();
   void tick();
   void finishCheck(const CheckResult& result, bool manual);
