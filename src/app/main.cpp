@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
   vlog::installQtHandler();
   QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Vellumbox"));
+  // The installed "vellumbox.desktop": desktops take the icon and name for notifications,
+  // the tray and window lists from it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("vellumbox"));
   // Closing the last window (the panel hides itself) never ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 

@@ -165,6 +165,26 @@ private slots:
     QCOMPARE(items[0]->Source.Color, QStringLiteral("#ec1313"));
   }
 
+  // A file list and the same paths copied as text are different content: two items, each
+  // found again by its own repeated copy.
+  void fileListAndItsPathText() {
+    const QString path = QStringLiteral("/tmp/report.txt");
+    copy({{QUrl::fromLocalFile(path)}, {}, {}, false, {}, {}, {}});
+    copy({{}, {}, path, true, {}, {}, {}});
+    QList<ItemPtr> items = m_app->store->Search({});
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->Kind, kind::Text);
+    QCOMPARE(items[1]->Kind, kind::Files);
+    QCOMPARE(items[1]->Text, path);
+    QCOMPARE(items[1]->Hash, hashOf(QStringLiteral("files"), path.toUtf8()));
+    QCOMPARE(items[0]->Hash, hashOf(QStringLiteral("text"), path.toUtf8()));
+
+    copy({{QUrl::fromLocalFile(path)}, {}, {}, false, {}, {}, {}});
+    items = m_app->store->Search({});
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->Kind, kind::Files);
+  }
+
   // A concealed copy records nothing and forgets a pending own write-back, so the same
   // text copied afterwards by the user is a copy of theirs, decorated with its source.
   void concealedForgetsOwnWrite() {

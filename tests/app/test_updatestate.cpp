@@ -90,16 +90,21 @@ private slots:
 
     QDateTime checked;
     {
+      // Checked an hour ago, so the schedule stays quiet and only the test's check runs.
+      updates::UpdateState earlier;
+      earlier.lastCheck = QDateTime::currentDateTimeUtc().addSecs(-3600);
+      updates::writeState(f.statePath(), earlier);
       auto plugin = make(f.options());
       QVERIFY(plugin->automaticChecks());
-      // Never checked: the first check runs at start.
-      QTRY_VERIFY(plugin->lastCheck().isValid());
-      checked = plugin->lastCheck();
       std::atomic<int> changes{0};
       plugin->onChange([&changes] { ++changes; });
+      plugin->check();
+      QTRY_COMPARE(changes.load(), 1);
+      checked = plugin->lastCheck();
+      QVERIFY(checked > earlier.lastCheck);
       plugin->setAutomaticChecks(false);
       QVERIFY(!plugin->automaticChecks());
-      QTRY_COMPARE(changes.load(), 1);
+      QTRY_COMPARE(changes.load(), 2);
     }
     // Owner read and write, nothing for group and others (the "user" bits restate the owner's).
     const QFile::Permissions userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
