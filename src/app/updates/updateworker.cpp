@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QThread>
 #include <algorithm>
 
 namespace updates {
 
 namespace {
+
+constexpr int kReadyAttempts = 10;
+constexpr int kReadyRetryMs = 50;
 
 void logLine(const QString& what, const QString& text) {
   vlog::line(QStringLiteral("vellumbox: %1: %2").arg(what, text));
@@ -200,7 +204,10 @@ void UpdateWorker::save() {
 void UpdateWorker::markStarted() {
   const UpdateState state = m_state.get();
   if (state.trialVersion != m_options.version || state.trialState != u"trying") return;
-  m_state.change([](UpdateState& s) { s.trialState = QStringLiteral("ready"); });
+  m_state.update([](UpdateState& s) { s.trialState = QStringLiteral("ready"); });
+  // The installing process reads the file meanwhile, and on Windows a file open for reading
+  // cannot be renamed over: try again rather than be rolled back for it.
+  for (int attempt = 1; m_state.save() && attempt < kReadyAttempts; ++attempt) QThread::msleep(kReadyRetryMs);
   logLine(QStringLiteral("update"), QStringLiteral("version %1 started, in place of version %2")
                                         .arg(state.trialVersion, state.trialPrevious));
 }
