@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/datafolder.h"
+#include "app/notify/systemnotifier.h"
 #include "app/shellicon.h"
 #include "app/signals.h"
 #include "app/singleinstance.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <cstdlib>
 #include <optional>
@@ -71,6 +73,9 @@ int runInstance(std::optional<updates::Trial>& trial) {
 
   Application app(store, settings);
   app.updates = &updater;
+  systemNotifier notes([&app] { return app.tray.data(); });
+  app.note = &notes;
+  QObject::connect(&notes, &systemNotifier::clicked, &app, [&app] { app.notificationClicked(); });
   auto decorator =
       std::make_shared<SourceDecorator>(QDir(store->dir()).filePath(QStringLiteral("icons")), &shellIconPng);
   app.frontmostApp = &frontmostApp;
@@ -99,6 +104,9 @@ int runInstance(std::optional<updates::Trial>& trial) {
 
 int main(int argc, char** argv) {
   vlog::installQtHandler();
+  // The program takes no options. A start from the login entry carries
+  // "--opened-at-login", which changes nothing, and the first start after an update
+  // "--after-update" (updates/trial.h); the toolkit leaves unknown arguments alone.
   QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Vellumbox"));
   // The installed "vellumbox.desktop": desktops take the icon and name for notifications,
