@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QUrl>
+#include <QVariant>
 
 namespace {
 
