@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -126,6 +127,18 @@ private slots:
                                                           {},
                                                           {}}
                                                  << kind::Link << "https://example.com/";
+    // Files are local files by an absolute path: anything else is no file list.
+    const QList<QUrl> local = {QUrl(QStringLiteral("file://localhost/tmp/a")),
+                               QUrl(QStringLiteral("file:///tmp/b"))};
+    QTest::newRow("localhost and no host")
+        << Offer{local, {}, QStringLiteral("t"), true, {}, {}, {}} << kind::Files << "/tmp/a\n/tmp/b";
+    const QList<QUrl> notFiles = {QUrl(QStringLiteral("file://server/share/a")),
+                                  QUrl(QStringLiteral("file:rel/b")), QUrl::fromEncoded("file:///tmp/a%00b")};
+    for (const QUrl& url : notFiles)
+      QTest::newRow(qPrintable(QStringLiteral("not a file: %1").arg(url.toString())))
+          << Offer{{url}, {}, QStringLiteral("t"), true, {}, {}, {}} << kind::Text << "t";
+    QTest::newRow("gnome list with a remote host")
+        << Offer{{}, "copy\nfile://server/x\n", QStringLiteral("t"), true, {}, {}, {}} << kind::Text << "t";
     QTest::newRow("text and image") << Offer{{}, {}, QStringLiteral(" #fff "), true, {}, png, {}}
                                     << kind::Color << " #fff ";
     QTest::newRow("blank text and image")
@@ -145,7 +158,8 @@ private slots:
     QCOMPARE(read.has_value(), !kind.isNull());
     if (!read) return;
     QCOMPARE(read->item.Kind, kind);
-    QCOMPARE(read->item.Text, text);
+    // File paths come back with the system's separators.
+    QCOMPARE(read->item.Text, kind == kind::Files ? QDir::toNativeSeparators(text) : text);
     QCOMPARE(read->image.isEmpty(), kind != kind::Image);
     if (kind == kind::Image) {
       QCOMPARE(read->item.Width, 3);
@@ -175,8 +189,8 @@ private slots:
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->Kind, kind::Text);
     QCOMPARE(items[1]->Kind, kind::Files);
-    QCOMPARE(items[1]->Text, path);
-    QCOMPARE(items[1]->Hash, hashOf(QStringLiteral("files"), path.toUtf8()));
+    QCOMPARE(items[1]->Text, QDir::toNativeSeparators(path));
+    QCOMPARE(items[1]->Hash, hashOf(QStringLiteral("files"), QDir::toNativeSeparators(path).toUtf8()));
     QCOMPARE(items[0]->Hash, hashOf(QStringLiteral("text"), path.toUtf8()));
 
     copy({{QUrl::fromLocalFile(path)}, {}, {}, false, {}, {}, {}});

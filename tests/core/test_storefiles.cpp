@@ -4,17 +4,22 @@
 #include "storetest.h"
 #include "testpng.h"
 
-#include <sys/stat.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace storetest;
 
 namespace {
 
+// Inodes and POSIX modes exist only outside Windows; there the folder's ACL decides.
+#ifndef _WIN32
 // Identifies one version of a file: every save renames a new file into place.
 ino_t inodeOf(const QString& path) {
   struct stat st {};
@@ -36,6 +41,7 @@ QList<qint64> watchSaves(const QString& path, const QElapsedTimer& timer, qint64
   }
   return saves;
 }
+#endif
 
 }  // namespace
 
@@ -51,6 +57,9 @@ private slots:
 
   // Three changes 100 ms apart: one save, about 400 ms after the third.
   void burstSavesOnce() {
+#ifdef _WIN32
+    QSKIP("saves are told apart by inode");
+#else
     StorePtr store = open(m_dir->path());
     QElapsedTimer timer;
     timer.start();
@@ -66,6 +75,35 @@ private slots:
     QVERIFY2(saves[0] - third < 1200, qPrintable(QString::number(saves[0] - third)));
     QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 3);
     QVERIFY(!QFile::exists(index() + ".tmp"));
+#endif
+  }
+
+  // A steady stream of changes, each within 400 ms of the last, still saves every 2 s.
+  void streamSavesEveryTwoSeconds() {
+#ifdef _WIN32
+    QSKIP("saves are told apart by inode");
+#else
+    StorePtr store = open(m_dir->path());
+    QElapsedTimer timer;
+    timer.start();
+    QList<qint64> saves;
+    ino_t last = inodeOf(index());
+    for (int i = 0; timer.elapsed() < 4500; ++i) {
+      QVERIFY(!store->Add(textItem(QStringLiteral("copy %1").arg(i))));
+      const qint64 until = timer.elapsed() + 55;
+      while (timer.elapsed() < until) {
+        if (const ino_t now = inodeOf(index()); now != last) {
+          saves += timer.elapsed();
+          last = now;
+        }
+        QThread::msleep(2);
+      }
+    }
+    QVERIFY2(saves.size() >= 2, qPrintable(QString::number(saves.size())));
+    QVERIFY2(saves[0] >= 1900 && saves[0] < 2600, qPrintable(QString::number(saves[0])));
+    QVERIFY2(saves[1] - saves[0] >= 1900 && saves[1] - saves[0] < 2600,
+             qPrintable(QString::number(saves[1] - saves[0])));
+#endif
   }
 
   // Changes that are not announced do not save either.
@@ -88,6 +126,7 @@ private slots:
     store->Close();
     const QByteArray bytes = readAll(index());
     QCOMPARE(bytes, itemsjson::encode(store->Search({})));
+#ifndef _WIN32
     QCOMPARE(QFile::permissions(index()) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Nothing pending any more: no second save.
     const ino_t before = inodeOf(index());
@@ -97,6 +136,7 @@ private slots:
     // A change after Close saves as usual.
     QVERIFY(!store->Add(textItem("b")));
     QTRY_VERIFY_WITH_TIMEOUT(inodeOf(index()) != before, 3000);
+#endif
   }
 
   void reopenRestoresHistory() {
@@ -140,6 +180,29 @@ private slots:
     QCOMPARE(store->Search(QStringLiteral("entree 699 app 0")).size(), 1);
   }
 
+  // Dates far from today keep their exact text through a load and a save, and expiry
+  // measures them as they are: the year 2300 is in the future, not in 1715.
+  void farDatesKeepTheirText() {
+    auto entry = [](const char* id, const char* created) {
+      return QStringLiteral(
+                 "{\"id\":\"%1\",\"kind\":\"text\",\"text\":\"%1\",\"hash\":\"%1\","
+                 "\"source\":{\"name\":\"\"},\"created\":\"%2\"}")
+          .arg(QLatin1String(id), QLatin1String(created))
+          .toUtf8();
+    };
+    const QByteArray y9999 = entry("a", "9999-12-31T23:59:59.999999999-12:00");
+    const QByteArray y2300 = entry("b", "2300-06-01T07:00:00.25-05:00");
+    const QByteArray y0001 = entry("c", "0001-01-01T00:00:00+01:00");
+    touchFile(index(), "[" + y9999 + "," + y2300 + "," + y0001 + "]");
+    StorePtr store = open(m_dir->path());
+    QCOMPARE(store->Len(), 3);
+    LogCapture log;
+    store->SetExpireDays(30);
+    store->Close();
+    QCOMPARE(readAll(index()), "[" + y9999 + "," + y2300 + "]");
+    QCOMPARE(log.lines(), QStringList());
+  }
+
   void clearWritesNull() {
     StorePtr store = open(m_dir->path());
     store->Clear();
@@ -179,35 +242,84 @@ private slots:
   }
 
   // An undecodable index: logged, empty history, files kept; the first save moves it
-  // aside (replacing an older copy) instead of destroying it.
+  // aside to the next free name, never over an older copy, and later starts keep the
+  // files that any kept copy names, even one that does not parse.
   void damagedIndexIsKept() {
-    const QByteArray damaged = R"([{"id":"keep","image":"keep.png","width":"wide"}])";
-    touchFile(index(), damaged);
-    touchFile(m_dir->filePath("items.json.damaged"), "older");
-    QVERIFY(QDir().mkpath(m_dir->filePath("images")));
-    touchFile(m_dir->filePath("images/keep.png"));
-    StorePtr store;
-    {
+    const QByteArray first =
+        R"([{"id":"20260304T081502-aaaaaaaaaaaa","image":"20260304T081502-aaaaaaaaaaaa.png","width":"wide"}])";
+    // Cut short: it names its item only by its ID.
+    const QByteArray second = "[{\"id\":\"20260305T081502-bbbbbbbbbbbb\",\"kind\":\"image\",\"image\":\"2026";
+    const QString images = m_dir->filePath("images");
+    QVERIFY(QDir().mkpath(images));
+    for (const char* name : {"20260304T081502-aaaaaaaaaaaa.png", "20260304T081502-aaaaaaaaaaaa.thumb.png",
+                             "20260305T081502-bbbbbbbbbbbb.thumb.png", "stray.png"})
+      touchFile(images + "/" + name);
+    const QByteArray* damaged[] = {&first, &second};
+    for (int start = 0; start < 2; ++start) {
+      touchFile(index(), *damaged[start]);
       LogCapture log;
-      store = open(m_dir->path());
+      StorePtr store = open(m_dir->path());
       const QStringList lines = log.lines();
       QCOMPARE(lines.size(), 1);
-      QVERIFY2(
-          lines[0].startsWith("vellumbox: history unreadable, starting afresh: width: expected an integer"),
-          qPrintable(lines[0]));
-      QVERIFY(lines[0].endsWith("items.json.damaged"));
+      QVERIFY2(lines[0].startsWith("vellumbox: history unreadable, starting afresh: "), qPrintable(lines[0]));
+      const QString keptAs = start == 0 ? "items.json.damaged" : "items.json.damaged.1";
+      QVERIFY2(lines[0].endsWith("keeping it as " + keptAs), qPrintable(lines[0]));
+      QCOMPARE(store->Len(), 0);
+      QCOMPARE(readAll(index()), *damaged[start]);
+      QVERIFY(!store->Add(textItem(QStringLiteral("new %1").arg(start))));
+      store->Close();
+      QCOMPARE(readAll(m_dir->filePath(keptAs)), *damaged[start]);
+      QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 1);
     }
-    QCOMPARE(store->Len(), 0);
-    QVERIFY(QFile::exists(m_dir->filePath("images/keep.png")));
-    QCOMPARE(readAll(index()), damaged);
-    QVERIFY(!store->Add(textItem("new")));
-    store->Close();
-    QCOMPARE(readAll(m_dir->filePath("items.json.damaged")), damaged);
-    QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 1);
-    // Later saves leave the kept copy alone.
-    QVERIFY(!store->Add(textItem("newer")));
-    store->Close();
-    QCOMPARE(readAll(m_dir->filePath("items.json.damaged")), damaged);
+    QCOMPARE(readAll(m_dir->filePath("items.json.damaged")), first);
+    // A good index now: orphan cleaning runs and spares what the two copies name.
+    StorePtr store = open(m_dir->path());
+    QCOMPARE(store->Len(), 1);
+    QCOMPARE(QDir(images).entryList(QDir::Files, QDir::Name),
+             QStringList({"20260304T081502-aaaaaaaaaaaa.png", "20260304T081502-aaaaaaaaaaaa.thumb.png",
+                          "20260305T081502-bbbbbbbbbbbb.thumb.png"}));
+  }
+
+  // The damaged file is deleted by the user before the first save: there is nothing to
+  // keep, and this run's copies are saved and survive a restart.
+  void damagedIndexGoneBeforeTheSave() {
+    touchFile(index(), "[{");
+    {
+      LogCapture log;
+      StorePtr store = open(m_dir->path());
+      QVERIFY(QFile::remove(index()));
+      QVERIFY(!store->Add(textItem("kept")));
+      store->Close();
+      QVERIFY(!store->Add(textItem("kept too")));
+      store->Close();
+      QVERIFY2(!log.text().contains("save"), qPrintable(log.text()));
+    }
+    QVERIFY(!QFile::exists(m_dir->filePath("items.json.damaged")));
+    StorePtr store = open(m_dir->path());
+    QCOMPARE(store->Len(), 2);
+  }
+
+  // When it cannot be kept aside at all, a few saves are held back for it, then the
+  // history is saved over it rather than never.
+  void damagedIndexThatCannotBeKept() {
+    touchFile(index(), "[{");
+    for (int n = 0; n < 10; ++n)
+      touchFile(m_dir->filePath(n == 0 ? QStringLiteral("items.json.damaged")
+                                       : QStringLiteral("items.json.damaged.%1").arg(n)),
+                "older");
+    LogCapture log;
+    StorePtr store = open(m_dir->path());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      QVERIFY(!store->Add(textItem(QStringLiteral("copy %1").arg(attempt))));
+      store->Close();
+    }
+    QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 3);
+    const QStringList lines = log.lines();
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[1].startsWith("vellumbox: save: no room to keep the damaged items.json"),
+             qPrintable(lines[1]));
+    QVERIFY2(lines[3].endsWith("; saving over it"), qPrintable(lines[3]));
+    QCOMPARE(readAll(m_dir->filePath("items.json.damaged.9")), QByteArray("older"));
   }
 
   void openFails_data() {
@@ -251,6 +363,9 @@ private slots:
   // Every folder the store makes is owner-only, the parents made on the way too; a folder
   // that was already there keeps its mode.
   void foldersAreOwnerOnly() {
+#ifdef _WIN32
+    QSKIP("POSIX modes; on Windows the folder's ACL decides");
+#else
     const QFileDevice::Permissions shared =
         QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadGroup |
         QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
@@ -263,6 +378,7 @@ private slots:
       QCOMPARE(QFile::permissions(path) & 0x0777,
                QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QCOMPARE(QFile::permissions(m_dir->filePath("a")) & 0x0777, shared);
+#endif
   }
 };
 

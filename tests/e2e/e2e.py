@@ -5,7 +5,9 @@
 """
 
 import argparse
+import json
 import os
+import pwd
 import re
 import signal
 import struct
@@ -15,14 +17,18 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, Failure, Program, wait_for  # noqa: E402
+from harness import CONTROL_MASK, MOD1_MASK, Desktop, Failure, KeyGrab, Program, wait_for  # noqa: E402
 
 CASES = {}
+DESKTOPS = {}  # case name -> the Desktop options it needs
 
 
-def case(fn):
-    CASES[fn.__name__] = fn
-    return fn
+def case(fn=None, **desktop):
+    def add(fn):
+        CASES[fn.__name__] = fn
+        DESKTOPS[fn.__name__] = desktop
+        return fn
+    return add(fn) if fn else add
 
 
 def check(condition, message):
@@ -130,9 +136,10 @@ def repeat(d, a):
 
 @case
 def sigterm(d, a):
-    # SIGTERM (a session logout) and SIGINT (Ctrl+C) take the quit path: the save still
-    # pending 400 ms after the copy is written before the process ends.
-    for n, sig in enumerate([signal.SIGTERM, signal.SIGINT]):
+    # SIGTERM (a session logout), SIGINT (Ctrl+C) and SIGHUP (its terminal closed) take the
+    # quit path: the save still pending 400 ms after the copy is written before the
+    # process ends.
+    for n, sig in enumerate([signal.SIGTERM, signal.SIGINT, signal.SIGHUP]):
         p = Program(d, a.program).start()
         before = p.items()
         mark = p.count()
@@ -147,6 +154,28 @@ def sigterm(d, a):
 
 
 @case
+def display_lost(d, a):
+    # The X server goes away (a logout) right after a copy: the toolkit ends the process
+    # at once, and the pending save is still written on the way out.
+    p = Program(d, a.program).start()
+    mark = p.count()
+    d.xclip("saved as the display goes")
+    p.wait_line("vellumbox: history changed", start=mark)
+    check(p.items() is None, "saved before the display went; the test proves nothing")
+    d.stop(d.xvfb, signal.SIGKILL)
+    status = p.wait_exit()
+    print(f"exit status {status} after the display went")
+    items = p.items()
+    check(items is not None and texts(items) == ["saved as the display goes"], f"history: {items}")
+
+
+def connects_as(d, argv_prefix, socket_path):
+    """Whether a process run as argv_prefix can connect to the socket."""
+    probe = "import socket, sys\ns = socket.socket(socket.AF_UNIX)\ns.connect(sys.argv[1])"
+    return d.run(argv_prefix + ["/usr/bin/python3", "-c", probe, socket_path]).returncode == 0
+
+
+@case
 def single_instance(d, a):
     first = Program(d, a.program).start()
     mark = first.count()
@@ -156,26 +185,74 @@ def single_instance(d, a):
     check(second.returncode == 0, f"second launch status {second.returncode}: {second.stderr!r}")
     check(took < 2, f"second launch took {took:.2f} s")
     print(f"second launch ended after {took * 1000:.0f} ms")
-    first.wait_line("vellumbox: show:", start=mark)
+    first.wait_line("vellumbox: second launch: show the panel", start=mark)
     check(first.proc.poll() is None, "the first instance ended")
     d.xclip("still recording")
     first.wait_items(lambda items: texts(items) == ["still recording"], "a copy after the second launch")
 
+    # The socket is closed to other users, and another user cannot connect to it.
+    runtime = d.env["XDG_RUNTIME_DIR"]
+    sock = os.path.join(runtime, "vellumbox.sock")
+    mode = os.stat(sock).st_mode & 0o777
+    check(mode & 0o077 == 0, f"socket mode {mode:o}")
+    check(connects_as(d, [], sock), "the probe cannot connect even as the owner")
+    if os.geteuid() == 0:
+        check(not connects_as(d, ["runuser", "-u", "nobody", "--"], sock), "another user connected to the socket")
+    else:
+        print("not root: the other-user connection is not tried")
+
     # A crash leaves the lock file and the socket behind; the next start takes over.
     first.terminate(signal.SIGKILL)
-    runtime = d.env["XDG_RUNTIME_DIR"]
-    check(os.path.exists(os.path.join(runtime, "vellumbox.sock")), "no socket left behind to test with")
+    check(os.path.exists(sock), "no socket left behind to test with")
     again = Program(d, a.program).start()
     d.xclip("after the crash")
     again.wait_items(lambda items: texts(items)[:1] == ["after the crash"], "a copy after the restart")
+    check(again.terminate() == 0, "the restarted instance did not quit cleanly")
 
-    # Two launches at once while none runs: exactly one stays.
-    again.terminate()
-    racers = [d.spawn([a.program], stderr=subprocess.DEVNULL) for _ in range(2)]
-    wait_for(lambda: any(r.poll() is not None for r in racers), "one of two racing launches to end")
-    time.sleep(0.3)  # give a wrongly surviving second instance time to show itself
-    alive = [r for r in racers if r.poll() is None]
-    check(len(alive) == 1, f"{len(alive)} instances survived a simultaneous start")
+    # Two launches at once while none runs, several times: one stays and shows the panel
+    # for the other exactly once; the other hands over and ends cleanly, saying nothing.
+    for round in range(6):
+        racers = [Program(d, a.program) for _ in range(2)]
+        for r in racers:
+            r.start(wait_ready=False)
+        ended = wait_for(lambda: [r for r in racers if r.proc.poll() is not None], "one of two racing launches to end")
+        check(len(ended) == 1, f"round {round}: both launches ended: {[r.log() for r in racers]}")
+        loser, = ended
+        winner, = [r for r in racers if r is not loser]
+        status = loser.wait_exit()
+        check(status == 0, f"round {round}: the second launch ended with {status}: {loser.log()!r}")
+        check(not any("vellumbox:" in line for _, line in loser.lines), f"round {round}: it logged {loser.log()!r}")
+        winner.wait_line("vellumbox: ready")
+        winner.wait_line("vellumbox: second launch: show the panel")
+        time.sleep(0.3)  # a late second show, or a second survivor, would show by now
+        shows = sum("second launch: show the panel" in line for _, line in winner.lines)
+        check(shows == 1, f"round {round}: the panel was asked for {shows} times")
+        check(winner.proc.poll() is None, f"round {round}: the first instance ended")
+        check(winner.terminate() == 0, f"round {round}: the first instance did not quit cleanly")
+
+
+@case
+def no_runtime_folder(d, a):
+    # No usable runtime folder (none set, and the toolkit's own under the temporary folder
+    # refused): the lock and the socket go to a folder of the program's own, never to the
+    # temporary folder other users share, and a second launch finds them there.
+    tmp = os.path.join(d.root, "tmp")
+    os.makedirs(tmp)
+    os.chmod(tmp, 0o1777)
+    os.symlink(d.env["HOME"], os.path.join(tmp, "runtime-" + pwd.getpwuid(os.geteuid()).pw_name))
+    del d.env["XDG_RUNTIME_DIR"]
+    d.env["TMPDIR"] = tmp
+    first = Program(d, a.program).start()
+    own = os.path.join(d.env["XDG_CACHE_HOME"], "Vellumbox", "run")
+    check(os.stat(own).st_mode & 0o777 == 0o700, f"mode of {own}")
+    check(os.path.exists(os.path.join(own, "vellumbox.sock")), "no socket in the program's own folder")
+    shared = [n for n in os.listdir(tmp) if n.startswith("vellumbox")]
+    check(not shared, f"in the shared temporary folder: {shared}")
+    mark = first.count()
+    second = d.run([a.program], timeout=8)
+    check(second.returncode == 0, f"second launch status {second.returncode}: {second.stderr!r}")
+    first.wait_line("vellumbox: second launch: show the panel", start=mark)
+    check(first.proc.poll() is None, "the first instance ended")
 
 
 @case
@@ -222,6 +299,199 @@ def xterm_source(d, a):
     check(re.fullmatch(r"#[0-9a-f]{6}", source.get("color", "")), f"source color {source.get('color')!r}")
 
 
+MENU = ["Show history\tCtrl+Alt+V", "Settings…", "Check for updates…", "-", "[ ] Open at login",
+        "Clear history…", "-", "Quit Vellumbox"]
+UPDATES, LOGIN, CLEAR, QUIT = 3, 4, 5, 6  # positions among the menu's items
+
+
+def write_settings(p, **values):
+    os.makedirs(p.data_dir, mode=0o700, exist_ok=True)
+    with open(os.path.join(p.data_dir, "settings.json"), "w") as f:
+        json.dump(values, f)
+
+
+@case(tray=True)
+def tray_menu(d, a):
+    p = Program(d, a.program).start()
+    menu = p.open_tray_menu()
+    check(menu == MENU, f"menu {menu}")
+    d.xdotool("key", "Escape")
+
+    # Open at login writes the autostart entry, the mark follows it, and off removes it.
+    entry = os.path.join(d.env["XDG_CONFIG_HOME"], "autostart", "vellumbox.desktop")
+    p.choose_from_tray(LOGIN)
+    wait_for(lambda: os.path.exists(entry), "the autostart entry")
+    check(os.stat(entry).st_mode & 0o777 == 0o600, f"entry mode {oct(os.stat(entry).st_mode)}")
+    with open(entry) as f:
+        exec_line = [line for line in f.read().splitlines() if line.startswith("Exec=")]
+    check(exec_line == [f'Exec="{os.path.realpath(a.program)}" --opened-at-login'], f"entry {exec_line}")
+    check(p.open_tray_menu()[4] == "[x] Open at login", "the mark did not follow")
+    d.xdotool("key", "Escape")
+    p.choose_from_tray(LOGIN)
+    wait_for(lambda: not os.path.exists(entry), "the autostart entry removed")
+    check(p.open_tray_menu()[4] == "[ ] Open at login", "the mark did not follow")
+    d.xdotool("key", "Escape")
+
+    # "Settings…" and "Show history" reach the panel.
+    mark = p.count()
+    p.choose_from_tray(2)
+    p.wait_line("vellumbox: show:", start=mark)
+
+    # The update service's item checks by hand; a development build says in the service's
+    # window that it cannot update.
+    p.choose_from_tray(UPDATES)
+    found = d.run(["xdotool", "search", "--sync", "--name", "^Vellumbox update$"]).stdout.split()
+    check(found, "no update window after the tray's check")
+
+    # A launch from the entry runs like any other: the flag changes nothing.
+    p.terminate()
+    again = Program(d, a.program).start(args=["--opened-at-login"])
+    d.xclip("after a login start")
+    again.wait_items(lambda items: texts(items)[:1] == ["after a login start"], "a copy after a login start")
+
+
+@case
+def tray_late(d, a):
+    # The desktop's tray starts after the program (a start at login): the icon and its
+    # menu appear once it is there.
+    p = Program(d, a.program).start()
+    p.wait_line("vellumbox: tray: no system tray is available yet")
+    d.start_tray()
+    check(p.open_tray_menu() == MENU, "no menu from a tray that came later")
+
+
+@case(tray=True)
+def tray_language(d, a):
+    p = Program(d, a.program)
+    write_settings(p, language="es")
+    p.start()
+    menu = p.open_tray_menu()
+    check(menu[0] == "Mostrar historial\tCtrl+Alt+V" and menu[-1] == "Salir de Vellumbox", f"menu {menu}")
+
+
+@case(tray=True)
+def shortcut_taken(d, a):
+    # Another program holds Ctrl+Alt+V: the start logs it and the menu shows no shortcut.
+    rival = KeyGrab(d.display, "v", CONTROL_MASK | MOD1_MASK)
+    p = Program(d, a.program).start()
+    p.wait_line('vellumbox: shortcut "Ctrl+Alt+V": another application holds Ctrl+Alt+V')
+    check(p.open_tray_menu()[0] == "Show history", "the menu names a shortcut that is not registered")
+    rival.release()
+
+
+@case
+def shortcut_press(d, a):
+    # Pressed in another application's window, each press reaches the program once.
+    p = Program(d, a.program).start()
+    d.spawn(["xterm", "-geometry", "40x5+10+10", "-e", "sleep", "600"])
+    window = wait_for(lambda: d.windows("--onlyvisible", "--class", "xterm"), "the xterm window")[0]
+    d.xdotool("windowactivate", "--sync", window)
+    for n, keys in enumerate([["key", "ctrl+alt+v"], ["key", "Num_Lock", "ctrl+alt+v", "Num_Lock"],
+                              ["keydown", "ctrl+alt+v", "sleep", "1", "keyup", "ctrl+alt+v"]]):
+        mark = p.count()
+        d.xdotool(*keys)
+        p.wait_line("vellumbox: shortcut pressed", start=mark)
+        time.sleep(0.2)
+        presses = sum("vellumbox: shortcut pressed" in line for _, line in p.lines[mark:])
+        check(presses == 1, f"{keys}: {presses} presses")
+
+
+@case(tray=True)
+def clear_history(d, a):
+    p = Program(d, a.program).start()
+    d.xclip("keep me?")
+    p.wait_items(lambda items: len(items) == 1, "the text")
+    d.xclip(png(40, 30), target="image/png", name="small.png")
+    p.wait_items(lambda items: len(items) == 2, "the image")
+    images = os.path.join(p.history, "images")
+    check(os.listdir(images), "no image files to clear")
+
+    def dialog_then(*keys):
+        mark = p.count()
+        p.choose_from_tray(CLEAR)
+        p.wait_line("vellumbox: clear dialog shown", start=mark)
+        window = wait_for(lambda: d.windows("--onlyvisible", "--name", "^Vellumbox$"), "the dialog")[0]
+        d.xdotool("windowactivate", "--sync", window)
+        d.xdotool("key", "--delay", "40", *keys)
+        wait_for(lambda: not d.windows("--onlyvisible", "--name", "^Vellumbox$"), "the dialog to close")
+
+    for keys in (["Escape"], ["Return"]):  # Escape, then Cancel (the default button)
+        dialog_then(*keys)
+        time.sleep(0.3)
+        check(len(p.items()) == 2, f"{keys} cleared the history")
+    dialog_then("Tab", "space")  # "Clear all"
+    p.wait_items(lambda items: items == [], "the empty history")
+    check(os.listdir(images) == [], f"images left: {os.listdir(images)}")
+    icons = os.path.join(p.history, "icons")
+    check(not os.path.isdir(icons) or os.listdir(icons) == [], "icons left")
+
+
+@case(tray=True)
+def quit_from_tray(d, a):
+    p = Program(d, a.program).start()
+    mark = p.count()
+    d.xclip("saved on quit")
+    p.wait_line("vellumbox: history changed", start=mark)
+    check(p.items() is None, "saved before the quit; the test proves nothing")
+    p.choose_from_tray(QUIT)
+    status = p.wait_exit()
+    check(status == 0, f"exit status {status}")
+    check(texts(p.items() or []) == ["saved on quit"], f"history {p.items()}")
+
+
+@case(notifications=True)
+def notifications(d, a):
+    p = Program(d, a.program)
+    write_settings(p, notify=True)
+    p.start()
+    d.xclip(" \tcopied\n\nwith  tabs\t")
+    wait_for(lambda: d.notifications_count() == 1, "the notification")
+    source = p.wait_items(lambda items: len(items) == 1, "the item")[0].get("source", {}).get("name", "")
+    mark = p.count()
+    d.run(["dunstctl", "action", "0"])
+    p.wait_line("vellumbox: notification clicked", start=mark)
+
+    monitor = d.spawn(["dbus-monitor", "--session", "--pcap", "interface='org.freedesktop.Notifications'"],
+                      stdout=subprocess.PIPE)
+    time.sleep(0.3)  # dbus-monitor has registered its match when it has written its header
+    big = png(3000, 2000)
+    d.xclip(big, target="image/png", name="big.png")
+    wait_for(lambda: d.notifications_count("displayed") + d.notifications_count("waiting") >= 2
+             or len(d.notifications_history()) >= 1, "the image notification", timeout=20)
+    d.stop(monitor)
+    wire = monitor.stdout.read()
+    check(b"image-data" in wire, "the image notification carries no picture")
+    check(len(wire) < 1_000_000, f"{len(wire)} bytes over the bus for one image notification")
+
+    d.run(["dunstctl", "close-all"])
+    shown = wait_for(lambda: (lambda h: h if len(h) >= 2 else None)(d.notifications_history()), "the history")
+    by_body = {n["body"]: n for n in shown}
+    check("copied with tabs" in by_body, f"bodies {list(by_body)}")
+    title = f"Copied from {source}" if source else "Copied"
+    check(by_body["copied with tabs"]["summary"] == title, f"title {by_body['copied with tabs']['summary']!r}")
+    check(by_body["copied with tabs"]["appname"] == "Vellumbox", "app name")
+    check("Image · 3000 × 2000" in by_body, f"bodies {list(by_body)}")
+    check(p.log().count("vellumbox: notification:") == 0, "a notification failed:\n" + p.log())
+
+
+@case(bus=True, tray=True)
+def no_notification_service(d, a):
+    # A session bus without a notification service, then no bus at all: the copy is
+    # recorded, nothing is attempted and nothing is logged.
+    for env in (d.env, dict(d.env, DBUS_SESSION_BUS_ADDRESS="disabled:")):
+        p = Program(d, a.program)
+        write_settings(p, notify=True)
+        p.start(env=env)
+        mark = p.count()
+        d.xclip(f"quiet copy {len(env)}")
+        p.wait_line("vellumbox: history changed", start=mark)
+        time.sleep(0.3)
+        # The toolkit's own warnings carry no "vellumbox: " prefix.
+        noise = [line for _, line in p.lines if not line[20:].startswith("vellumbox: ") or "notification" in line]
+        check(noise == [], f"logged: {noise}")
+        p.terminate()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
@@ -229,7 +499,7 @@ def main():
     parser.add_argument("--helper", required=True)
     args = parser.parse_args()
     try:
-        with Desktop() as desktop:
+        with Desktop(**DESKTOPS[args.case]) as desktop:
             CASES[args.case](desktop, args)
     except Failure as failure:
         print(f"FAIL {args.case}: {failure}", file=sys.stderr)
