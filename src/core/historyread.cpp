@@ -3,6 +3,8 @@
 #include "core/itemsjson.h"
 #include "core/search.h"
 
+#include <QThread>
+
 #include <system_error>
 #include <utility>
 
@@ -20,6 +22,9 @@ HistoryRead readHistory(const QString& indexPath) {
 }
 
 HistoryReadAhead::HistoryReadAhead(const QString& indexPath) : m_path(indexPath) {
+  // The toolkit takes the first thread that uses its thread machinery (as a file object
+  // does) for its main thread: that must be this one, which is to run the application.
+  QThread::currentThread();
   try {
     m_thread = std::thread([this] { m_read = readHistory(m_path); });
   } catch (const std::system_error&) {

@@ -21,7 +21,8 @@ struct HistoryRead {
 
 HistoryRead readHistory(const QString& indexPath);
 
-// readHistory on a thread of its own, started at once.
+// readHistory on a thread of its own, started at once; made on the thread that runs the
+// application (it may be made before the application object).
 class HistoryReadAhead {
 public:
   explicit HistoryReadAhead(const QString& indexPath);
