@@ -5,7 +5,3 @@
 
 // Call first thing in main: large buffers go straight back to the system when freed.
 void tuneAllocator();
-
-// Call once the history is loaded: hands the system back the free memory that loading left
-// between the items.
-void releaseFreeMemory();

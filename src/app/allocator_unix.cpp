@@ -9,7 +9,3 @@ void tuneAllocator() {
   // threshold (the usual 128 KiB) keeps large buffers as mappings, returned when freed.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
-
-void releaseFreeMemory() {
-  malloc_trim(0);
-}

@@ -2,5 +2,3 @@
 
 // The Windows heap returns large blocks to the system by itself.
 void tuneAllocator() {}
-
-void releaseFreeMemory() {}

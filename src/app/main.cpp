@@ -55,7 +55,6 @@ int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history)
   Result<StorePtr> opened = Store::OpenStore(dataDir.filePath(QStringLiteral("history")), &history);
   if (!opened.ok()) stop(opened.error().message());
   StorePtr store = std::move(opened).value();
-  releaseFreeMemory();
   saveStoreAtExit(store);
 
   SettingsStorePtr settings = SettingsStore::OpenSettings(dataDir.filePath(QStringLiteral("settings.json")));
