@@ -183,6 +183,11 @@ void SearchIndex::update(const QList<ItemPtr>& items) {
   for (const ItemPtr& item : items) entries.push_back(entryOf(*item));
 }
 
+void SearchIndex::clear() {
+  m_items = {};
+  m_entries.reset();
+}
+
 QList<ItemPtr> SearchIndex::filter(const QStringList& words) const {
   if (words.isEmpty() || !m_entries) return m_items;
   const Query query(words);

@@ -48,6 +48,8 @@ public:
   void update(const QList<ItemPtr>& items);
   // As filterItems on the list last given to update.
   QList<ItemPtr> filter(const QStringList& words) const;
+  // Describes no list, and keeps none alive.
+  void clear();
 
 private:
   struct Entries;

@@ -338,8 +338,11 @@ void Store::removeFilesAfterSaveLocked(const QList<ItemPtr>& removed) {
 QList<ItemPtr> Store::Search(const QString& query) const {
   const QStringList words = queryWords(query);
   std::lock_guard lock(d->mu);
-  if (!d->items) return {};
-  if (words.isEmpty()) return *d->items;
+  if (!d->items || words.isEmpty()) {
+    // Nothing to keep ready for the next keystroke: the old list may hold removed items.
+    d->searchIndex.clear();
+    return d->items ? *d->items : QList<ItemPtr>();
+  }
   d->searchIndex.update(*d->items);
   return d->searchIndex.filter(words);
 }
