@@ -11,6 +11,7 @@
 #include "core/store.h"
 #include "locales/locales.h"
 #include "system/system.h"
+#include "ui/stripview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   locales::catalog().setLanguage(current.Language);
 
   Application app(store, settings);
+  app.view = newStripView(store, settings, &app, &app);
   auto decorator =
       std::make_shared<SourceDecorator>(QDir(store->dir()).filePath(QStringLiteral("icons")), &shellIconPng);
   app.frontmostApp = &frontmostApp;

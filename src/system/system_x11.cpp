@@ -101,6 +101,11 @@ bool clipboardExcluded() {
   return false;
 }  // X11 has no format asking monitors to look away
 
+// The focus hand-back arrives with the paste calls; until then showing and hiding the
+// panel leave the focus to the window manager.
+void rememberForeground() {}
+void restoreForeground() {}
+
 std::vector<std::uint8_t> shellIconPng(const std::string&, int) {
   return {};
 }  // see desktopIconName

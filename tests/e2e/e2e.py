@@ -147,7 +147,7 @@ def single_instance(d, a):
     check(second.returncode == 0, f"second launch status {second.returncode}: {second.stderr!r}")
     check(took < 2, f"second launch took {took:.2f} s")
     print(f"second launch ended after {took * 1000:.0f} ms")
-    first.wait_line("vellumbox: show:", start=mark)
+    first.wait_line("vellumbox: panel shown", start=mark)
     check(first.proc.poll() is None, "the first instance ended")
     d.xclip("still recording")
     first.wait_items(lambda items: texts(items) == ["still recording"], "a copy after the second launch")

@@ -59,8 +59,9 @@ def wait_for(fact, what, timeout=DEFAULT_TIMEOUT, interval=0.01):
 
 
 class Desktop:
-    def __init__(self, window_manager=True):
+    def __init__(self, window_manager=True, size="1280x800"):
         self.window_manager = window_manager
+        self.size = size
         self.root = tempfile.mkdtemp(prefix="vellumbox-e2e-")
         self.procs = []
         home = os.path.join(self.root, "home")
@@ -130,7 +131,7 @@ class Desktop:
                 continue
             read_end, write_end = os.pipe()
             log = open(os.path.join(self.root, "xvfb.log"), "ab")
-            proc = self.spawn(["Xvfb", f":{number}", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+            proc = self.spawn(["Xvfb", f":{number}", "-screen", "0", f"{self.size}x24", "-nolisten", "tcp",
                                "-noreset", "-displayfd", str(write_end)], pass_fds=[write_end],
                               stdout=log, stderr=log)
             log.close()
