@@ -135,6 +135,8 @@ void Application::copyOnly(const ItemPtr&) {}
 void Application::historyChanged() {
   if (view) view->historyChanged();
   qCDebug(lcTrace, "vellumbox: history changed");
+  if (panel && panel->isVisible())
+    qCDebug(lcTrace, "vellumbox: panel shows %d cards", int(view->cards.size()));
 }
 
 void Application::notifyCopied(const Item&, const QByteArray&) {

@@ -86,4 +86,5 @@ private:
   std::unique_ptr<QWidget> m_panelWindow;  // destroyed before the view it shows
   QTimer m_pruneTimer;
   bool m_loopEnded = false;
+  bool m_hidingPanel = false;
 };

@@ -5,9 +5,11 @@
 #include "system/system.h"
 #include "ui/stripview.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
@@ -126,13 +128,24 @@ void Application::showPanel() {
     static_cast<PanelWindow*>(panel.data())->prepareLook();
     panel->show();
     panel->activateWindow();
+    // Hidden and shown again quickly, the platform may still count the window as focused
+    // (its focus-out is delayed) while the widgets were deactivated by the hide: no
+    // activation would follow, keys would find no focus and a blur would go unnoticed.
+    if (QGuiApplication::focusWindow() == panel->windowHandle() && QApplication::activeWindow() != panel) {
+      QT_WARNING_PUSH
+      QT_WARNING_DISABLE_DEPRECATED
+      QApplication::setActiveWindow(panel);
+      QT_WARNING_POP
+    }
     qCDebug(lcTrace, "vellumbox: panel shown");
   });
 }
 
 void Application::hidePanel(bool restore) {
   onUi(this, [this, restore] {
-    if (!panel || !panel->isVisible()) return;
+    // Hiding deactivates the window, which asks for a hide once more.
+    if (!panel || !panel->isVisible() || m_hidingPanel) return;
+    const QScopedValueRollback hiding(m_hidingPanel, true);
     panel->hide();
     if (restore) sys::restoreForeground();
     qCDebug(lcTrace, "vellumbox: panel hidden");

@@ -13,6 +13,7 @@
 #include <QScreen>
 
 void PanelWindow::prepareLook() {
+  sys::skipTaskbarAndPager(sys::WindowHandle(winId()));
   m_app.view->backdrop = false;
   // Without a compositor, alpha shows as black: square corners then.
   if (PanelRoot* root = m_app.view->root())

@@ -80,6 +80,10 @@ std::string setOpenAtLogin(const std::string& appId, const std::string& exePath,
 // backdrop is active. Windows only: X11 has no backdrop to ask for.
 bool applyBackdrop(WindowHandle window);
 
+// X11: asks the window manager to leave a window out of taskbars and pagers. Call it while
+// the window is unmapped (the manager drops the states of a withdrawn window).
+void skipTaskbarAndPager(WindowHandle window);
+
 // X11: whether a compositing manager runs (the _NET_WM_CM_S0 selection has an owner), so
 // that a window's alpha channel shows on screen.
 bool compositorActive();

@@ -92,6 +92,7 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
 
   m_list = new CardList(view, this);
   setWidget(m_list);
+  m_list->setAutoFillBackground(false);  // setWidget turns it on; the panel background shows
 
   m_animation = new QVariantAnimation(this);
   m_animation->setDuration(180);

@@ -169,6 +169,77 @@ class Desktop:
         self.procs.clear()
         shutil.rmtree(self.root, ignore_errors=True)
 
+    # --- displays and windows ------------------------------------------------------------
+    def monitors(self, *geometries):
+        """Splits the screen into monitors, each "WxH+X+Y"."""
+        for n, g in enumerate(geometries):
+            size, x, y = g.replace("+", " ").split()
+            w, h = size.split("x")
+            spec = f"{w}/{int(w) // 4}x{h}/{int(h) // 4}+{x}+{y}"
+            r = self.run(["xrandr", "--setmonitor", f"M{n}", spec, "none"])
+            if r.returncode != 0:
+                raise Failure(f"xrandr --setmonitor: {r.stderr.decode()}")
+
+    def dock(self, edge, width, height):
+        """A dock (trayer) along the bottom or top edge, at the right end, reserving height."""
+        self.spawn(["trayer", "--edge", edge, "--align", "right", "--widthtype", "pixel", "--width", str(width),
+                    "--heighttype", "pixel", "--height", str(height), "--SetDockType", "true",
+                    "--SetPartialStrut", "true", "--transparent", "false"])
+        wait_for(lambda: b"_NET_WM_STRUT_PARTIAL(CARDINAL)" in b"".join(
+            self.run(["xprop", "-id", w.decode(), "_NET_WM_STRUT_PARTIAL"]).stdout
+            for w in self.run(["xdotool", "search", "--class", "trayer"]).stdout.split()), "the dock's struts")
+
+    def selection_owner(self, name):
+        """The window owning an X selection, 0 when none."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise Failure(f"cannot open {self.display}")
+        try:
+            return x11.XGetSelectionOwner(display, x11.XInternAtom(display, name.encode(), 0))
+        finally:
+            x11.XCloseDisplay(display)
+
+    def compositor(self):
+        self.spawn(["xcompmgr"])
+        wait_for(lambda: self.selection_owner("_NET_WM_CM_S0"), "xcompmgr")
+
+    def window(self, name, timeout=DEFAULT_TIMEOUT):
+        """The id of the visible window of that exact name."""
+        found = wait_for(lambda: self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"]).stdout.split(),
+                         f"the window {name!r}", timeout)
+        return found[0].decode()
+
+    def active_window(self):
+        """The window the window manager made active, as a decimal id, or None."""
+        out = self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]).stdout.decode()
+        return str(int(out.rsplit("#", 1)[1].strip(), 16)) if "#" in out else None
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        out = self.run(["xwininfo", "-id", window]).stdout.decode()
+        value = {k.strip(): v.strip() for k, v in (line.split(":", 1) for line in out.splitlines() if ":" in line)}
+        return (int(value["Absolute upper-left X"]), int(value["Absolute upper-left Y"]),
+                int(value["Width"]), int(value["Height"]))
+
+    def screenshot(self, path):
+        r = self.run(["import", "-window", "root", path], timeout=30)
+        if r.returncode != 0:
+            raise Failure(f"import: {r.stderr.decode()}")
+        return path
+
+    def pixel(self, path, x, y):
+        """The colour of one pixel of a PNG as "#rrggbb"."""
+        out = self.run(["convert", path, "-format", f"%[hex:p{{{x},{y}}}]", "info:-"]).stdout.decode().strip()
+        return "#" + out[:6].lower()
+
     # --- the clipboard -----------------------------------------------------------------
     def file(self, name, data):
         path = os.path.join(self.root, name)
