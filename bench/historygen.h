@@ -15,6 +15,7 @@
 #include <QString>
 #include <array>
 #include <chrono>
+#include <cmath>
 
 namespace historygen {
 
@@ -25,17 +26,20 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
   if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
 
-// A 64 × 64 icon: a rounded square in the application's colour with a lighter mark.
+// A 64 × 64 icon: a rounded square in a deeper shade of the application's colour with a
+// white ring, on a transparent background.
 inline QByteArray icon(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   const int n = 64;
   std::vector<std::uint8_t> px(size_t(n) * n * 4, 0);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      const int dx = std::max({8 - x, 0, x - 55}), dy = std::max({8 - y, 0, y - 55});
-      if (dx * dx + dy * dy > 64) continue;
+      const int dx = std::max({10 - x, 0, x - 53}), dy = std::max({10 - y, 0, y - 53});
+      if (dx * dx + dy * dy > 100) continue;
       std::uint8_t* p = &px[(size_t(y) * n + x) * 4];
-      const bool mark = x > 20 && x < 44 && y > 20 && y < 44;
-      p[0] = mark ? 255 : r, p[1] = mark ? 255 : g, p[2] = mark ? 255 : b, p[3] = 255;
+      const double d = std::hypot(x - 31.5, y - 31.5);
+      const bool ring = d > 11 && d < 17;
+      p[0] = ring ? 255 : std::uint8_t(r * 0.7), p[1] = ring ? 255 : std::uint8_t(g * 0.7);
+      p[2] = ring ? 255 : std::uint8_t(b * 0.7), p[3] = 255;
     }
   return encodePng(px.data(), n, n).value();
 }

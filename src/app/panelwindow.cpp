@@ -97,7 +97,8 @@ bool PanelWindow::event(QEvent* event) {
   if (event->type() == QEvent::UpdateRequest && m_firstFrame) {
     const bool done = QWidget::event(event);  // paints and flushes the frame
     m_firstFrame = false;
-    qCDebug(lcTrace, "vellumbox: panel painted with %d cards", int(m_app.view->cards.size()));
+    qCDebug(lcTrace, "vellumbox: panel painted with %d cards, %.1f ms after the request",
+            int(m_app.view->cards.size()), m_requested.nsecsElapsed() / 1e6);
     return done;
   }
   return QWidget::event(event);
@@ -117,6 +118,8 @@ void Application::showPanel() {
       showOnReady = true;
       return;
     }
+    auto* window = static_cast<PanelWindow*>(panel.data());
+    window->noteRequest();
     if (panel->isVisible()) {
       panel->raise();
       panel->activateWindow();
@@ -125,7 +128,7 @@ void Application::showPanel() {
     sys::rememberForeground();
     placePanel();
     view->reset();
-    static_cast<PanelWindow*>(panel.data())->prepareLook();
+    window->prepareLook();
     panel->show();
     panel->activateWindow();
     // Hidden and shown again quickly, the platform may still count the window as focused

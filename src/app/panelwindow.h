@@ -3,6 +3,7 @@
 // entry, created hidden when the program is ready and kept until it quits. Closing it only
 // hides it; losing the focus hides it too.
 
+#include <QElapsedTimer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -18,6 +19,8 @@ public:
   // Before each show: the backdrop where the platform has one, else the opaque panel with
   // its corners rounded only where a compositor shows them.
   void prepareLook();
+  // A show was asked for: the trace of the first frame measures from here.
+  void noteRequest() { m_requested.start(); }
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -27,6 +30,7 @@ protected:
 private:
   Application& m_app;
   bool m_firstFrame = false;
+  QElapsedTimer m_requested;
 };
 
 // The panel's rectangle in a display's work area: a 380-wide sidebar on the right (any

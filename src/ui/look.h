@@ -109,6 +109,13 @@ inline constexpr qreal settingsIconSize = 18;
 inline constexpr Box stripStyle{-1, -1, QMarginsF(20, 4, 20, 20), 16, 0};
 inline constexpr Box stripSidebarStyle{-1, -1, QMarginsF(16, 4, 16, 16), 12, 0};
 
+// The card list's scroll indicator, over its edge.
+inline constexpr qreal scrollIndicatorWidth = 6;
+inline constexpr qreal scrollIndicatorInset = 4;
+inline constexpr qreal scrollIndicatorMinLength = 32;
+inline constexpr qreal scrollIndicatorAlpha = 0.35;        // of the muted text colour
+inline constexpr qreal scrollIndicatorActiveAlpha = 0.6;   // hovered or dragged
+
 // Empty state.
 inline constexpr qreal emptyGap = 4;
 inline const Text emptyTitleStyle{15, 600, 0, 1, Tone::Normal};

@@ -4,6 +4,7 @@
 #include "ui/card.h"
 #include "ui/keys.h"
 #include "ui/look.h"
+#include "ui/scrollindicator.h"
 #include "ui/shadow.h"
 #include "ui/stripview.h"
 
@@ -93,6 +94,9 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
   m_list = new CardList(view, this);
   setWidget(m_list);
   m_list->setAutoFillBackground(false);  // setWidget turns it on; the panel background shows
+
+  m_vertical = new ScrollIndicator(verticalScrollBar(), Qt::Vertical, view, this);
+  m_horizontal = new ScrollIndicator(horizontalScrollBar(), Qt::Horizontal, view, this);
 
   m_animation = new QVariantAnimation(this);
   m_animation->setDuration(180);
@@ -196,6 +200,19 @@ void StripPane::relayout() {
 void StripPane::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
   relayout();
+  m_vertical->place(rect());
+  m_horizontal->place(rect());
+}
+
+void StripPane::enterEvent(QEnterEvent* event) {
+  (m_view.vertical ? m_vertical : m_horizontal)->setHovered(true);
+  QScrollArea::enterEvent(event);
+}
+
+void StripPane::leaveEvent(QEvent* event) {
+  m_vertical->setHovered(false);
+  m_horizontal->setHovered(false);
+  QScrollArea::leaveEvent(event);
 }
 
 QRect StripPane::ringArea(const Card* card) const {

@@ -13,6 +13,7 @@
 
 class Card;
 class QVariantAnimation;
+class ScrollIndicator;
 class stripView;
 
 class CardList : public QWidget {
@@ -56,6 +57,8 @@ protected:
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
 private:
   void syncCards();
@@ -67,6 +70,8 @@ private:
   stripView& m_view;
   CardList* m_list = nullptr;
   QVariantAnimation* m_animation = nullptr;
+  ScrollIndicator* m_vertical = nullptr;
+  ScrollIndicator* m_horizontal = nullptr;
   QString m_painted;  // the ID drawn as selected
   std::vector<QPropertyNotifier> m_watches;
 };

@@ -169,6 +169,25 @@ class Desktop:
         self.procs.clear()
         shutil.rmtree(self.root, ignore_errors=True)
 
+    # --- the session bus -------------------------------------------------------------------
+    def session_bus(self):
+        """A private session bus for every process started from now on."""
+        proc = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                          stdout=subprocess.PIPE)
+        address = _read_line(proc.stdout.fileno(), DEFAULT_TIMEOUT)
+        if not address:
+            raise Failure("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        return address
+
+    def portal(self, program, scheme):
+        """The settings portal's appearance (1 dark, 2 light, 0 none), played by program;
+        write a number to its stdin to switch."""
+        proc = self.spawn([program, str(scheme)], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        if proc.stdout.readline().decode().strip() != "ready":
+            raise Failure("the portal stand-in did not start")
+        return proc
+
     # --- displays and windows ------------------------------------------------------------
     def monitors(self, *geometries):
         """Splits the screen into monitors, each "WxH+X+Y"."""
