@@ -113,8 +113,8 @@ inline constexpr Box stripSidebarStyle{-1, -1, QMarginsF(16, 4, 16, 16), 12, 0};
 inline constexpr qreal scrollIndicatorWidth = 6;
 inline constexpr qreal scrollIndicatorInset = 4;
 inline constexpr qreal scrollIndicatorMinLength = 32;
-inline constexpr qreal scrollIndicatorAlpha = 0.35;        // of the muted text colour
-inline constexpr qreal scrollIndicatorActiveAlpha = 0.6;   // hovered or dragged
+inline constexpr qreal scrollIndicatorAlpha = 0.35;       // of the muted text colour
+inline constexpr qreal scrollIndicatorActiveAlpha = 0.6;  // hovered or dragged
 
 // Empty state.
 inline constexpr qreal emptyGap = 4;

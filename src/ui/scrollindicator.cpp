@@ -63,7 +63,8 @@ QRectF ScrollIndicator::thumb() const {
   const qreal track = (vertical ? height() : width()) - 2 * inset;
   const qreal range = m_bar->maximum() - m_bar->minimum();
   const qreal page = m_bar->pageStep();
-  const qreal length = std::max(look::scrollIndicatorMinLength, track * page / std::max<qreal>(1, range + page));
+  const qreal length =
+      std::max(look::scrollIndicatorMinLength, track * page / std::max<qreal>(1, range + page));
   const qreal at = inset + (range > 0 ? (track - length) * (m_bar->value() - m_bar->minimum()) / range : 0);
   const qreal w = look::scrollIndicatorWidth;
   return vertical ? QRectF(inset, at, w, length) : QRectF(at, inset, length, w);
@@ -103,7 +104,8 @@ void ScrollIndicator::mouseMoveEvent(QMouseEvent* event) {
   const qreal track = (vertical ? height() : width()) - 2 * inset - (vertical ? t.height() : t.width());
   const qreal pos = (vertical ? event->position().y() : event->position().x()) - m_grab - inset;
   const qreal range = m_bar->maximum() - m_bar->minimum();
-  if (track > 0) m_bar->setValue(m_bar->minimum() + int(std::lround(std::clamp<qreal>(pos / track, 0, 1) * range)));
+  if (track > 0)
+    m_bar->setValue(m_bar->minimum() + int(std::lround(std::clamp<qreal>(pos / track, 0, 1) * range)));
 }
 
 void ScrollIndicator::mouseReleaseEvent(QMouseEvent*) {
