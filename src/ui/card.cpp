@@ -292,12 +292,17 @@ void Card::mouseDoubleClickEvent(QMouseEvent* event) {
   if (m_view.act) m_view.act->paste(m_item, false);
 }
 
-void Card::contextMenuEvent(QContextMenuEvent* event) {
+QString Card::excludeLabel() const {
   const SourceApp& source = m_item->Source;
-  if (source.ID.isEmpty() && source.Path.isEmpty()) return;
-  const QString app = !source.Name.isEmpty() ? source.Name : !source.ID.isEmpty() ? source.ID : source.Path;
+  if (source.ID.isEmpty() && source.Path.isEmpty()) return {};
+  return locales::CardExcludeApp(!source.Name.isEmpty() ? source.Name : !source.ID.isEmpty() ? source.ID : source.Path);
+}
+
+void Card::contextMenuEvent(QContextMenuEvent* event) {
+  const QString label = excludeLabel();
+  if (label.isEmpty()) return;
   QMenu menu(this);
-  QAction* exclude = menu.addAction(locales::CardExcludeApp(app));
+  QAction* exclude = menu.addAction(label);
   if (menu.exec(event->globalPos()) == exclude) m_view.excludeApp(m_item);
 }
 

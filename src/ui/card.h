@@ -53,6 +53,8 @@ public:
   bool hasPreview() const { return !m_preview.isNull(); }
   bool hovered() const { return m_hovered; }
   DeleteButton* deleteButton() const { return m_delete; }
+  // The context menu's one entry, empty when the source is unknown (then there is no menu).
+  QString excludeLabel() const;
   // The key cap text, empty from the tenth result on.
   QString keyCap() const;
   QString footerText() const;
