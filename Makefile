@@ -2,9 +2,16 @@
 #             Wine, then the main build; CTest's summary is the last line)
 # make bench  set-up, build, every benchmark
 # make run    set-up, build, start the program
-.PHONY: bootstrap configure build test bench run clean
+# make install [PREFIX=/usr/local]    build the program and install it under PREFIX
+# make uninstall [PREFIX=/usr/local]  remove what make install put there
+# make package                        build/default/vellumbox_<version>_amd64.deb
+.PHONY: bootstrap configure build test bench run clean install uninstall package
 
 PRESET ?= default
+BUILD_DIR ?= build/$(PRESET)
+PREFIX ?= /usr/local
+# What the install tree is made of, so neither target waits for the tests to build.
+INSTALL_TARGETS = vellumbox vellumbox_install_data
 
 bootstrap:
 	@scripts/bootstrap
@@ -22,7 +29,23 @@ bench: build
 	@scripts/bench-all
 
 run: build
-	@build/$(PRESET)/src/app/vellumbox
+	@$(BUILD_DIR)/src/app/vellumbox
+
+# "sudo make install" after a build as yourself leaves the tree yours: an existing tree is
+# not configured again, and CMake's list of installed files is dropped (make uninstall
+# does not need it; a root-owned one would make your next install fail).
+install:
+	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || $(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD_DIR) --target $(INSTALL_TARGETS)
+	@cmake --install $(BUILD_DIR) --prefix "$(abspath $(PREFIX))" --strip
+	@rm -f $(BUILD_DIR)/install_manifest.txt
+
+uninstall:
+	@cmake -DBUILD_DIR="$(BUILD_DIR)" -DPREFIX="$(abspath $(PREFIX))" -P cmake/Uninstall.cmake
+
+package: configure
+	@cmake --build $(BUILD_DIR) --target $(INSTALL_TARGETS)
+	@cd $(BUILD_DIR) && cpack
 
 clean:
 	rm -rf build

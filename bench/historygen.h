@@ -123,9 +123,8 @@ inline QList<ItemPtr> generate(const QString& dir, const Options& options) {
   for (int i = 0; i < options.count; ++i) {
     auto item = std::make_shared<Item>();
     item->ID = QStringLiteral("20260304T081502-%1").arg(i, 12, 16, QChar(u'0'));
-    item->Created.utc =
-        start - seconds(qint64(i) * 60 * 60 * 24 * 60 / std::max(1, options.count)) - seconds(20);
-    item->Created.offsetSeconds = 3600;
+    item->Created = Timestamp::fromSys(
+        start - seconds(qint64(i) * 60 * 60 * 24 * 60 / std::max(1, options.count)) - seconds(20), 3600);
     const std::uint32_t pick = next() % 100;
     const bool image = options.imageEvery > 0 && i % options.imageEvery == options.imageEvery - 1;
     if (image) {

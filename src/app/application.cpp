@@ -2,21 +2,20 @@
 
 #include "app/capture.h"
 #include "app/panelwindow.h"
+#include "app/shortcuts.h"
 #include "app/trace.h"
+#include "app/updates/appupdater.h"
 #include "core/log.h"
+#include "core/quote.h"
 #include "locales/locales.h"
 #include "ui/stripview.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QScreen>
 #include <QThreadPool>
 
-// Off unless QT_LOGGING_RULES="vellumbox.trace.debug=true": lets the end-to-end tests and
-// the benchmarks see, in the log, the moment the program is ready and the moment each
-// change of the history reaches the UI thread.
 Q_LOGGING_CATEGORY(lcTrace, "vellumbox.trace", QtInfoMsg)
 
 namespace {
@@ -80,6 +79,13 @@ void Application::ready() {
     if (self) QMetaObject::invokeMethod(self.data(), &Application::historyChanged, Qt::QueuedConnection);
   });
 
+  setupTray();
+  // The menu's labels follow the interface language.
+  connect(&locales::catalog(), &locales::Catalog::languageChanged, this, &Application::updateTrayMenu);
+  const QString wanted = settings->Get().Shortcut;
+  if (const Error error = registerShortcut(wanted))
+    vlog::line(QStringLiteral("vellumbox: shortcut %1: %2").arg(quote(wanted), error.message()));
+
   startCapture(*this);
 
   // Pruning touches the disk, so each hourly tick runs it as a background task.
@@ -91,6 +97,13 @@ void Application::ready() {
   followDisplays();
 
   if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") showPanel();
+
+  watchUpdates();
+  if (updates) {
+    updates->ReportStarted();
+    if (const QString failed = updates->TakeRolledBack(); !failed.isEmpty())
+      vlog::line(QStringLiteral("vellumbox: version %1 did not start; this one was put back").arg(failed));
+  }
   qCDebug(lcTrace, "vellumbox: ready");
 }
 
@@ -128,10 +141,6 @@ void Application::finish() {
   store->Close();
 }
 
-void Application::paste(const ItemPtr&, bool) {}
-
-void Application::copyOnly(const ItemPtr&) {}
-
 void Application::historyChanged() {
   if (view) view->historyChanged();
   qCDebug(lcTrace, "vellumbox: history changed");
@@ -139,6 +148,26 @@ void Application::historyChanged() {
     qCDebug(lcTrace, "vellumbox: panel shows %d cards", int(view->cards.size()));
 }
 
-void Application::notifyCopied(const Item&, const QByteArray&) {
-  // Copy notifications attach here (note); without a notifier nothing is announced.
+void Application::watchUpdates() {
+  if (!updates) return;
+  // Both answers may come from any thread. They are queued to the application object
+  // (which outlives every window) and look at this one only there, on the UI thread.
+  QPointer<Application> self(this);
+  const auto onUiThread = [](std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+  };
+  // The subscription lasts as long as the program.
+  updates->OnChange([self, onUiThread] {
+    onUiThread([self] {
+      if (self) emit self->updatesChanged();
+    });
+  });
+  // Enabled touches the disk, so it is asked once, off the UI thread.
+  appUpdater* service = updates;
+  QThreadPool::globalInstance()->start([self, service, onUiThread] {
+    const bool enabled = service->Enabled();
+    onUiThread([self, enabled] {
+      if (self) emit self->updatesEnabledKnown(enabled);
+    });
+  });
 }

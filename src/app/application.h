@@ -15,11 +15,14 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
+class QMessageBox;
 class QWidget;
 class QSystemTrayIcon;
 class stripView;
 class notifier;
 class shortcutRegistry;
+class systemShortcuts;
 class appUpdater;
 
 class Application : public QObject, public actions {
@@ -67,6 +70,29 @@ public:
   void placePanel();
   // Stores the new screen edge and moves a visible panel there; UI thread.
   void setPlacement(const QString& placement);
+  // Shows the panel on its settings page; UI thread.
+  void showSettings();
+
+  // The tray icon and its menu (tray.cpp); UI thread. updateTrayMenu rebuilds the whole
+  // menu: after a new shortcut, an open-at-login change or a change of language.
+  void setupTray();
+  void updateTrayMenu();
+  // Asks whether to clear the whole history, without blocking the UI thread; UI thread.
+  void confirmClear();
+
+  // Replaces the global shortcut, which toggles the panel (shortcuts.cpp); empty text
+  // leaves none. On error no shortcut is registered. UI thread.
+  Error registerShortcut(const QString& text);
+
+  // Whether the system starts the program at login, as it reports it now, and changing
+  // that (login.cpp).
+  bool opensAtLogin() const;
+  Error setOpenAtLogin(bool on);
+
+  // A notification of ours was clicked; UI thread.
+  void notificationClicked();
+  // The settings page's link to the system's notification settings; UI thread.
+  void openNotificationSettings();
 
   // actions: writing an item back and pasting it; UI thread.
   void paste(const ItemPtr& item, bool plain) override;
@@ -74,6 +100,18 @@ public:
 
   // Posted to the UI loop by the store's change callback.
   void historyChanged();
+
+  // Keeps the settings page in step with the update service: updatesChanged after each
+  // change the service reports, and updatesEnabledKnown once, when a background task has
+  // asked whether this copy can update itself. UI thread, once; nothing without a service.
+  void watchUpdates();
+
+signals:
+  // Both on the UI thread.
+  void updatesChanged();
+  void updatesEnabledKnown(bool enabled);
+
+public:
   // The copy notification of a recorded copy; capture task.
   void notifyCopied(const Item& item, const QByteArray& imageBytes);
 
@@ -87,4 +125,7 @@ private:
   QTimer m_pruneTimer;
   bool m_loopEnded = false;
   bool m_hidingPanel = false;
+  std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent
+  QPointer<QMenu> m_trayMenu;
+  QPointer<QMessageBox> m_clearDialog;
 };

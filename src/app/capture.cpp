@@ -1,7 +1,9 @@
 #include "app/capture.h"
 
 #include "app/application.h"
+#include "app/clipboardsource.h"
 #include "app/readclipboard.h"
+#include "app/trace.h"
 #include "core/classify.h"
 #include "core/log.h"
 #include "core/ownwrite.h"
@@ -12,9 +14,8 @@
 #include <QThreadPool>
 
 void startCapture(Application& app) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  QObject::connect(clipboard, &QClipboard::dataChanged, &app,
-                   [&app, clipboard] { clipboardChanged(app, clipboard->mimeData(QClipboard::Clipboard)); });
+  QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &app,
+                   [&app] { clipboardChanged(app, clipboardNow()); });
 }
 
 void stopCapture(Application& app) {
@@ -23,7 +24,10 @@ void stopCapture(Application& app) {
 
 void clipboardChanged(Application& app, const QMimeData* mime) {
   // Whatever happens below, a pending own write-back belongs to this change and no other.
-  auto skip = [] { ownWriteHash().take(); };
+  auto skip = [] {
+    ownWriteHash().take();
+    qCDebug(lcTrace, "vellumbox: change skipped");
+  };
 
   const QStringList formats = mime ? mime->formats() : QStringList();
   if (isConcealed(formats)) return skip();
@@ -43,6 +47,7 @@ void clipboardChanged(Application& app, const QMimeData* mime) {
       [&app, item = std::move(read->item), image = std::move(read->image), ownHash, source]() mutable {
         capture(app, std::move(item), image, ownHash, std::move(source));
       });
+  qCDebug(lcTrace, "vellumbox: change taken");
 }
 
 void capture(Application& app, Item item, const QByteArray& imageBytes, const QString& ownHash,

@@ -101,10 +101,9 @@ bool clipboardExcluded() {
   return false;
 }  // X11 has no format asking monitors to look away
 
-// The focus hand-back arrives with the paste calls; until then showing and hiding the
-// panel leave the focus to the window manager.
-void rememberForeground() {}
-void restoreForeground() {}
+bool allowForeground(ProcessId) {
+  return true;
+}  // X11 window managers take the activation request as it comes
 
 std::vector<std::uint8_t> shellIconPng(const std::string&, int) {
   return {};

@@ -27,8 +27,9 @@ namespace {
 
 // The calendar year of t in the offset it carries.
 int yearOf(const Timestamp& t) {
-  const auto local = t.utc + seconds(t.offsetSeconds);
-  return int(year_month_day{floor<days>(local)}.year());
+  const qint64 local = t.seconds + t.offsetSeconds;
+  const qint64 day = local / 86400 - (local % 86400 < 0 ? 1 : 0);
+  return int(year_month_day{sys_days{days{day}}}.year());
 }
 
 qint64 rounded(double value) {
@@ -38,7 +39,7 @@ qint64 rounded(double value) {
 }  // namespace
 
 QString ago(const Timestamp& t, const Timestamp& now) {
-  const double s = duration<double>(now.utc - t.utc).count();
+  const double s = duration<double>(now.since(t)).count();
   const double minutes = s / 60;
   const double hours = s / 3600;
   if (s < 45) return locales::AgoNow();

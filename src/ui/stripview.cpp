@@ -3,6 +3,7 @@
 #include "core/excludedapps.h"
 #include "ui/accessible.h"
 #include "ui/appearance.h"
+#include "ui/bind.h"
 #include "ui/card.h"
 #include "ui/panelroot.h"
 #include "ui/prefs/prefspage.h"
@@ -19,7 +20,7 @@ stripView::stripView(StorePtr store_, SettingsStorePtr settings_, actions* act_,
   now = Timestamp::now();
   previews = new Previews(store, this);
   m_appearance = new Appearance(this);
-  dark.setBinding([this] { return m_appearance->dark.value(); });
+  bindTo(dark, [this] { return m_appearance->dark.value(); });
 }
 
 stripView::~stripView() {
@@ -33,16 +34,16 @@ stripView* newStripView(StorePtr store, SettingsStorePtr settings, actions* act,
 
 void stripView::build(QWidget* window) {
   installPanelAccessibility();
-  vertical.setBinding([this] { return placement.value() != u"bottom"; });
-  results.setBinding([this] {
+  bindTo(vertical, [this] { return placement.value() != u"bottom"; });
+  bindTo(results, [this] {
     version.value();  // a change of the history searches again
     return store->Search(query.value());
   });
-  shown.setBinding([this] {
+  bindTo(shown, [this] {
     const QList<ItemPtr>& all = results.value();
     return all.size() <= made.value() ? all : all.first(std::max(0, made.value()));
   });
-  m_nearEnd.setBinding([this] {
+  bindTo(m_nearEnd, [this] {
     const QPointF offset = scroll.offset.value();
     const QPointF max = scroll.maxOffset.value();
     const qreal left = vertical.value() ? max.y() - offset.y() : max.x() - offset.x();

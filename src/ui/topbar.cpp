@@ -2,6 +2,7 @@
 
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
+#include "ui/bind.h"
 #include "ui/keycap.h"
 #include "ui/keys.h"
 #include "ui/look.h"
@@ -156,7 +157,7 @@ TopBar::TopBar(stripView& view, QWidget* parent) : QWidget(parent), m_view(view)
           [this] { m_view.settingsOpen = !m_view.settingsOpen; });
   view.search = m_search;
 
-  m_countText.setBinding([this] {
+  bindTo(m_countText, [this] {
     if (m_view.settingsOpen) return locales::SettingsTitle();
     const qsizetype n = m_view.results.value().size();
     if (!m_view.query.value().trimmed().isEmpty()) return locales::ResultCount(n);

@@ -16,6 +16,8 @@ private slots:
   void invalidUtf8Bytes_data();
   void invalidUtf8Bytes();
   void roundTrip();
+  void pairAtBlockEnd_data();
+  void pairAtBlockEnd();
   void readerAccepts_data();
   void readerAccepts();
   void readerRejects_data();
@@ -31,10 +33,7 @@ using namespace std::chrono;
 namespace {
 
 Timestamp created(long long nanos = 123456700, int offset = 3600) {
-  Timestamp t;
-  t.utc = sys_time<nanoseconds>(seconds(1772612102) + nanoseconds(nanos));
-  t.offsetSeconds = offset;
-  return t;
+  return Timestamp::fromUnix(1772612102, nanos, offset);
 }
 
 Item textItem(const QString& text) {
@@ -155,6 +154,28 @@ void TestItemsJson::roundTrip() {
   QCOMPARE(back.value().size(), 2);
   QVERIFY(*back.value()[0] == a);
   QVERIFY(*back.value()[1] == b);
+}
+
+// The writer converts long texts a block of 16,384 units at a time: an emoji on either
+// side of a block end, or split by it, is written whole and read back unchanged.
+void TestItemsJson::pairAtBlockEnd_data() {
+  QTest::addColumn<int>("before");  // letters before the emoji
+  for (int before : {16382, 16383, 16384, 16385, 32766, 32767, 32768})
+    QTest::addRow("emoji after %d letters", before) << before;
+}
+void TestItemsJson::pairAtBlockEnd() {
+  QFETCH(int, before);
+  const QString emoji = QStringLiteral("\U0001F600");
+  const QString text = QString(before, u'a') + emoji + QString(40, u'b');
+
+  QByteArray out;
+  json::appendString(out, QStringView(text));
+  QCOMPARE(out, '"' + QByteArray(before, 'a') + "\xF0\x9F\x98\x80" + QByteArray(40, 'b') + '"');
+
+  Result<QList<ItemPtr>> back = itemsjson::decode(one(textItem(text)));
+  QVERIFY2(back.ok(), qPrintable(back.error().message()));
+  QCOMPARE(back.value().size(), 1);
+  QVERIFY(back.value()[0]->Text == text);
 }
 
 void TestItemsJson::readerAccepts_data() {

@@ -4,6 +4,23 @@
 
 namespace {
 
+// The folding rule written plainly with the toolkit's own Unicode tables, one code point at
+// a time: decompose, drop non-spacing marks, recompose, lower-case each character.
+QString plainFold(const QString& text) {
+  const QList<uint> decomposed = text.normalized(QString::NormalizationForm_D).toUcs4();
+  QString kept;
+  for (uint c : decomposed) {
+    if (QChar::category(char32_t(c)) != QChar::Mark_NonSpacing)
+      kept += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+  }
+  QString folded;
+  for (uint c : kept.normalized(QString::NormalizationForm_C).toUcs4()) {
+    const char32_t lower = QChar::toLower(char32_t(c));
+    folded += QString::fromUcs4(&lower, 1);
+  }
+  return folded;
+}
+
 ItemPtr makeItem(QString kindName, QString text, QString app, QStringList paths = {}) {
   Item item;
   item.ID = QString::number(qHash(text + app));
@@ -34,6 +51,8 @@ const QList<ItemPtr>& history() {
       makeItem(kind::Image, QString(), QStringLiteral("Paint")),                            // 7
       makeItem(kind::Text, QStringLiteral("łódź æther straße"), QStringLiteral("Editor")),  // 8
       makeItem(kind::Text, QStringLiteral("İstanbul ǅemal"), QStringLiteral("Chat")),       // 9
+      makeItem(kind::Text, QStringLiteral("Zoom meeting at ten, Room B; QUIZ on Tuesday"),
+               QStringLiteral("Calendar")),  // 10
   };
   return items;
 }
@@ -54,7 +73,7 @@ private slots:
   void search_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QList<int>>("found");
-    const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     QTest::newRow("empty") << "" << all;
     QTest::newRow("blanks") << " \t  " << all;
     QTest::newRow("unicode blanks") << "\u00a0\u3000\u2028" << all;
@@ -90,6 +109,8 @@ private slots:
     QTest::newRow("dotted capital I") << "istanbul" << QList<int>{9};
     QTest::newRow("titlecase digraph") << "ǆemal" << QList<int>{9};
     QTest::newRow("uppercase digraph") << "ǄEMAL" << QList<int>{9};
+    QTest::newRow("capitals in a long text") << "zoom quiz room" << QList<int>{10};
+    QTest::newRow("capitals in a long text and query") << "Zoom QUIZ" << QList<int>{10};
   }
   void search() {
     QFETCH(QString, query);
@@ -146,6 +167,38 @@ private slots:
     QFETCH(QString, text);
     QFETCH(QString, folded);
     QCOMPARE(fold(text), folded);
+  }
+
+  // Long ASCII texts are lower-cased several characters at a time: every capital, at every
+  // place in such a block and on both sides of its ends, folds as the plain rule says. The
+  // prefix moves the blocks against the text.
+  void foldCapitalsEverywhere_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("ascii") << "";
+    QTest::newRow("after one accented letter") << "é";
+    QTest::newRow("after three wide characters") << "東京ß";
+    QTest::newRow("after a capital accent") << "É";
+  }
+  void foldCapitalsEverywhere() {
+    QFETCH(QString, prefix);
+    const QString body = QStringLiteral("the quick brown fox, 0123456789 @[`{ jumps over");
+    for (char16_t letter = u'@'; letter <= u'['; ++letter) {  // A to Z and the neighbours
+      for (qsizetype at = 0; at < body.size(); ++at) {
+        QString text = prefix + body;
+        text[prefix.size() + at] = QChar(letter);
+        QString lastToo = text;
+        lastToo[lastToo.size() - 1] = QChar(letter);
+        for (const QString& t : {text, lastToo}) {
+          const QString folded = fold(t);
+          if (folded != plainFold(t))
+            QFAIL(qPrintable(QStringLiteral("fold(\"%1\") = \"%2\"").arg(t, folded)));
+          Item item;
+          item.Text = t;
+          if (searchKey(item) != plainFold(t) + u'\n')
+            QFAIL(qPrintable(QStringLiteral("searchKey of \"%1\"").arg(t)));
+        }
+      }
+    }
   }
 
   // A large text (20 MB) with long stretches both with and without ASCII folds whole and

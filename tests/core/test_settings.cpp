@@ -40,9 +40,17 @@ void writeAll(const QString& path, const QByteArray& data) {
   QCOMPARE(f.write(data), data.size());
 }
 
+// Written out rather than taken from Settings' initialisers, so a changed default shows.
 Settings defaults() {
   Settings s;
+  s.Shortcut = QStringLiteral("Ctrl+Alt+V");
+  s.MaxItems = 500;
+  s.PasteDirect = true;
+  s.Placement = QStringLiteral("right");
+  s.Notify = false;
   s.Language = QStringLiteral("en");
+  s.ExpireDays = 0;
+  s.ExcludedApps = {};
   return s;
 }
 
@@ -120,8 +128,22 @@ private slots:
     QTest::newRow("placement letter case") << QByteArray(R"({"placement":"Left"})") << defaults() << false;
     QTest::newRow("unknown language") << QByteArray(R"({"language":"fr"})") << defaults() << false;
     QTest::newRow("language letter case") << QByteArray(R"({"language":"ES"})") << defaults() << false;
-    QTest::newRow("expiry not offered") << QByteArray(R"({"expireDays":14})") << defaults() << false;
-    QTest::newRow("negative limit") << QByteArray(R"({"maxItems":-1})") << defaults() << false;
+    for (int days : {0, 1, 7, 30, 90}) {
+      s = defaults();
+      s.ExpireDays = days;
+      QTest::addRow("expiry %d days kept", days)
+          << QByteArray(R"({"expireDays":)" + QByteArray::number(days) + "}") << s << false;
+    }
+    for (const char* days : {"14", "-1", "2", "89", "91", "365", "-9223372036854775808"})
+      QTest::addRow("expiry %s days becomes never", days)
+          << QByteArray(R"({"expireDays":)") + days + "}" << defaults() << false;
+    for (const char* limit : {"0", "-1", "-9223372036854775808"})
+      QTest::addRow("limit %s becomes 500", limit)
+          << QByteArray(R"({"maxItems":)") + limit + "}" << defaults() << false;
+    QTest::newRow("limit absent") << QByteArray(R"({"notify":false})") << defaults() << false;
+    s = defaults();
+    s.MaxItems = 1;
+    QTest::newRow("limit 1 kept") << QByteArray(R"({"maxItems":1})") << s << false;
     s = defaults();
     s.MaxItems = 3;
     QTest::newRow("limit below the store's floor") << QByteArray(R"({"maxItems":3})") << s << false;

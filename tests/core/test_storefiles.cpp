@@ -4,17 +4,22 @@
 #include "storetest.h"
 #include "testpng.h"
 
-#include <sys/stat.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace storetest;
 
 namespace {
 
+// Inodes and POSIX modes exist only outside Windows; there the folder's ACL decides.
+#ifndef _WIN32
 // Identifies one version of a file: every save renames a new file into place.
 ino_t inodeOf(const QString& path) {
   struct stat st {};
@@ -36,6 +41,7 @@ QList<qint64> watchSaves(const QString& path, const QElapsedTimer& timer, qint64
   }
   return saves;
 }
+#endif
 
 }  // namespace
 
@@ -51,6 +57,9 @@ private slots:
 
   // Three changes 100 ms apart: one save, about 400 ms after the third.
   void burstSavesOnce() {
+#ifdef _WIN32
+    QSKIP("saves are told apart by inode");
+#else
     StorePtr store = open(m_dir->path());
     QElapsedTimer timer;
     timer.start();
@@ -66,6 +75,7 @@ private slots:
     QVERIFY2(saves[0] - third < 1200, qPrintable(QString::number(saves[0] - third)));
     QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 3);
     QVERIFY(!QFile::exists(index() + ".tmp"));
+#endif
   }
 
   // Changes that are not announced do not save either.
@@ -88,6 +98,7 @@ private slots:
     store->Close();
     const QByteArray bytes = readAll(index());
     QCOMPARE(bytes, itemsjson::encode(store->Search({})));
+#ifndef _WIN32
     QCOMPARE(QFile::permissions(index()) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Nothing pending any more: no second save.
     const ino_t before = inodeOf(index());
@@ -97,6 +108,7 @@ private slots:
     // A change after Close saves as usual.
     QVERIFY(!store->Add(textItem("b")));
     QTRY_VERIFY_WITH_TIMEOUT(inodeOf(index()) != before, 3000);
+#endif
   }
 
   void reopenRestoresHistory() {
@@ -138,6 +150,29 @@ private slots:
       QCOMPARE(back[k]->search, searchKey(*items[k]));
     }
     QCOMPARE(store->Search(QStringLiteral("entree 699 app 0")).size(), 1);
+  }
+
+  // Dates far from today keep their exact text through a load and a save, and expiry
+  // measures them as they are: the year 2300 is in the future, not in 1715.
+  void farDatesKeepTheirText() {
+    auto entry = [](const char* id, const char* created) {
+      return QStringLiteral(
+                 "{\"id\":\"%1\",\"kind\":\"text\",\"text\":\"%1\",\"hash\":\"%1\","
+                 "\"source\":{\"name\":\"\"},\"created\":\"%2\"}")
+          .arg(QLatin1String(id), QLatin1String(created))
+          .toUtf8();
+    };
+    const QByteArray y9999 = entry("a", "9999-12-31T23:59:59.999999999-12:00");
+    const QByteArray y2300 = entry("b", "2300-06-01T07:00:00.25-05:00");
+    const QByteArray y0001 = entry("c", "0001-01-01T00:00:00+01:00");
+    touchFile(index(), "[" + y9999 + "," + y2300 + "," + y0001 + "]");
+    StorePtr store = open(m_dir->path());
+    QCOMPARE(store->Len(), 3);
+    LogCapture log;
+    store->SetExpireDays(30);
+    store->Close();
+    QCOMPARE(readAll(index()), "[" + y9999 + "," + y2300 + "]");
+    QCOMPARE(log.lines(), QStringList());
   }
 
   void clearWritesNull() {
@@ -251,6 +286,9 @@ private slots:
   // Every folder the store makes is owner-only, the parents made on the way too; a folder
   // that was already there keeps its mode.
   void foldersAreOwnerOnly() {
+#ifdef _WIN32
+    QSKIP("POSIX modes; on Windows the folder's ACL decides");
+#else
     const QFileDevice::Permissions shared =
         QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadGroup |
         QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
@@ -263,6 +301,7 @@ private slots:
       QCOMPARE(QFile::permissions(path) & 0x0777,
                QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QCOMPARE(QFile::permissions(m_dir->filePath("a")) & 0x0777, shared);
+#endif
   }
 };
 

@@ -28,7 +28,8 @@ private slots:
                            << "Don't save copies from Mail";
     QTest::newRow("no name: the ID") << SourceApp{{}, "c:\\apps\\mail.exe", "C:\\Apps\\Mail.exe", {}, {}}
                                      << "Don't save copies from c:\\apps\\mail.exe";
-    QTest::newRow("only a path") << SourceApp{{}, {}, "/opt/x/bin/x", {}, {}} << "Don't save copies from /opt/x/bin/x";
+    QTest::newRow("only a path") << SourceApp{{}, {}, "/opt/x/bin/x", {}, {}}
+                                 << "Don't save copies from /opt/x/bin/x";
     QTest::newRow("only a name: no menu") << SourceApp{"Mail", {}, {}, {}, {}} << "";
     QTest::newRow("unknown: no menu") << SourceApp{} << "";
   }
@@ -56,7 +57,8 @@ private slots:
     QCOMPARE(excluded.size(), 1);
     QCOMPARE(excluded[0].Path, QStringLiteral("/usr/bin/mail"));
     QVERIFY(f.store->Get(id));
-    const SettingsStorePtr reread = SettingsStore::OpenSettings(f.dir.filePath(QStringLiteral("settings.json")));
+    const SettingsStorePtr reread =
+        SettingsStore::OpenSettings(f.dir.filePath(QStringLiteral("settings.json")));
     QCOMPARE(reread->Get().ExcludedApps, excluded);
   }
 

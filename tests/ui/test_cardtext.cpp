@@ -13,11 +13,11 @@ using namespace cardtext;
 namespace {
 
 Timestamp at(sys_days day, hours hour, minutes minute, seconds offset = 0s) {
-  return Timestamp{sys_time<nanoseconds>(day + hour + minute - offset), int(offset.count())};
+  return Timestamp::fromSys(sys_time<nanoseconds>(day + hour + minute - offset), int(offset.count()));
 }
 
 Timestamp before(const Timestamp& now, nanoseconds d) {
-  return Timestamp{now.utc - d, now.offsetSeconds};
+  return now - d;
 }
 
 Item textItem(const QString& text) {

@@ -232,7 +232,7 @@ private slots:
     Card* card = f.view->cards.value(id);
     QCOMPARE(card->accessibleText(), QStringLiteral("Text, just now"));
     Timestamp later = f.view->now;
-    later.utc += std::chrono::minutes(5);
+    later = later + std::chrono::minutes(5);
     f.view->now = later;
     QCOMPARE(card->accessibleText(), QStringLiteral("Text, 5 minutes ago"));
   }

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Draws the application icon, the copy symbol (two overlapping rounded rectangles in
-red-pink), and writes it as a Windows .ico with seven sizes from 16 to 256 pixels.
+red-pink), and writes it as a Windows .ico with seven sizes from 16 to 256 pixels, or as
+an icon theme's PNGs and scalable SVG.
 
 Usage: draw_icon.py OUTPUT.ico [PNG_DIR]   (PNG_DIR: also write icon-<size>.png there)
+       draw_icon.py --theme THEME_DIR      (THEME_DIR/<size>x<size>/apps/vellumbox.png and
+                                            THEME_DIR/scalable/apps/vellumbox.svg)
 Standard library only, so the build needs nothing beyond Python itself."""
 
 import math
@@ -82,8 +85,72 @@ def dib(size, rows):
     return header + bytes(pixels) + bytes(mask)
 
 
+def inset(box, by):
+    return (box[0] + by, box[1] + by, box[2] - by, box[3] - by)
+
+
+def svg():
+    """The same drawing as draw(), as paths. The gap around the front sheet is cut out of
+    the outline's geometry rather than masked, since not every icon renderer has masks."""
+    outer, r_outer = BACK, RADIUS
+    inner, r_inner = inset(BACK, STROKE), RADIUS - STROKE
+    cut, r_cut = inset(FRONT, -GAP), RADIUS + GAP
+    cut_x, cut_y = cut[0], cut[1]
+    # The path below assumes the gap crosses the outline's right and bottom sides where they
+    # are straight, and that its rounded corner stays in the hole: say so if the shape moves.
+    for box, r in ((outer, r_outer), (inner, r_inner)):
+        assert box[1] + r <= cut_y <= box[3] - r and box[0] + r <= cut_x <= box[2] - r
+    assert r_inner > 0 and cut[2] > outer[2] and cut[3] > outer[3]
+    assert inner[0] + r_inner <= cut_x and inner[1] + r_inner <= cut_y
+    assert cut_x + r_cut <= inner[2] - r_inner and cut_y + r_cut <= inner[3] - r_inner
+
+    unit = 256
+
+    def n(v):
+        return ("%.3f" % (v * unit)).rstrip("0").rstrip(".")
+
+    def arc(r, sweep, x, y):
+        return "A%s %s 0 0 %d %s %s" % (n(r), n(r), sweep, n(x), n(y))
+
+    o, i = outer, inner
+    ring = " ".join((
+        "M%s %s" % (n(o[2]), n(cut_y)), "V" + n(o[1] + r_outer), arc(r_outer, 0, o[2] - r_outer, o[1]),
+        "H" + n(o[0] + r_outer), arc(r_outer, 0, o[0], o[1] + r_outer),
+        "V" + n(o[3] - r_outer), arc(r_outer, 0, o[0] + r_outer, o[3]),
+        "H" + n(cut_x), "V" + n(i[3]),
+        "H" + n(i[0] + r_inner), arc(r_inner, 1, i[0], i[3] - r_inner),
+        "V" + n(i[1] + r_inner), arc(r_inner, 1, i[0] + r_inner, i[1]),
+        "H" + n(i[2] - r_inner), arc(r_inner, 1, i[2], i[1] + r_inner),
+        "V" + n(cut_y), "Z"))
+    f = FRONT
+    colour = "#%02x%02x%02x" % COLOUR
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="{u}" height="{u}" viewBox="0 0 {u} {u}">\n'
+            '  <path fill="{c}" d="{ring}"/>\n'
+            '  <rect fill="{c}" x="{x}" y="{y}" width="{w}" height="{h}" rx="{r}"/>\n'
+            '</svg>\n').format(u=unit, c=colour, ring=ring, x=n(f[0]), y=n(f[1]), w=n(f[2] - f[0]),
+                               h=n(f[3] - f[1]), r=n(RADIUS)).encode()
+
+
+def write(path, data):
+    """Through a temporary file and a rename, so a reader never sees half an icon."""
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def theme(folder):
+    for size in SIZES:
+        write(os.path.join(folder, "%dx%d" % (size, size), "apps", "vellumbox.png"), png(size, draw(size)))
+    write(os.path.join(folder, "scalable", "apps", "vellumbox.svg"), svg())
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
+    if len(sys.argv) == 3 and sys.argv[1] == "--theme":
+        theme(sys.argv[2])
+        return
+    if len(sys.argv) not in (2, 3) or sys.argv[1].startswith("--"):
         sys.exit(__doc__)
     images = []
     for size in SIZES:
@@ -103,10 +170,7 @@ def main():
         directory += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(image), offset)
         offset += len(image)
         data += image
-    tmp = sys.argv[1] + ".tmp"
-    with open(tmp, "wb") as f:
-        f.write(directory + data)
-    os.replace(tmp, sys.argv[1])
+    write(sys.argv[1], directory + data)
 
 
 if __name__ == "__main__":

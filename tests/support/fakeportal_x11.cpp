@@ -62,4 +62,4 @@ int main(int argc, char** argv) {
   return app.exec();
 }
 
-#include "fakeportal.moc"
+#include "fakeportal_x11.moc"

@@ -1,0 +1,5 @@
+#include "app/clipboardwrite.h"
+
+Error writeClipboard(const ClipboardPayload& payload) {
+  return writeToolkitClipboard(payload);
+}
