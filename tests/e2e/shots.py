@@ -29,8 +29,7 @@ SHOTS = {
 
 def take(name, out, build, count):
     placement, dark, scale, size, composited = SHOTS[name]
-    with Desktop(size=size) as d:
-        d.session_bus()
+    with Desktop(size=size, bus=True) as d:
         d.portal(os.path.join(build, "tests/fakeportal"), 1 if dark else 2)
         if composited:
             d.compositor()
