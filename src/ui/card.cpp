@@ -295,7 +295,9 @@ void Card::mouseDoubleClickEvent(QMouseEvent* event) {
 QString Card::excludeLabel() const {
   const SourceApp& source = m_item->Source;
   if (source.ID.isEmpty() && source.Path.isEmpty()) return {};
-  return locales::CardExcludeApp(!source.Name.isEmpty() ? source.Name : !source.ID.isEmpty() ? source.ID : source.Path);
+  return locales::CardExcludeApp(!source.Name.isEmpty() ? source.Name
+                                 : !source.ID.isEmpty() ? source.ID
+                                                        : source.Path);
 }
 
 void Card::contextMenuEvent(QContextMenuEvent* event) {

@@ -232,8 +232,12 @@ void StripPane::ensureVisible(Card* card, bool animate) {
   const bool vertical = m_view.vertical;
   QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
   const QRect area = ringArea(card);
-  const int start = vertical ? area.top() : area.left();
-  const int end = vertical ? area.bottom() + 1 : area.right() + 1;
+  // The first and the last card bring the list's padding along: the list's very ends.
+  int start = vertical ? area.top() : area.left();
+  int end = vertical ? area.bottom() + 1 : area.right() + 1;
+  if (!m_list->ordered.isEmpty() && card == m_list->ordered.front()) start = 0;
+  if (!m_list->ordered.isEmpty() && card == m_list->ordered.back())
+    end = vertical ? m_list->height() : m_list->width();
   const int extent = vertical ? viewport()->height() : viewport()->width();
   const int current =
       m_animation->state() == QAbstractAnimation::Running ? m_animation->endValue().toInt() : bar->value();
