@@ -472,3 +472,44 @@ class Program:
 
     def terminate(self, sig=signal.SIGTERM):
         return self.desktop.stop(self.proc, sig)
+
+
+class Target:
+    """The paste target (pastetarget): a line edit of another program reporting, line by line,
+    the keys it receives, its text and what each Ctrl+V found on the clipboard."""
+
+    def __init__(self, desktop, binary, title="paste target"):
+        self.proc = desktop.spawn([binary, title], stdout=subprocess.PIPE)
+        self.lines = []  # (monotonic time, text)
+        self._cond = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+        _, line = self.wait("ready ")
+        self.window = line.split()[1]
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            with self._cond:
+                self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
+                self._cond.notify_all()
+
+    def count(self):
+        with self._cond:
+            return len(self.lines)
+
+    def wait(self, prefix, start=0, timeout=DEFAULT_TIMEOUT):
+        """The first line at index start or later beginning with prefix: (time, text)."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                for t, text in self.lines[start:]:
+                    if text.startswith(prefix):
+                        return t, text
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Failure(f"the target never reported {prefix!r}; it reported:\n"
+                                  + "\n".join(t for _, t in self.lines))
+                self._cond.wait(left)
+
+    def since(self, start):
+        with self._cond:
+            return [text for _, text in self.lines[start:]]
