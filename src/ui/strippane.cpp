@@ -1,6 +1,7 @@
 #include "ui/strippane.h"
 
 #include "locales/catalog_gen.h"
+#include "locales/locales.h"
 #include "ui/card.h"
 #include "ui/keys.h"
 #include "ui/look.h"
@@ -129,6 +130,11 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
   m_watches.push_back(m_view.now.addNotifier(repaintAll));
   m_watches.push_back(m_view.dark.addNotifier(repaintAll));
   m_watches.push_back(m_view.results.addNotifier([this] { m_list->update(); }));
+  // Every text of the cards and the empty state is formatted as it is drawn.
+  connect(&locales::catalog(), &locales::Catalog::languageChanged, this, [this, repaintAll] {
+    setAccessibleName(locales::StripLabel());
+    repaintAll();
+  });
   m_watches.push_back(m_view.query.addNotifier([this] {
     if (m_view.results.value().isEmpty()) m_list->update();
   }));

@@ -16,12 +16,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
-#include <QMimeData>
-#include <QUrl>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -65,7 +65,8 @@ protected:
                 .arg(event->type() == QEvent::KeyPress ? u"press" : u"release",
                      QKeySequence(key->key()).toString(QKeySequence::PortableText),
                      modifierText(key->modifiers())));
-      if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_V && key->modifiers() == Qt::ControlModifier)
+      if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_V &&
+          key->modifiers() == Qt::ControlModifier)
         reportClipboard();
     }
     return false;
