@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QVariant>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QUrl>
