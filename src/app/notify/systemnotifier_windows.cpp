@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QUrl>
+#include <QVariant>
 
 namespace {
 
