@@ -209,7 +209,7 @@ void Card::paintImage(QPainter& p, const QRectF& area, bool isDark) {
   if (m_preview.isNull() || area.isEmpty()) return;
   const qreal dpr = p.device()->devicePixelRatioF();
   QSizeF fit = QSizeF(m_preview.size()).scaled(area.size(), Qt::KeepAspectRatio);
-  if (m_previewPixmap.isNull() || m_previewSize != fit) {
+  if (m_previewPixmap.isNull() || m_previewSize != fit || m_previewPixmap.devicePixelRatio() != dpr) {
     QImage scaled = m_preview.scaled((fit * dpr).toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(dpr);
     m_previewPixmap = QPixmap::fromImage(std::move(scaled));
@@ -295,7 +295,9 @@ void Card::mouseDoubleClickEvent(QMouseEvent* event) {
 QString Card::excludeLabel() const {
   const SourceApp& source = m_item->Source;
   if (source.ID.isEmpty() && source.Path.isEmpty()) return {};
-  return locales::CardExcludeApp(!source.Name.isEmpty() ? source.Name : !source.ID.isEmpty() ? source.ID : source.Path);
+  return locales::CardExcludeApp(!source.Name.isEmpty() ? source.Name
+                                 : !source.ID.isEmpty() ? source.ID
+                                                        : source.Path);
 }
 
 void Card::contextMenuEvent(QContextMenuEvent* event) {

@@ -1,6 +1,7 @@
 #include "ui/strippane.h"
 
 #include "locales/catalog_gen.h"
+#include "locales/locales.h"
 #include "ui/card.h"
 #include "ui/keys.h"
 #include "ui/look.h"
@@ -129,6 +130,11 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
   m_watches.push_back(m_view.now.addNotifier(repaintAll));
   m_watches.push_back(m_view.dark.addNotifier(repaintAll));
   m_watches.push_back(m_view.results.addNotifier([this] { m_list->update(); }));
+  // Every text of the cards and the empty state is formatted as it is drawn.
+  connect(&locales::catalog(), &locales::Catalog::languageChanged, this, [this, repaintAll] {
+    setAccessibleName(locales::StripLabel());
+    repaintAll();
+  });
   m_watches.push_back(m_view.query.addNotifier([this] {
     if (m_view.results.value().isEmpty()) m_list->update();
   }));
@@ -232,8 +238,12 @@ void StripPane::ensureVisible(Card* card, bool animate) {
   const bool vertical = m_view.vertical;
   QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
   const QRect area = ringArea(card);
-  const int start = vertical ? area.top() : area.left();
-  const int end = vertical ? area.bottom() + 1 : area.right() + 1;
+  // The first and the last card bring the list's padding along: the list's very ends.
+  int start = vertical ? area.top() : area.left();
+  int end = vertical ? area.bottom() + 1 : area.right() + 1;
+  if (!m_list->ordered.isEmpty() && card == m_list->ordered.front()) start = 0;
+  if (!m_list->ordered.isEmpty() && card == m_list->ordered.back())
+    end = vertical ? m_list->height() : m_list->width();
   const int extent = vertical ? viewport()->height() : viewport()->width();
   const int current =
       m_animation->state() == QAbstractAnimation::Running ? m_animation->endValue().toInt() : bar->value();

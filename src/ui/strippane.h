@@ -47,6 +47,8 @@ public:
   void scrollToStart();
   // Scrolls the strip to that horizontal offset at once (clamped), vertical offset 0.
   void scrollAlong(double x);
+  // An input method sees an empty text and puts its window at the list's top left.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
   bool event(QEvent* event) override;
@@ -54,7 +56,6 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
-  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void enterEvent(QEnterEvent* event) override;

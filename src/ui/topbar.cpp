@@ -58,10 +58,10 @@ void SearchField::applyColors() {
 }
 
 bool SearchField::event(QEvent* event) {
-  // Tab belongs to the key table, not to the focus chain.
+  // Tab belongs to the key table, not to the focus chain; Shift+Tab still goes back along it.
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
       keyPressEvent(key);
       return true;
     }
@@ -76,7 +76,6 @@ void SearchField::keyPressEvent(QKeyEvent* event) {
     clear();
     return event->accept();
   }
-  if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) return event->ignore();
   QLineEdit::keyPressEvent(event);
 }
 

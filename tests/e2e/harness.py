@@ -10,6 +10,7 @@ import ctypes
 import json
 import os
 import random
+import re
 import select
 import shutil
 import signal
@@ -291,9 +292,23 @@ class Desktop:
         self.spawn(["trayer", "--edge", edge, "--align", "right", "--widthtype", "pixel", "--width", str(width),
                     "--heighttype", "pixel", "--height", str(height), "--SetDockType", "true",
                     "--SetPartialStrut", "true", "--transparent", "false"])
-        wait_for(lambda: any(b"_NET_WM_STRUT_PARTIAL(CARDINAL)" in self.run(
-            ["xprop", "-id", w, "_NET_WM_STRUT_PARTIAL"]).stdout for w in self.windows("--class", "trayer")),
-            "the dock's struts")
+        # trayer may publish a first strut before it has moved to the right end: wait for
+        # the one whose range starts where the dock ends up.
+        root = self.run(["xwininfo", "-root"]).stdout.decode()
+        screen_width = int(re.search(r"Width: (\d+)", root).group(1))
+        start = 10 if edge == "bottom" else 8
+
+        def placed():
+            for w in self.windows("--class", "trayer"):
+                out = self.run(["xprop", "-id", w, "_NET_WM_STRUT_PARTIAL"]).stdout.decode()
+                if "=" not in out:
+                    continue
+                values = [int(v) for v in out.split("=", 1)[1].split(",")]
+                if len(values) == 12 and values[start] == screen_width - width:
+                    return True
+            return False
+
+        wait_for(placed, "the dock's struts")
 
     def compositor(self):
         self.spawn(["xcompmgr"])
@@ -472,3 +487,44 @@ class Program:
 
     def terminate(self, sig=signal.SIGTERM):
         return self.desktop.stop(self.proc, sig)
+
+
+class Target:
+    """The paste target (pastetarget): a line edit of another program reporting, line by line,
+    the keys it receives, its text and what each Ctrl+V found on the clipboard."""
+
+    def __init__(self, desktop, binary, title="paste target"):
+        self.proc = desktop.spawn([binary, title], stdout=subprocess.PIPE)
+        self.lines = []  # (monotonic time, text)
+        self._cond = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+        _, line = self.wait("ready ")
+        self.window = line.split()[1]
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            with self._cond:
+                self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
+                self._cond.notify_all()
+
+    def count(self):
+        with self._cond:
+            return len(self.lines)
+
+    def wait(self, prefix, start=0, timeout=DEFAULT_TIMEOUT):
+        """The first line at index start or later beginning with prefix: (time, text)."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                for t, text in self.lines[start:]:
+                    if text.startswith(prefix):
+                        return t, text
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Failure(f"the target never reported {prefix!r}; it reported:\n"
+                                  + "\n".join(t for _, t in self.lines))
+                self._cond.wait(left)
+
+    def since(self, start):
+        with self._cond:
+            return [text for _, text in self.lines[start:]]

@@ -260,6 +260,7 @@ private slots:
     locales::catalog().setLanguage(QStringLiteral("es"));
     QCOMPARE(name(f.view->search), QStringLiteral("Buscar en el historial"));
     QCOMPARE(name(card->deleteButton()), QStringLiteral("Borrar del historial"));
+    QCOMPARE(name(f.view->strip), QStringLiteral("Historial del portapapeles"));
     locales::catalog().setLanguage(QStringLiteral("en"));
   }
 };
