@@ -9,7 +9,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <QVariant>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QUrl>
