@@ -108,8 +108,9 @@ bool PanelWindow::event(QEvent* event) {
   if (event->type() == QEvent::UpdateRequest && m_firstFrame) {
     const bool done = QWidget::event(event);  // paints and flushes the frame
     m_firstFrame = false;
-    qCDebug(lcTrace, "vellumbox: panel painted with %d cards, %.1f ms after the request",
-            int(m_app.view->cards.size()), m_requested.nsecsElapsed() / 1e6);
+    qCDebug(lcTrace, "vellumbox: panel painted with %d cards, %.1f ms after the request%s",
+            int(m_app.view->cards.size()), m_requested.nsecsElapsed() / 1e6,
+            m_app.view->settingsOpen ? ", on the settings page" : "");
     return done;
   }
   return QWidget::event(event);
