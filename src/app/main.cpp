@@ -20,6 +20,7 @@
 #include "core/store.h"
 #include "locales/locales.h"
 #include "system/system.h"
+#include "ui/stripview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,6 +82,7 @@ int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history)
   systemNotifier notes([&app] { return app.tray.data(); });
   app.note = &notes;
   QObject::connect(&notes, &systemNotifier::clicked, &app, [&app] { app.notificationClicked(); });
+  app.view = newStripView(store, settings, &app, &app);
   auto decorator =
       std::make_shared<SourceDecorator>(QDir(store->dir()).filePath(QStringLiteral("icons")), &shellIconPng);
   app.frontmostApp = &frontmostApp;

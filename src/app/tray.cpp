@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
+#include "ui/stripview.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
+#include <QWidget>
 
 namespace {
 
@@ -90,7 +92,10 @@ void Application::updateTrayMenu() {
 }
 
 void Application::showSettings() {
+  // On the UI thread showPanel has reset the view by the time it returns, so the page
+  // opened now stays open, and the first frame already shows it.
   showPanel();
+  if (view && panel && panel->isVisible()) view->settingsOpen = true;
 }
 
 void Application::confirmClear() {

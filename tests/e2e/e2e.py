@@ -17,7 +17,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import CONTROL_MASK, MOD1_MASK, Desktop, Failure, KeyGrab, Program, wait_for  # noqa: E402
+from harness import CONTROL_MASK, MOD1_MASK, Desktop, Failure, KeyGrab, Program, Target, wait_for  # noqa: E402
 
 CASES = {}
 DESKTOPS = {}  # case name -> the Desktop options it needs
@@ -186,6 +186,7 @@ def single_instance(d, a):
     check(took < 2, f"second launch took {took:.2f} s")
     print(f"second launch ended after {took * 1000:.0f} ms")
     first.wait_line("vellumbox: second launch: show the panel", start=mark)
+    first.wait_line("vellumbox: panel shown", start=mark)
     check(first.proc.poll() is None, "the first instance ended")
     d.xclip("still recording")
     first.wait_items(lambda items: texts(items) == ["still recording"], "a copy after the second launch")
@@ -332,10 +333,20 @@ def tray_menu(d, a):
     check(p.open_tray_menu()[4] == "[ ] Open at login", "the mark did not follow")
     d.xdotool("key", "Escape")
 
-    # "Settings…" and "Show history" reach the panel.
+    # "Settings…" opens the panel on its settings page, "Show history" on the cards.
     mark = p.count()
     p.choose_from_tray(2)
-    p.wait_line("vellumbox: show:", start=mark)
+    i, _ = p.wait_line("vellumbox: panel painted", start=mark)
+    check(p.lines[i][1].endswith(", on the settings page"), f"not on the settings page: {p.lines[i][1]}")
+    d.xdotool("key", "Escape")  # back to the cards
+    d.xdotool("key", "Escape")  # and the panel goes
+    p.wait_line("vellumbox: panel hidden", start=mark)
+    mark = p.count()
+    p.choose_from_tray(1)
+    i, _ = p.wait_line("vellumbox: panel painted", start=mark)
+    check(not p.lines[i][1].endswith(", on the settings page"), f"on the settings page: {p.lines[i][1]}")
+    d.xdotool("key", "Escape")
+    p.wait_line("vellumbox: panel hidden", start=mark)
 
     # The update service's item checks by hand; a development build says in the service's
     # window that it cannot update.
@@ -381,19 +392,52 @@ def shortcut_taken(d, a):
 
 @case
 def shortcut_press(d, a):
-    # Pressed in another application's window, each press reaches the program once.
+    # Pressed in another application's window, each press toggles the panel once, and
+    # hiding it gives the focus back to that window.
     p = Program(d, a.program).start()
     d.spawn(["xterm", "-geometry", "40x5+10+10", "-e", "sleep", "600"])
-    window = wait_for(lambda: d.windows("--onlyvisible", "--class", "xterm"), "the xterm window")[0]
-    d.xdotool("windowactivate", "--sync", window)
-    for n, keys in enumerate([["key", "ctrl+alt+v"], ["key", "Num_Lock", "ctrl+alt+v", "Num_Lock"],
-                              ["keydown", "ctrl+alt+v", "sleep", "1", "keyup", "ctrl+alt+v"]]):
+    xterm = wait_for(lambda: d.windows("--onlyvisible", "--class", "xterm"), "the xterm window")[0]
+    d.xdotool("windowactivate", "--sync", xterm)
+    steps = [(["key", "ctrl+alt+v"], "vellumbox: panel shown"),
+             (["key", "Num_Lock", "ctrl+alt+v", "Num_Lock"], "vellumbox: panel hidden"),
+             (["keydown", "ctrl+alt+v", "sleep", "1", "keyup", "ctrl+alt+v"], "vellumbox: panel shown"),
+             (["key", "Caps_Lock", "ctrl+alt+v", "Caps_Lock"], "vellumbox: panel hidden")]
+    for keys, fact in steps:
         mark = p.count()
         d.xdotool(*keys)
-        p.wait_line("vellumbox: shortcut pressed", start=mark)
+        p.wait_line(fact, start=mark)
         time.sleep(0.2)
         presses = sum("vellumbox: shortcut pressed" in line for _, line in p.lines[mark:])
         check(presses == 1, f"{keys}: {presses} presses")
+        if fact.endswith("shown"):
+            panel = d.window("Vellumbox")
+            wait_for(lambda: d.active_window() == panel, "the panel to take the focus")
+        else:
+            wait_for(lambda: d.active_window() == xterm, "the focus back in xterm")
+
+
+@case(notifications=True)
+def notify_write_back(d, a):
+    # Choosing a card puts it back on the clipboard: that copy is ours and announces nothing.
+    p = Program(d, a.program)
+    write_settings(p, notify=True, pasteDirect=False)
+    p.start()
+    for n, text in enumerate(["alpha", "beta"]):
+        d.xclip(text, name=text)
+        wait_for(lambda n=n: d.notifications_count() == n + 1, f"the notification of {text}")
+    p.wait_items(lambda items: texts(items) == ["beta", "alpha"], "both copies")
+    mark = p.count()
+    d.xdotool("key", "ctrl+alt+v")
+    p.wait_line("vellumbox: panel painted", start=mark)
+    d.xdotool("key", "--delay", "40", "Down", "Return")
+    p.wait_line("vellumbox: panel hidden", start=mark)
+    p.wait_items(lambda items: texts(items) == ["alpha", "beta"], "alpha back on top")
+    time.sleep(0.5)  # time for a notification that should not come
+    total = d.notifications_count("displayed") + d.notifications_count("waiting") + len(d.notifications_history())
+    check(total == 2, f"{total} notifications for two copies and one write-back")
+    # Still announcing: the next copy of the user's is.
+    d.xclip("gamma", name="gamma")
+    wait_for(lambda: d.notifications_count() == 3, "the notification of gamma")
 
 
 @case(tray=True)
@@ -449,7 +493,7 @@ def notifications(d, a):
     source = p.wait_items(lambda items: len(items) == 1, "the item")[0].get("source", {}).get("name", "")
     mark = p.count()
     d.run(["dunstctl", "action", "0"])
-    p.wait_line("vellumbox: notification clicked", start=mark)
+    p.wait_line("vellumbox: panel shown", start=mark)  # the click opens the panel
 
     monitor = d.spawn(["dbus-monitor", "--session", "--pcap", "interface='org.freedesktop.Notifications'"],
                       stdout=subprocess.PIPE)
@@ -492,11 +536,246 @@ def no_notification_service(d, a):
         p.terminate()
 
 
+
+
+# --- the panel ------------------------------------------------------------------------------
+
+PANEL_BACKGROUND_LIGHT = "#f2f0ec"
+
+
+def show_by_launch(d, a, p):
+    """A second launch shows the panel; returns its window once painted."""
+    mark = p.count()
+    d.run([a.program], timeout=5)
+    p.wait_line("vellumbox: panel painted", start=mark)
+    return d.window("Vellumbox")
+
+
+def hide_by_escape(d, p):
+    mark = p.count()
+    d.run(["xdotool", "key", "Escape"])
+    p.wait_line("vellumbox: panel hidden", start=mark)
+
+
+@case(size="2560x800")
+def panel_placement(d, a):
+    # Two monitors side by side; a 30-unit dock along the bottom of the right one.
+    d.monitors("1280x800+0+0", "1280x800+1280+0")
+    d.dock("bottom", 1280, 30)
+    expected = {
+        "right": {"B": (2170, 10, 380, 750), "A": (890, 10, 380, 780)},
+        "left": {"B": (1290, 10, 380, 750), "A": (10, 10, 380, 780)},
+        "bottom": {"B": (1290, 400, 1260, 360), "A": (10, 430, 1260, 360)},
+    }
+    for placement, places in expected.items():
+        p = Program(d, a.program)
+        write_settings(p, placement=placement)
+        p.start()
+        for monitor, pointer in (("B", (1900, 300)), ("A", (300, 300))):
+            d.run(["xdotool", "mousemove", str(pointer[0]), str(pointer[1])])
+            window = show_by_launch(d, a, p)
+            got = d.geometry(window)
+            check(got == places[monitor], f"{placement} on {monitor}: {got}, expected {places[monitor]}")
+            hide_by_escape(d, p)
+        p.terminate()
+
+
+@case
+def panel_live(d, a):
+    p = Program(d, a.program).start(env=dict(d.env, VELLUMBOX_SHOW="1"))
+    p.wait_line("vellumbox: panel painted")
+    window = d.window("Vellumbox")
+    mark = p.count()
+    d.xclip("copied while the panel is open")
+    p.wait_line("vellumbox: panel shows 1 cards", start=mark)
+
+    # The system's close command hides the panel; the program runs on and shows it again.
+    mark = p.count()
+    d.run(["xdotool", "windowactivate", "--sync", window, "key", "alt+F4"])
+    p.wait_line("vellumbox: panel hidden", start=mark)
+    check(p.proc.poll() is None, "the program ended on a close request")
+    window = show_by_launch(d, a, p)
+    wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+
+    # Another window taking the focus hides the panel (a new xterm takes it as it maps).
+    mark = p.count()
+    d.spawn(["xterm", "-geometry", "40x5+10+10"])
+    p.wait_line("vellumbox: panel hidden", start=mark)
+
+
+@case
+def panel_corners(d, a):
+    # The sidebar's top left corner: panel colour without a compositor (square), the
+    # desktop with one (rounded through alpha).
+    p = Program(d, a.program).start()
+    window = show_by_launch(d, a, p)
+    x, y, w, h = d.geometry(window)
+    shot = d.screenshot(os.path.join(d.root, "square.png"))
+    check(d.pixel(shot, x, y) == PANEL_BACKGROUND_LIGHT, f"square corner {d.pixel(shot, x, y)}")
+    hide_by_escape(d, p)
+
+    d.compositor()
+    show_by_launch(d, a, p)
+    shot = d.screenshot(os.path.join(d.root, "rounded.png"))
+    desktop = d.pixel(shot, x - 5, y + 100)
+    check(d.pixel(shot, x, y) == desktop, f"rounded corner {d.pixel(shot, x, y)}, desktop {desktop}")
+    check(d.pixel(shot, x + 1, y + h // 2) == PANEL_BACKGROUND_LIGHT, f"panel edge {d.pixel(shot, x + 1, y + h // 2)}")
+
+
+# --- choosing and pasting -----------------------------------------------------------------
+
+def copy(d, p, text, **helper):
+    """Copies text (with helper's options through the clipboard helper) and waits for it."""
+    mark = p.count()
+    if helper:
+        d.helper(helper.pop("program"), text, **helper)
+    else:
+        d.xclip(text, name=f"copy-{len(p.lines)}")
+    p.wait_items(lambda items: texts(items)[:1] == [text], f"the copy {text!r}")
+    p.wait_line("vellumbox: history changed", start=mark)
+
+
+def open_panel(d, p, target):
+    """The global shortcut pressed in the target's window opens the panel with the focus."""
+    wait_for(lambda: d.active_window() == target.window, "the target to have the focus")
+    mark = p.count()
+    d.xdotool("key", "ctrl+alt+v")
+    p.wait_line("vellumbox: panel painted", start=mark)
+    panel = d.window("Vellumbox")
+    wait_for(lambda: d.active_window() == panel, "the panel to have the focus")
+    return panel
+
+
+def focus_back(d, p, target, mark):
+    p.wait_line("vellumbox: panel hidden", start=mark)
+    wait_for(lambda: d.active_window() == target.window, "the focus back in the target")
+
+
+def quiet(target, start, seconds=0.5):
+    """Nothing typed or pasted into the target for a moment."""
+    time.sleep(seconds)
+    arrived = [line for line in target.since(start) if line.startswith(("text ", "press V"))]
+    check(not arrived, f"the target got {arrived}")
+
+
+def clipboard(d):
+    return d.run(["xclip", "-o", "-selection", "clipboard"]).stdout.decode()
+
+
+@case
+def paste_road(d, a):
+    p = Program(d, a.program).start()
+    for t in ["gamma three", "beta two", "alpha one"]:
+        copy(d, p, t)
+    copy(d, p, "bold words", program=a.helper, html="<b>bold</b> words")
+    target = Target(d, a.target)
+
+    # Typing on the list searches; Enter pastes into the window that had the focus.
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("type", "--delay", "20", "beta")
+    d.xdotool("key", "Return")
+    target.wait("text beta two", tmark)
+    focus_back(d, p, target, mark)
+    check(texts(p.wait_items(lambda i: texts(i)[0] == "beta two", "beta two on top"))[0] == "beta two", "order")
+
+    # The HTML goes along with Enter and stays behind with Shift+Enter.
+    for keys, html in ((["key", "Return"], True), (["key", "shift+Return"], False)):
+        open_panel(d, p, target)
+        mark, tmark = p.count(), target.count()
+        d.xdotool("type", "--delay", "20", "bold")
+        d.xdotool(*keys)
+        _, line = target.wait("offered ", tmark)
+        check(("text/html" in line.split()[1].split(",")) == html, f"{keys}: {line}")
+        _, line = target.wait("text ", tmark)
+        check(line.endswith("bold words"), f"{keys}: {target.since(tmark)}")
+        focus_back(d, p, target, mark)
+
+    # Ctrl+C on the list copies without pasting (in the search field it is the field's own).
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("type", "--delay", "20", "gamma")
+    d.xdotool("key", "Tab", "ctrl+c")
+    focus_back(d, p, target, mark)
+    quiet(target, tmark)
+    check(clipboard(d) == "gamma three", f"clipboard {clipboard(d)!r}")
+    p.wait_items(lambda i: texts(i)[0] == "gamma three", "gamma three on top")
+
+    # Ctrl+3 pastes the third result: gamma, bold, beta.
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "ctrl+3")
+    _, line = target.wait("text ", tmark)
+    check(line.endswith("beta two"), f"Ctrl+3: {target.since(tmark)}")
+    focus_back(d, p, target, mark)
+
+    # Escape hides and gives the focus back, pasting nothing.
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "Escape")
+    focus_back(d, p, target, mark)
+    quiet(target, tmark)
+
+    # Alt still held as the paste is typed: the target gets exactly Ctrl+V.
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "Return", "keydown", "alt")
+    target.wait("text ", tmark)
+    d.xdotool("keyup", "alt")
+    presses = [line for line in target.since(tmark) if line.startswith("press V")]
+    check(presses == ["press V ctrl"], f"with Alt held: {target.since(tmark)}")
+
+
+@case
+def paste_direct_off(d, a):
+    p = Program(d, a.program)
+    write_settings(p, pasteDirect=False)
+    p.start()
+    for t in ["one", "two"]:
+        copy(d, p, t)
+    target = Target(d, a.target)
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "Down", "Return")
+    focus_back(d, p, target, mark)
+    quiet(target, tmark)
+    check(clipboard(d) == "one", f"clipboard {clipboard(d)!r}")
+    p.wait_items(lambda i: texts(i) == ["one", "two"], "one moved to the top")
+
+
+@case
+def paste_image_files(d, a):
+    p = Program(d, a.program).start()
+    mark = p.count()
+    d.xclip(png(64, 48), target="image/png", name="small.png")
+    p.wait_items(lambda items: len(items) == 1, "the image", timeout=20)
+    paths = [d.file("report.txt", "1"), d.file("two words.txt", "2")]
+    d.xclip("".join("file://" + q.replace(" ", "%20") + "\r\n" for q in paths), target="text/uri-list")
+    p.wait_items(lambda items: len(items) == 2, "the file list")
+    p.wait_line("vellumbox: history changed", start=mark)
+    target = Target(d, a.target)
+
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "Return")
+    _, line = target.wait("files ", tmark)
+    check(line == "files " + "|".join(paths), line)
+    focus_back(d, p, target, mark)
+
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "Down", "Return")  # the files moved to the top; the image is second
+    _, line = target.wait("image ", tmark)
+    check(line == "image 64x48", line)
+    focus_back(d, p, target, mark)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--program", required=True)
     parser.add_argument("--helper", required=True)
+    parser.add_argument("--target", help="the paste target (pastetarget)")
     args = parser.parse_args()
     try:
         with Desktop(**DESKTOPS[args.case]) as desktop:
