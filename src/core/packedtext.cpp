@@ -195,6 +195,14 @@ QString PackedText::left(qsizetype n) const {
   return out;
 }
 
+qsizetype PackedText::codePoints() const {
+  if (m_ascii) return m_units;
+  // One per sequence: every byte that does not continue one begins one.
+  qsizetype n = 0;
+  for (const char c : m_bytes) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 QByteArray PackedText::toUtf8() const {
   return m_lone ? toString().toUtf8() : m_bytes;
 }

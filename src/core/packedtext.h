@@ -27,6 +27,8 @@ public:
   QString left(qsizetype n) const;
 
   qsizetype size() const { return m_units; }  // in UTF-16 units, as QString::size
+  // Characters, a pair counted once (a lone surrogate too).
+  qsizetype codePoints() const;
   bool isEmpty() const { return m_units == 0; }
   bool isAscii() const { return m_ascii; }
 

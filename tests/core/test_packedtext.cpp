@@ -1,5 +1,6 @@
 #include "core/packedtext.h"
 
+#include <QList>
 #include <QTest>
 
 namespace {
@@ -38,6 +39,7 @@ private slots:
     QCOMPARE(packed.toString(), text);
     QVERIFY(packed == text);
     QCOMPARE(packed.size(), text.size());
+    QCOMPARE(packed.codePoints(), qsizetype(text.toUcs4().size()));
     QCOMPARE(packed.isEmpty(), text.isEmpty());
     QCOMPARE(packed.hasLoneSurrogates(), !valid);
     QCOMPARE(packed.toUtf8(), text.toUtf8());
