@@ -106,10 +106,6 @@ void Application::togglePanel() {
 
 void Application::setPlacement(const QString&) {}
 
-void Application::paste(const ItemPtr&, bool) {}
-
-void Application::copyOnly(const ItemPtr&) {}
-
 void Application::historyChanged() {
   qCDebug(lcTrace, "vellumbox: history changed");
 }

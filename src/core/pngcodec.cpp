@@ -52,6 +52,29 @@ Result<RgbaImage> decodePng(const QByteArray& png, bool rgbWhenOpaque) {
   return image;
 }
 
+Error checkPng(const QByteArray& png) {
+  Ctx ctx(spng_ctx_new(0), spng_ctx_free);
+  if (!ctx) return Error(QStringLiteral("png decode: out of memory"));
+  spng_set_chunk_limits(ctx.get(), 1 << 20, 8 << 20);
+  if (int e = spng_set_png_buffer(ctx.get(), png.constData(), size_t(png.size())))
+    return pngError("decode", e);
+  spng_ihdr ihdr{};
+  if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return pngError("decode", e);
+  // The stored format needs no conversion; a row is at most 8 bytes a pixel.
+  size_t size = 0;
+  if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_PNG, &size)) return pngError("decode", e);
+  if (int e = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE))
+    return pngError("decode", e);
+  const size_t rowSize = size / ihdr.height;
+  std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[rowSize]);
+  if (!row) return Error(QStringLiteral("png decode: out of memory"));
+  int e = 0;
+  do {
+    e = spng_decode_row(ctx.get(), row.get(), rowSize);
+  } while (e == 0);
+  return e == SPNG_EOI ? Error() : pngError("decode", e);
+}
+
 Result<QByteArray> encodePng(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
                              int channels) {
   Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);

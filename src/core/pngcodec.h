@@ -25,6 +25,10 @@ inline constexpr std::uint32_t kMaxImageSide = 65535;
 // as RGB, saving the work and memory of an alpha that is 255 everywhere.
 Result<RgbaImage> decodePng(const QByteArray& png, bool rgbWhenOpaque = false);
 
+// Decodes every row without keeping the pixels: success when the whole image decodes,
+// checksums included. Needs only one row of memory.
+Error checkPng(const QByteArray& png);
+
 // Encodes 8-bit RGBA (channels 4) or RGB (channels 3) at zlib level 1 with the SUB filter:
 // the fastest setting that still compresses.
 Result<QByteArray> encodePng(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,

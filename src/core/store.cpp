@@ -12,6 +12,7 @@
 #include <QSet>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -33,7 +34,7 @@ struct Store::Private {
   std::mutex mu;
   std::optional<QList<ItemPtr>> items = QList<ItemPtr>();  // absent after a clear
   qint64 limit = kDefaultLimit;
-  nanoseconds expire{0};
+  qint64 expireSeconds = 0;  // 0: never
   // The pending save: due time, watched by the save thread.
   bool savePending = false;
   steady_clock::time_point saveDue;
@@ -251,14 +252,14 @@ void Store::SetExpireDays(qint64 days) {
   QList<ItemPtr> removed;
   {
     std::lock_guard lock(d->mu);
-    // Beyond about 292 years the nanosecond count would overflow: that is "never" in effect.
-    constexpr qint64 kMaxDays = nanoseconds::max().count() / duration_cast<nanoseconds>(hours(24)).count();
+    // Held at the largest count of seconds: far longer than any calendar reaches.
+    constexpr qint64 kDay = 24 * 60 * 60;
     if (days < 0)
-      d->expire = nanoseconds(0);
-    else if (days > kMaxDays)
-      d->expire = nanoseconds::max();
+      d->expireSeconds = 0;
+    else if (days > std::numeric_limits<qint64>::max() / kDay)
+      d->expireSeconds = std::numeric_limits<qint64>::max();
     else
-      d->expire = duration_cast<nanoseconds>(hours(24) * days);
+      d->expireSeconds = days * kDay;
     removed = pruneLocked(d->clock());
   }
   afterPrune(removed);
@@ -283,12 +284,12 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
   QList<ItemPtr> removed;
   if (!d->items) return removed;
   QList<ItemPtr>& items = *d->items;
-  if (d->expire > nanoseconds(0)) {
-    const auto cutoff = now.utc - d->expire;
+  if (d->expireSeconds > 0) {
+    const Timestamp cutoff = now.plusSeconds(-d->expireSeconds);
     QList<ItemPtr> kept;
     kept.reserve(items.size());
     for (const ItemPtr& item : std::as_const(items))
-      (item->Created.utc < cutoff ? removed : kept).append(item);
+      (item->Created.before(cutoff) ? removed : kept).append(item);
     if (!removed.isEmpty()) items = std::move(kept);
   }
   if (items.size() > d->limit) {

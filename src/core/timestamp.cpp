@@ -1,10 +1,27 @@
 #include "core/timestamp.h"
 
 #include <QDateTime>
+#include <limits>
 
 using namespace std::chrono;
 
 namespace {
+
+constexpr qint64 kNanosPerSecond = 1'000'000'000;
+constexpr qint64 kSecondsPerDay = 86'400;
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+
+qint64 floorDiv(qint64 a, qint64 b) {
+  const qint64 q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+qint64 addSaturating(qint64 a, qint64 b) {
+  if (b > 0 && a > kMax - b) return kMax;
+  if (b < 0 && a < kMin - b) return kMin;
+  return a + b;
+}
 
 // Digits of text[pos, pos+n) as a number, or -1 when any is not a digit.
 int digits(QStringView text, qsizetype pos, int n) {
@@ -25,18 +42,60 @@ void put(QString& out, long long v, int width) {
 }  // namespace
 
 Timestamp Timestamp::now() {
+  const auto utc = time_point_cast<nanoseconds>(system_clock::now());
+  const qint64 ms = duration_cast<milliseconds>(utc.time_since_epoch()).count();
+  return fromSys(utc, QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc());
+}
+
+Timestamp Timestamp::fromUnix(qint64 seconds, qint64 nanos, int offsetSeconds) {
   Timestamp t;
-  t.utc = time_point_cast<nanoseconds>(system_clock::now());
-  const qint64 ms = duration_cast<milliseconds>(t.utc.time_since_epoch()).count();
-  t.offsetSeconds = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+  t.seconds = addSaturating(seconds, floorDiv(nanos, kNanosPerSecond));
+  t.nanos = qint32(nanos - floorDiv(nanos, kNanosPerSecond) * kNanosPerSecond);
+  t.offsetSeconds = offsetSeconds;
   return t;
 }
 
+Timestamp Timestamp::fromSys(sys_time<nanoseconds> utc, int offsetSeconds) {
+  return fromUnix(0, utc.time_since_epoch().count(), offsetSeconds);
+}
+
+Timestamp Timestamp::plusSeconds(qint64 span) const {
+  Timestamp t = *this;
+  t.seconds = addSaturating(seconds, span);
+  return t;
+}
+
+Timestamp operator+(const Timestamp& t, nanoseconds span) {
+  const qint64 n = span.count();
+  Timestamp moved = Timestamp::fromUnix(0, qint64(t.nanos) + n % kNanosPerSecond, t.offsetSeconds);
+  moved.seconds = addSaturating(addSaturating(t.seconds, n / kNanosPerSecond), moved.seconds);
+  return moved;
+}
+
+Timestamp operator-(const Timestamp& t, nanoseconds span) {
+  // -min would overflow: take the last nanosecond off separately.
+  if (span == nanoseconds::min()) return (t + nanoseconds::max()) + nanoseconds(1);
+  return t + (-span);
+}
+
+nanoseconds Timestamp::since(const Timestamp& earlier) const {
+  // Both second counts are far inside ±2^62 for any parsed or clock time; beyond that the
+  // difference is long past the nanosecond range anyway.
+  const qint64 limit = kMax / kNanosPerSecond - 1;
+  const qint64 a = seconds, b = earlier.seconds;
+  if ((b < 0 && a > kMax + b) || (b > 0 && a < kMin + b))
+    return a > b ? nanoseconds::max() : nanoseconds::min();
+  const qint64 ds = a - b;
+  if (ds > limit) return nanoseconds::max();
+  if (ds < -limit) return nanoseconds::min();
+  return nanoseconds(ds * kNanosPerSecond + (qint64(nanos) - qint64(earlier.nanos)));
+}
+
 QString Timestamp::toRfc3339() const {
-  const auto local = utc + seconds(offsetSeconds);
-  const auto day = floor<days>(local);
-  const year_month_day ymd{day};
-  const hh_mm_ss<nanoseconds> tod{local - day};
+  const qint64 local = seconds + offsetSeconds;
+  const qint64 dayNumber = floorDiv(local, kSecondsPerDay);
+  const qint64 secondOfDay = local - dayNumber * kSecondsPerDay;
+  const year_month_day ymd{sys_days(days(dayNumber))};
 
   QString out;
   out.reserve(36);
@@ -46,12 +105,12 @@ QString Timestamp::toRfc3339() const {
   out += u'-';
   put(out, unsigned(ymd.day()), 2);
   out += u'T';
-  put(out, tod.hours().count(), 2);
+  put(out, secondOfDay / 3600, 2);
   out += u':';
-  put(out, tod.minutes().count(), 2);
+  put(out, secondOfDay / 60 % 60, 2);
   out += u':';
-  put(out, tod.seconds().count(), 2);
-  long long frac = tod.subseconds().count();
+  put(out, secondOfDay % 60, 2);
+  long long frac = nanos;
   if (frac != 0) {
     int width = 9;
     while (frac % 10 == 0) {
@@ -85,7 +144,7 @@ std::optional<Timestamp> Timestamp::parseRfc3339(QStringView text) {
   if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
 
   qsizetype pos = 19;
-  long long nanos = 0;
+  qint32 nanos = 0;
   if (pos < text.size() && text[pos] == u'.') {
     ++pos;
     int n = 0;
@@ -114,9 +173,10 @@ std::optional<Timestamp> Timestamp::parseRfc3339(QStringView text) {
   }
   if (pos != text.size()) return std::nullopt;
 
+  const qint64 day = sys_days(ymd).time_since_epoch().count();
   Timestamp t;
-  const auto local = sys_days(ymd) + hours(h) + minutes(mi) + seconds(s) + nanoseconds(nanos);
-  t.utc = local - seconds(offset);
+  t.seconds = day * kSecondsPerDay + h * 3600 + mi * 60 + s - offset;
+  t.nanos = nanos;
   t.offsetSeconds = offset;
   return t;
 }

@@ -41,8 +41,7 @@ icu::Formattable toFormattable(const MessageArg& arg) {
     return icu::Formattable(static_cast<int64_t>(*number));
   if (const auto* text = std::get_if<QString>(&arg.value)) return icu::Formattable(toIcu(*text));
   const auto& time = std::get<Timestamp>(arg.value);
-  const double ms = std::chrono::duration<double, std::milli>(time.utc.time_since_epoch()).count();
-  return icu::Formattable(static_cast<UDate>(ms), icu::Formattable::kIsDate);
+  return icu::Formattable(static_cast<UDate>(time.msSinceEpoch()), icu::Formattable::kIsDate);
 }
 
 }  // namespace

@@ -54,9 +54,13 @@ WindowHandle applicationWindow(const std::string& exePath);
 bool clipboardExcluded();
 
 // --- Focus and synthetic paste --------------------------------------------------------
+// Saves the foreground window (0 when none) for restoreForeground; UI thread.
 void rememberForeground();
+// Activates the saved window again; a window that is gone is ignored.
 void restoreForeground();
 // Releases held modifiers, then types Ctrl+V. Returns an error message, empty on success.
+// When the saved window no longer exists nothing is typed and the reason is returned:
+// the focus is then wherever the system put it.
 std::string sendPaste();
 
 // --- Global shortcuts -----------------------------------------------------------------

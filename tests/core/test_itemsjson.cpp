@@ -33,10 +33,7 @@ using namespace std::chrono;
 namespace {
 
 Timestamp created(long long nanos = 123456700, int offset = 3600) {
-  Timestamp t;
-  t.utc = sys_time<nanoseconds>(seconds(1772612102) + nanoseconds(nanos));
-  t.offsetSeconds = offset;
-  return t;
+  return Timestamp::fromUnix(1772612102, nanos, offset);
 }
 
 Item textItem(const QString& text) {

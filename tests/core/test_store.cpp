@@ -48,7 +48,7 @@ private slots:
     QVERIFY(!m_store->Add(textItem(QStringLiteral("B"))));
     Item a3 = textItem(QStringLiteral("A"));
     a3.HTML = QStringLiteral("<i>A</i>");
-    a3.Created.utc += hours(1);
+    a3.Created = a3.Created + hours(1);
     QVERIFY(!m_store->Add(a3));
     QCOMPARE(texts(), QStringList({"A", "B"}));
     const ItemPtr top = m_store->Search({}).first();
@@ -169,7 +169,7 @@ private slots:
     const Timestamp now = Timestamp::now();
     m_store->setClock([now] { return now; });
     Item old = textItem(QStringLiteral("old"));
-    old.Created.utc = now.utc - nanoseconds(ageNanos);
+    old.Created = now - nanoseconds(ageNanos);
     QVERIFY(!m_store->Add(old));
     QVERIFY(!m_store->Add(textItem(QStringLiteral("fresh"))));
     m_changes = 0;
@@ -183,13 +183,13 @@ private slots:
     Timestamp now = Timestamp::now();
     m_store->setClock([&now] { return now; });
     Item item = textItem(QStringLiteral("pasted"));
-    item.Created.utc = now.utc - hours(24 * 7);
+    item.Created = now - hours(24 * 7);
     QVERIFY(!m_store->Add(item));
     QVERIFY(!m_store->Add(textItem(QStringLiteral("newer"))));
-    now.utc -= hours(1);
+    now = now - hours(1);
     m_store->Touch(item.ID);
     QCOMPARE(m_store->Search({}).first()->ID, item.ID);
-    now.utc += hours(1);
+    now = now + hours(1);
     m_store->SetExpireDays(1);
     QVERIFY(m_store->Get(item.ID));
     QCOMPARE(m_store->Len(), 2);

@@ -140,6 +140,29 @@ private slots:
     QCOMPARE(store->Search(QStringLiteral("entree 699 app 0")).size(), 1);
   }
 
+  // Dates far from today keep their exact text through a load and a save, and expiry
+  // measures them as they are: the year 2300 is in the future, not in 1715.
+  void farDatesKeepTheirText() {
+    auto entry = [](const char* id, const char* created) {
+      return QStringLiteral(
+                 "{\"id\":\"%1\",\"kind\":\"text\",\"text\":\"%1\",\"hash\":\"%1\","
+                 "\"source\":{\"name\":\"\"},\"created\":\"%2\"}")
+          .arg(QLatin1String(id), QLatin1String(created))
+          .toUtf8();
+    };
+    const QByteArray y9999 = entry("a", "9999-12-31T23:59:59.999999999-12:00");
+    const QByteArray y2300 = entry("b", "2300-06-01T07:00:00.25-05:00");
+    const QByteArray y0001 = entry("c", "0001-01-01T00:00:00+01:00");
+    touchFile(index(), "[" + y9999 + "," + y2300 + "," + y0001 + "]");
+    StorePtr store = open(m_dir->path());
+    QCOMPARE(store->Len(), 3);
+    LogCapture log;
+    store->SetExpireDays(30);
+    store->Close();
+    QCOMPARE(readAll(index()), "[" + y9999 + "," + y2300 + "]");
+    QCOMPARE(log.lines(), QStringList());
+  }
+
   void clearWritesNull() {
     StorePtr store = open(m_dir->path());
     store->Clear();

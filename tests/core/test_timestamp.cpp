@@ -1,15 +1,13 @@
 #include "core/timestamp.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace std::chrono;
 
 namespace {
 Timestamp at(long long unixSeconds, long long nanos, int offset) {
-  Timestamp t;
-  t.utc = sys_time<nanoseconds>(seconds(unixSeconds) + nanoseconds(nanos));
-  t.offsetSeconds = offset;
-  return t;
+  return Timestamp::fromUnix(unixSeconds, nanos, offset);
 }
 }  // namespace
 
@@ -30,6 +28,15 @@ private slots:
     QTest::newRow("negative offset crosses midnight")
         << t << 500000000LL << -9 * 3600 - 30 * 60 << "2026-03-03T22:45:02.5-09:30";
     QTest::newRow("before 1970") << -1LL << 0LL << 0 << "1969-12-31T23:59:59Z";
+    // Past what a 64-bit count of nanoseconds holds (1678-2262), to the ends of the range.
+    QTest::newRow("year 1") << -62135596800LL << 1LL << 0 << "0001-01-01T00:00:00.000000001Z";
+    QTest::newRow("year 1, local offset before UTC's year 1")
+        << -62135596800LL - 3600 << 0LL << 3600 << "0001-01-01T00:00:00+01:00";
+    QTest::newRow("year 2300") << 10426881600LL << 250000000LL << -5 * 3600 << "2300-06-01T07:00:00.25-05:00";
+    QTest::newRow("year 9999, last nanosecond")
+        << 253402300799LL << 999999999LL << 0 << "9999-12-31T23:59:59.999999999Z";
+    QTest::newRow("year 9999, local offset past UTC's year 9999")
+        << 253402300799LL + 12 * 3600 << 0LL << -12 * 3600 << "9999-12-31T23:59:59-12:00";
   }
   void format() {
     QFETCH(qint64, unixSeconds);
@@ -77,10 +84,32 @@ private slots:
     QVERIFY(*ts == at(unixSeconds, nanos, offset));
   }
 
+  // Spans across the whole range: carries through the seconds, order by instant only, and
+  // differences held at the ends of the nanosecond range rather than wrapped.
+  void arithmetic() {
+    const Timestamp year1 = *Timestamp::parseRfc3339(u"0001-01-01T00:00:00Z");
+    const Timestamp year9999 = *Timestamp::parseRfc3339(u"9999-12-31T23:59:59.999999999Z");
+    const Timestamp t = at(1772612102, 999999999, 3600);
+    QVERIFY((t + nanoseconds(1)) == at(1772612103, 0, 3600));
+    QVERIFY((t - nanoseconds(1'000'000'000)) == at(1772612101, 999999999, 3600));
+    QVERIFY((t - hours(24 * 365 * 200)).before(t));
+    QVERIFY(((t + nanoseconds::max()) - nanoseconds::max()) == t);
+    QVERIFY((t - nanoseconds::min()).since(t) == nanoseconds::max());
+    QVERIFY(year1.before(year9999) && !year9999.before(year1));
+    QVERIFY(!at(5, 0, 0).before(at(5, 0, 3600)) && !at(5, 0, 3600).before(at(5, 0, 0)));
+    QCOMPARE(year9999.since(year1), nanoseconds::max());
+    QCOMPARE(year1.since(year9999), nanoseconds::min());
+    QCOMPARE(at(10, 5, 0).since(at(8, 7, 7200)), nanoseconds(1'999'999'998));
+    QCOMPARE(year1.plusSeconds(std::numeric_limits<qint64>::min()).seconds,
+             std::numeric_limits<qint64>::min());
+    QCOMPARE(year9999.plusSeconds(std::numeric_limits<qint64>::max()).seconds,
+             std::numeric_limits<qint64>::max());
+  }
+
   // now() carries nanoseconds and the machine's current offset.
   void nowHasLocalOffset() {
     const Timestamp ts = Timestamp::now();
-    const qint64 ms = duration_cast<milliseconds>(ts.utc.time_since_epoch()).count();
+    const qint64 ms = qint64(ts.msSinceEpoch());
     QCOMPARE(ts.offsetSeconds, QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc());
     QVERIFY(Timestamp::parseRfc3339(ts.toRfc3339()) == ts);
   }

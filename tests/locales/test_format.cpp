@@ -12,8 +12,8 @@ using namespace std::chrono;
 namespace {
 
 Timestamp at(sys_days day, hours hour, minutes minute, seconds offset) {
-  // utc is the instant; offset is the zone the time was taken in.
-  return Timestamp{sys_time<nanoseconds>(day + hour + minute - offset), static_cast<int>(offset.count())};
+  // The instant, and the zone the time was taken in.
+  return Timestamp::fromSys(day + hour + minute - offset, static_cast<int>(offset.count()));
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#include "app/writeitem.h"
+
+#include "app/clipboardwrite.h"
+#include "core/files.h"
+#include "core/ownwrite.h"
+#include "core/store.h"
+
+Error writeItem(const Store& store, const Item& item, bool plain) {
+  ownWriteHash().set(item.Hash);
+
+  ClipboardPayload payload;
+  if (item.Kind == kind::Files) {
+    payload.files = item.Files;
+  } else if (item.Kind == kind::Image) {
+    const QString path = store.imagePath(item.Image);
+    Result<QByteArray> bytes = files::readFile(path);
+    if (!bytes.ok()) return bytes.error();
+    if (bytes.value().isEmpty()) return Error(QStringLiteral("%1: the image file is empty").arg(path));
+    payload.png = std::move(bytes).value();
+  } else {
+    payload.text = item.Text;
+    if (!plain) payload.html = item.HTML;
+  }
+  return writeClipboard(payload);
+}

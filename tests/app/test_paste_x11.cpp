@@ -1,0 +1,368 @@
+// Writing back and pasting on a real X desktop: a private Xvfb with openbox, the real
+// CLIPBOARD read by xclip, and windows of other processes to paste into (a line edit that
+// reports every key it receives, and xterm). Skips where one of the programs is missing.
+
+#include "app/application.h"
+#include "app/capture.h"
+#include "app/readclipboard.h"
+#include "app/writeitem.h"
+#include "support/logcapture.h"
+#include "support/pngwriter.h"
+#include "support/windowmanager.h"
+#include "support/xvfbserver.h"
+#include "system/system.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kXtermPaste =
+    QStringLiteral("XTerm*VT100.translations: #override Ctrl <Key>v: insert-selection(CLIPBOARD)");
+
+// Runs the event loop (so this process can answer clipboard requests) until fact holds.
+bool waitFor(const std::function<bool()>& fact, int timeoutMs = 10000) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!fact()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+QByteArray run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!waitFor([&] { return p.state() == QProcess::NotRunning; })) {
+    p.kill();
+    p.waitForFinished();
+  }
+  return p.readAllStandardOutput();
+}
+
+QByteArray clipboardAs(const QString& target) {
+  return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                       QStringLiteral("clipboard"), QStringLiteral("-t"), target});
+}
+
+void activate(sys::WindowHandle window) {
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+}
+
+// A window of another process that reports the keys and text it receives.
+class Target {
+public:
+  explicit Target(const QString& title) {
+    QObject::connect(&m_proc, &QProcess::readyReadStandardOutput, [this] {
+      while (m_proc.canReadLine()) m_lines << QString::fromUtf8(m_proc.readLine()).chopped(1);
+    });
+    m_proc.start(QStringLiteral(VELLUMBOX_PASTE_TARGET), {title});
+  }
+  ~Target() { stop(); }
+
+  bool ready() {
+    return waitFor([this] { return !m_lines.isEmpty() && m_lines[0].startsWith(u"ready "); });
+  }
+  sys::WindowHandle window() const { return m_lines.value(0).mid(6).toULongLong(); }
+  void stop() {
+    m_proc.kill();
+    m_proc.waitForFinished();
+  }
+
+  qsizetype mark() const { return m_lines.size(); }
+  // The key events since mark.
+  QStringList keys(qsizetype from = 0) const {
+    QStringList keys;
+    for (qsizetype i = from; i < m_lines.size(); ++i)
+      if (m_lines[i].startsWith(u"press ") || m_lines[i].startsWith(u"release ")) keys << m_lines[i];
+    return keys;
+  }
+  QString text() const {
+    for (qsizetype i = m_lines.size() - 1; i >= 0; --i)
+      if (m_lines[i].startsWith(u"text ")) return m_lines[i].mid(5);
+    return {};
+  }
+
+private:
+  QProcess m_proc;
+  QStringList m_lines;
+};
+
+// Exactly Ctrl+V, as the line edit reports it.
+const QStringList kCtrlV = {QStringLiteral("press Control ctrl"), QStringLiteral("press V ctrl"),
+                            QStringLiteral("release V ctrl"), QStringLiteral("release Control -")};
+
+}  // namespace
+
+class TestPasteX11 : public QObject {
+  Q_OBJECT
+
+public:
+  explicit TestPasteX11(QString why) : m_why(std::move(why)) {}
+
+private:
+  QString m_why;  // why there is no display, empty when there is one
+  WindowManager m_openbox;
+  QTemporaryDir m_dir;
+  std::unique_ptr<Application> m_app;
+
+  ItemPtr addText(const QString& text, const QString& html = {}) {
+    Item item;
+    item.ID = newID();
+    item.Kind = kind::Text;
+    item.Text = text;
+    item.HTML = html;
+    item.Created = Timestamp::now();
+    item.Hash = contentHash(item, {});
+    m_app->store->Add(item);
+    return m_app->store->Search({}).value(0);  // a repeated text keeps its first ID
+  }
+
+  // The target is in front and remembered, as showing the panel would leave it.
+  void chooseTarget(sys::WindowHandle window) {
+    activate(window);
+    QCOMPARE(sys::foregroundWindow(), window);
+    sys::rememberForeground();
+  }
+
+  void setPasteDirect(bool on) {
+    m_app->settings->Update([on](Settings& s) { s.PasteDirect = on; });
+  }
+
+private slots:
+  void initTestCase() {
+    if (!m_why.isEmpty()) QSKIP(qPrintable(m_why));
+    for (const char* tool : {"openbox", "xclip", "xdotool", "xterm"})
+      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+        QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+    const QString why = m_openbox.start();
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+
+    Result<StorePtr> store = Store::OpenStore(m_dir.filePath(QStringLiteral("history")));
+    QVERIFY(store.ok());
+    m_app = std::make_unique<Application>(
+        store.value(), SettingsStore::OpenSettings(m_dir.filePath(QStringLiteral("settings.json"))));
+    startCapture(*m_app);
+  }
+  void cleanup() {
+    QThreadPool::globalInstance()->waitForDone();
+    if (m_app) setPasteDirect(true);
+  }
+  void cleanupTestCase() {
+    if (m_app) stopCapture(*m_app);
+    m_app.reset();
+  }
+
+  // What other programs read from the CLIPBOARD after each kind of write.
+  void writesClipboard_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QList<QByteArray>>("data");
+    QTest::addColumn<QStringList>("absent");
+    const QByteArray words = QString::fromUtf8("zwölf Wörter").toUtf8();
+    QTest::newRow("text with html") << kind::Text << false
+                                    << QStringList{QStringLiteral("UTF8_STRING"), QStringLiteral("text/html")}
+                                    << QList<QByteArray>{words, "<b>zw\xc3\xb6lf</b>"} << QStringList();
+    QTest::newRow("text with html, plain")
+        << kind::Text << true << QStringList{QStringLiteral("UTF8_STRING")} << QList<QByteArray>{words}
+        << QStringList{QStringLiteral("text/html")};
+    QTest::newRow("image") << kind::Image << false << QStringList{QStringLiteral("image/png")}
+                           << QList<QByteArray>{testpng::solid(6, 4, {0, 128, 255, 200})} << QStringList();
+    QTest::newRow("files") << kind::Files << false
+                           << QStringList{QStringLiteral("text/uri-list"),
+                                          QStringLiteral("x-special/gnome-copied-files")}
+                           << QList<QByteArray>{"file:///tmp/a%20b\r\nfile:///tmp/c\r\n",
+                                                "copy\nfile:///tmp/a%20b\nfile:///tmp/c"}
+                           << QStringList();
+  }
+  void writesClipboard() {
+    QFETCH(QString, kind);
+    QFETCH(bool, plain);
+    QFETCH(QStringList, targets);
+    QFETCH(QList<QByteArray>, data);
+    QFETCH(QStringList, absent);
+    Item item;
+    item.ID = newID();
+    item.Kind = kind;
+    item.Created = Timestamp::now();
+    QByteArray png;
+    if (kind == kind::Image) {
+      png = data[0];
+    } else if (kind == kind::Files) {
+      item.Files = {QStringLiteral("/tmp/a b"), QStringLiteral("/tmp/c")};
+      item.Text = item.Files.join(u'\n');
+    } else {
+      item.Text = QString::fromUtf8(data[0]);
+      item.HTML = QString::fromUtf8("<b>zwölf</b>");
+    }
+    item.Hash = contentHash(item, png);
+    QVERIFY(!m_app->store->Add(item, kind == kind::Image ? png : QByteArray()));
+    const ItemPtr stored = m_app->store->Search({}).value(0);
+    const qsizetype count = m_app->store->Len();
+
+    QVERIFY(!writeItem(*m_app->store, *stored, plain));
+    for (qsizetype i = 0; i < targets.size(); ++i) QCOMPARE(clipboardAs(targets[i]), data[i]);
+    const QStringList offered = QString::fromLatin1(clipboardAs(QStringLiteral("TARGETS"))).split(u'\n');
+    for (const QString& target : absent) QVERIFY2(!offered.contains(target), qPrintable(offered.join(u' ')));
+    if (targets.size() == 2 && kind == kind::Text)
+      QVERIFY(offered.indexOf(targets[0]) < offered.indexOf(targets[1]));
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(m_app->store->Len(), count);  // our own change, not a copy
+  }
+
+  // The window saved before the panel comes back to the front.
+  void restoresForeground() {
+    Target target(QStringLiteral("target")), other(QStringLiteral("other"));
+    QVERIFY(target.ready());
+    QVERIFY(other.ready());
+    chooseTarget(target.window());
+    activate(other.window());
+    QCOMPARE(sys::foregroundWindow(), other.window());
+    sys::restoreForeground();
+    QVERIFY(waitFor([&] { return sys::foregroundWindow() == target.window(); }));
+  }
+
+  // paste puts the text into the window that was in front, typed as exactly Ctrl+V, and
+  // the change it causes adds nothing to the history.
+  void pastesIntoLineEdit() {
+    Target target(QStringLiteral("target"));
+    QVERIFY(target.ready());
+    chooseTarget(target.window());
+    const ItemPtr item = addText(QStringLiteral("pasted into the line edit"), QStringLiteral("<i>html</i>"));
+    const qsizetype count = m_app->store->Len();
+
+    m_app->paste(item, false);
+    QVERIFY(waitFor([&] { return target.text() == item->Text; }));
+    QCOMPARE(target.keys(), kCtrlV);
+    QCOMPARE(sys::foregroundWindow(), target.window());
+    QCOMPARE(m_app->store->Len(), count);
+  }
+
+  void pastesIntoXterm() {
+    const QString out = m_dir.filePath(QStringLiteral("xterm.out"));
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"),
+                {QStringLiteral("-xrm"), kXtermPaste, QStringLiteral("-e"), QStringLiteral("sh"),
+                 QStringLiteral("-c"),
+                 QStringLiteral("echo $WINDOWID > \"$0.id\"; stty -icanon -echo; exec cat > \"$0\""), out});
+    QFile idFile(out + QStringLiteral(".id"));
+    QVERIFY(waitFor([&] { return idFile.exists() && idFile.size() > 0; }));
+    QVERIFY(idFile.open(QIODevice::ReadOnly));
+    const sys::WindowHandle window = idFile.readAll().trimmed().toULongLong();
+    chooseTarget(window);
+    const ItemPtr item = addText(QStringLiteral("pasted into xterm"));
+
+    m_app->paste(item, false);
+    QFile received(out);
+    QVERIFY(waitFor([&] { return received.size() == item->Text.size(); }));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), item->Text.toUtf8());
+    xterm.kill();
+    xterm.waitForFinished();
+  }
+
+  // A modifier the user still holds is released first: otherwise Alt+Ctrl+V (our own
+  // shortcut) or Ctrl+Shift+V is what arrives.
+  void heldModifierIsReleased_data() {
+    QTest::addColumn<QString>("modifier");
+    QTest::newRow("alt") << "alt";
+    QTest::newRow("shift") << "shift";
+    QTest::newRow("super") << "super";
+  }
+  void heldModifierIsReleased() {
+    QFETCH(QString, modifier);
+    Target target(QStringLiteral("target"));
+    QVERIFY(target.ready());
+    chooseTarget(target.window());
+    const ItemPtr item = addText(QStringLiteral("held ") + modifier);
+
+    run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), modifier});
+    QVERIFY(waitFor([&] { return target.keys().size() == 1; }));
+    const qsizetype mark = target.mark();
+    m_app->paste(item, false);
+    const bool pasted = waitFor([&] { return target.text() == item->Text; });
+    run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), modifier});
+    QVERIFY(pasted);
+    QStringList keys = target.keys(mark);
+    QVERIFY2(!keys.isEmpty() && keys.takeFirst().startsWith(u"release "),
+             qPrintable(target.keys().join(u", ")));
+    QCOMPARE(keys, kCtrlV);
+  }
+
+  // Without direct pasting the item is on the clipboard and nothing is typed.
+  void directPastingOffTypesNothing() {
+    Target target(QStringLiteral("target"));
+    QVERIFY(target.ready());
+    chooseTarget(target.window());
+    setPasteDirect(false);
+    const ItemPtr item = addText(QStringLiteral("only copied"));
+
+    m_app->paste(item, false);
+    QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), item->Text.toUtf8());
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(300);  // well past the paste delay
+    QCOMPARE(target.keys(), QStringList());
+    QCOMPARE(target.text(), QString());
+  }
+
+  // Each of several quick pastes types its own Ctrl+V.
+  void quickPastesEachType() {
+    Target target(QStringLiteral("target"));
+    QVERIFY(target.ready());
+    chooseTarget(target.window());
+    const ItemPtr item = addText(QStringLiteral("twice "));
+
+    m_app->paste(item, false);
+    m_app->paste(item, false);
+    QVERIFY(waitFor([&] { return target.text() == item->Text + item->Text; }));
+    QCOMPARE(target.keys(), kCtrlV + kCtrlV);
+  }
+
+  // When the window to go back to is gone, nothing is typed into whichever window the
+  // focus went to; the item stays on the clipboard and the reason is logged.
+  void goneWindowIsNotTypedInto() {
+    Target target(QStringLiteral("target")), witness(QStringLiteral("witness"));
+    QVERIFY(target.ready());
+    QVERIFY(witness.ready());
+    chooseTarget(target.window());
+    target.stop();
+    QVERIFY(waitFor([&] { return sys::foregroundWindow() == witness.window(); }));
+    sys::restoreForeground();
+    const ItemPtr item = addText(QStringLiteral("nowhere to go"));
+    const qsizetype mark = witness.mark();
+
+    LogCapture log;
+    m_app->paste(item, false);
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(300);
+    QVERIFY2(
+        log.lines().contains(QStringLiteral("vellumbox: paste: the window to paste into no longer exists")),
+        qPrintable(log.text()));
+    QCOMPARE(witness.keys(mark), QStringList());
+    QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), item->Text.toUtf8());
+  }
+};
+
+int main(int argc, char** argv) {
+  // The toolkit must find the private display when it starts, and no session bus.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  QTemporaryDir runtime;
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  XvfbServer server;
+  const QString why = server.start();
+  qputenv("QT_QPA_PLATFORM", why.isEmpty() ? "xcb" : "offscreen");
+  QApplication app(argc, argv);
+  TestPasteX11 test(why);
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_paste_x11.moc"
