@@ -24,9 +24,7 @@ Item textItem(const QString& text, const Timestamp& created) {
 }
 
 Timestamp daysAgo(int days) {
-  Timestamp t = Timestamp::now();
-  t.utc -= std::chrono::hours(24 * days);
-  return t;
+  return Timestamp::now().plusSeconds(-qint64(days) * 24 * 3600);
 }
 
 Shortcut combo(const QString& text) {
