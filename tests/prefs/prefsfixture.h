@@ -80,13 +80,18 @@ public:
   void quit() override { calls << QStringLiteral("quit"); }
 };
 
-// The panel's values the page uses, as the panel holds them.
+// The panel's values the page uses, as the panel holds them: the layout follows the
+// placement.
 struct FakePanel {
+  FakePanel() {
+    vertical.setBinding([this] { return placement.value() != u"bottom"; });
+  }
   QProperty<QString> placement{QStringLiteral("right")};
-  QProperty<bool> settingsOpen{true};
-  QProperty<bool> vertical{true};
+  QProperty<bool> settingsOpen{false};
+  QProperty<bool> vertical;
   QProperty<Timestamp> now{Timestamp::now()};
-  prefsPanelValues values() { return {&placement, &settingsOpen, &vertical, &now}; }
+  QProperty<bool> dark{false};
+  prefsPanelValues values() { return {&placement, &settingsOpen, &vertical, &now, &dark}; }
 };
 
 class PrefsFixture {

@@ -376,6 +376,7 @@ private slots:
   void clearTakesTwoClicks() {
     PrefsFixture f;
     for (int i = 0; i < 3; ++i) QVERIFY(!f.store->Add(textItem(u"item %1"_s.arg(i), Timestamp::now())));
+    f.panel.settingsOpen = true;
     f.state->refresh();
 
     f.state->clear();
@@ -450,6 +451,7 @@ private slots:
 
   void doneAndQuit() {
     PrefsFixture f;
+    f.panel.settingsOpen = true;
     f.state->done();
     QVERIFY(!f.panel.settingsOpen);
     f.state->quit();

@@ -1,11 +1,14 @@
 #pragma once
-// The colours and sizes of the page's own controls (the switch and the shortcut
-// recorder), one value for each appearance, handed to the controls by the page.
+// The colours and sizes of the page's own controls (switch, shortcut recorder, buttons,
+// links, select lists), the colours one value per appearance, handed to the controls by
+// the page.
 
 #include <QColor>
 #include <QFont>
 #include <QMarginsF>
+#include <QSize>
 #include <QSizeF>
+#include <cmath>
 
 struct controlColors {
   QColor track;    // a switch that is off
@@ -17,7 +20,20 @@ struct controlColors {
   QColor field;  // the recorder's background
   QColor fieldBorder;
   QColor keyCap;  // behind each key of a shortcut
+  QColor plate;   // a plain button
+  QColor plateHover;
+  QColor primary;  // the default button (the accent)
+  QColor onPrimary;
 };
+
+// A size in whole pixels that holds w by h: text measured in fractions of a pixel must
+// not be rounded down, or it no longer fits its own box.
+inline QSize ceilSize(qreal w, qreal h) {
+  return QSize(int(std::ceil(w)), int(std::ceil(h)));
+}
+
+// The controls' colours in the light or the dark appearance.
+controlColors controlColorsFor(bool dark);
 
 namespace controlStyle {
 
@@ -26,11 +42,14 @@ inline constexpr QSizeF switchTrack{36, 20};
 inline constexpr qreal switchKnobInset = 2;
 inline constexpr qreal focusRingWidth = 2;
 inline constexpr qreal focusRingGap = 2;  // between the control and its ring
+// Controls keep room for their ring inside their own box; texts beside them are inset as
+// much, so the visible edges of texts and controls line up.
+inline constexpr int ringMargin = int(focusRingWidth + focusRingGap);
 inline constexpr qreal disabledOpacity = 0.45;
 
 // The recorder: a field as tall as the search field, one key cap per key.
 inline constexpr qreal recorderHeight = 32;
-inline constexpr qreal recorderMinWidth = 140;
+inline constexpr qreal recorderMinWidth = 112;
 inline constexpr qreal recorderRadius = 8;
 inline constexpr qreal recorderPadding = 8;
 inline constexpr qreal keyCapGap = 4;
@@ -38,5 +57,21 @@ inline constexpr QMarginsF keyCapPadding{6, 2, 6, 2};  // left, top, right, bott
 inline constexpr qreal keyCapRadius = 5;
 inline constexpr qreal keyCapFontSize = 12;
 inline constexpr int keyCapWeight = 500;
+
+// Buttons: a rounded plate as tall as the recorder.
+inline constexpr qreal buttonHeight = 32;
+inline constexpr qreal buttonRadius = 8;
+inline constexpr qreal buttonPadding = 14;  // left and right of the label
+inline constexpr int buttonWeight = 500;
+// Links: the focus ring keeps this far from the text.
+inline constexpr qreal linkFocusPad = ringMargin;
+inline constexpr qreal linkRadius = 4;
+// Select lists.
+inline constexpr qreal selectHeight = 32;
+// The page's scroll bars: a thin rounded thumb on no track.
+inline constexpr int scrollBarThickness = 10;
+inline constexpr int scrollThumbInset = 2;
+inline constexpr int scrollThumbMinLength = 32;
+inline constexpr int scrollThumbAlpha = 90;
 
 }  // namespace controlStyle

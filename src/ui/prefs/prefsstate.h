@@ -29,6 +29,7 @@ struct prefsPanelValues {
   QProperty<bool>* settingsOpen = nullptr;
   QProperty<bool>* vertical = nullptr;  // the sidebar layout
   QProperty<Timestamp>* now = nullptr;  // the panel clock
+  QProperty<bool>* dark = nullptr;      // the system's dark appearance
 };
 
 class prefsState : public QObject {

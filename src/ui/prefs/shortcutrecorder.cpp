@@ -245,11 +245,11 @@ QSize ShortcutRecorder::sizeHint() const {
   for (const QString& k : keys())
     width += fm.horizontalAdvance(k) + keyCapPadding.left() + keyCapPadding.right() + keyCapGap;
   width = std::max(width, recorderMinWidth);
-  return QSizeF(width + 2 * kMargin, recorderHeight + 2 * kMargin).toSize();
+  return ceilSize(width + 2 * kMargin, recorderHeight + 2 * kMargin);
 }
 
 QSize ShortcutRecorder::minimumSizeHint() const {
-  return QSizeF(recorderMinWidth + 2 * kMargin, recorderHeight + 2 * kMargin).toSize();
+  return ceilSize(recorderMinWidth + 2 * kMargin, recorderHeight + 2 * kMargin);
 }
 
 void ShortcutRecorder::paintEvent(QPaintEvent*) {

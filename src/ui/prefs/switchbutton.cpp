@@ -23,7 +23,7 @@ void SwitchButton::setColors(const controlColors& colors) {
 }
 
 QSize SwitchButton::sizeHint() const {
-  return QSizeF(switchTrack.width() + 2 * kMargin, switchTrack.height() + 2 * kMargin).toSize();
+  return ceilSize(switchTrack.width() + 2 * kMargin, switchTrack.height() + 2 * kMargin);
 }
 
 QRectF SwitchButton::trackRect() const {
