@@ -1,18 +1,17 @@
 #include "app/application.h"
 
 #include "app/capture.h"
+#include "app/shortcuts.h"
+#include "app/trace.h"
 #include "core/log.h"
+#include "core/quote.h"
 #include "locales/locales.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QThreadPool>
 
-// Off unless QT_LOGGING_RULES="vellumbox.trace.debug=true": lets the end-to-end tests and
-// the benchmarks see, in the log, the moment the program is ready and the moment each
-// change of the history reaches the UI thread.
 Q_LOGGING_CATEGORY(lcTrace, "vellumbox.trace", QtInfoMsg)
 
 namespace {
@@ -66,6 +65,13 @@ void Application::ready() {
     if (self) QMetaObject::invokeMethod(self.data(), &Application::historyChanged, Qt::QueuedConnection);
   });
 
+  setupTray();
+  // The menu's labels follow the interface language.
+  connect(&locales::catalog(), &locales::Catalog::languageChanged, this, &Application::updateTrayMenu);
+  const QString wanted = settings->Get().Shortcut;
+  if (const Error error = registerShortcut(wanted))
+    vlog::line(QStringLiteral("vellumbox: shortcut %1: %2").arg(quote(wanted), error.message()));
+
   startCapture(*this);
 
   // Pruning touches the disk, so each hourly tick runs it as a background task.
@@ -108,8 +114,4 @@ void Application::setPlacement(const QString&) {}
 
 void Application::historyChanged() {
   qCDebug(lcTrace, "vellumbox: history changed");
-}
-
-void Application::notifyCopied(const Item&, const QByteArray&) {
-  // Copy notifications attach here (note); without a notifier nothing is announced.
 }

@@ -15,11 +15,15 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+class QMenu;
+class QMessageBox;
 class QWidget;
 class QSystemTrayIcon;
 class stripView;
 class notifier;
 class shortcutRegistry;
+class systemShortcuts;
 class appUpdater;
 
 class Application : public QObject, public actions {
@@ -50,6 +54,9 @@ public:
   std::function<SourceApp(const SourceApp&)> decorate;
   // True when the clipboard asks monitors to leave the content alone; UI thread.
   std::function<bool()> clipboardExcluded;
+  // The update service's own tray menu item, made for the given menu; set by the update
+  // service when it is attached. Null (or unset) means no item.
+  std::function<QAction*(QMenu*)> trayUpdateItem;
 
   // Once, on the UI thread, when the event loop runs.
   void ready();
@@ -65,6 +72,29 @@ public:
   void togglePanel();
   // Stores the new screen edge and moves a visible panel there; UI thread.
   void setPlacement(const QString& placement);
+  // Shows the panel on its settings page; UI thread.
+  void showSettings();
+
+  // The tray icon and its menu (tray.cpp); UI thread. updateTrayMenu rebuilds the whole
+  // menu: after a new shortcut, an open-at-login change or a change of language.
+  void setupTray();
+  void updateTrayMenu();
+  // Asks whether to clear the whole history, without blocking the UI thread; UI thread.
+  void confirmClear();
+
+  // Replaces the global shortcut, which toggles the panel (shortcuts.cpp); empty text
+  // leaves none. On error no shortcut is registered. UI thread.
+  Error registerShortcut(const QString& text);
+
+  // Whether the system starts the program at login, as it reports it now, and changing
+  // that (login.cpp).
+  bool opensAtLogin() const;
+  Error setOpenAtLogin(bool on);
+
+  // A notification of ours was clicked; UI thread.
+  void notificationClicked();
+  // The settings page's link to the system's notification settings; UI thread.
+  void openNotificationSettings();
 
   // actions: writing an item back and pasting it; UI thread.
   void paste(const ItemPtr& item, bool plain) override;
@@ -81,4 +111,7 @@ protected:
 private:
   QTimer m_pruneTimer;
   bool m_loopEnded = false;
+  std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent
+  QPointer<QMenu> m_trayMenu;
+  QPointer<QMessageBox> m_clearDialog;
 };

@@ -1,6 +1,7 @@
 #include "app/capture.h"
 
 #include "app/application.h"
+#include "app/clipboardsource.h"
 #include "app/readclipboard.h"
 #include "app/trace.h"
 #include "core/classify.h"
@@ -13,9 +14,8 @@
 #include <QThreadPool>
 
 void startCapture(Application& app) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  QObject::connect(clipboard, &QClipboard::dataChanged, &app,
-                   [&app, clipboard] { clipboardChanged(app, clipboard->mimeData(QClipboard::Clipboard)); });
+  QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &app,
+                   [&app] { clipboardChanged(app, clipboardNow()); });
 }
 
 void stopCapture(Application& app) {

@@ -20,3 +20,5 @@ struct ClipboardPayload {
 // Replaces the clipboard's content. Fails, leaving the clipboard as it was, when png is
 // not a PNG that decodes or when nothing is set.
 Error writeClipboard(const ClipboardPayload& payload);
+// The same through the toolkit's own clipboard write.
+Error writeToolkitClipboard(const ClipboardPayload& payload);

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/datafolder.h"
+#include "app/notify/systemnotifier.h"
 #include "app/shellicon.h"
 #include "app/signals.h"
 #include "app/singleinstance.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <cstdlib>
 
@@ -28,6 +30,8 @@ namespace {
 
 int main(int argc, char** argv) {
   vlog::installQtHandler();
+  // The program takes no options. A start from the login entry carries
+  // "--opened-at-login", which changes nothing; the toolkit leaves unknown arguments alone.
   QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Vellumbox"));
   // The installed "vellumbox.desktop": desktops take the icon and name for notifications,
@@ -63,6 +67,9 @@ int main(int argc, char** argv) {
   locales::catalog().setLanguage(current.Language);
 
   Application app(store, settings);
+  systemNotifier notes([&app] { return app.tray.data(); });
+  app.note = &notes;
+  QObject::connect(&notes, &systemNotifier::clicked, &app, [&app] { app.notificationClicked(); });
   auto decorator =
       std::make_shared<SourceDecorator>(QDir(store->dir()).filePath(QStringLiteral("icons")), &shellIconPng);
   app.frontmostApp = &frontmostApp;

@@ -3,6 +3,7 @@
 #include "core/classify.h"
 #include "core/pngheader.h"
 
+#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 
@@ -17,7 +18,7 @@ const QString kPng = QStringLiteral("image/png");
 QStringList localPaths(const QList<QUrl>& urls) {
   QStringList paths;
   for (const QUrl& url : urls) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
+    if (url.isLocalFile()) paths << QDir::toNativeSeparators(url.toLocalFile());
   }
   return paths;
 }

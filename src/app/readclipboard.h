@@ -20,7 +20,7 @@ struct ClipboardRead {
 std::optional<ClipboardRead> readClipboard(const QMimeData* mime, const QStringList& formats);
 
 // The local paths of a file-list copy, in clipboard order: "text/uri-list", else
-// "x-special/gnome-copied-files". Non-local URLs are left out.
+// "x-special/gnome-copied-files". Non-local URLs are left out; separators are the system's.
 QStringList clipboardFiles(const QMimeData* mime, const QStringList& formats);
 
 // The content digest of an item that readClipboard built; image holds its PNG bytes.

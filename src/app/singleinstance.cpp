@@ -1,5 +1,7 @@
 #include "app/singleinstance.h"
 
+#include "system/system.h"
+
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -57,6 +59,12 @@ bool SingleInstance::handOver(const QStringList& arguments, const QString& worki
     QDataStream out(&message, QIODevice::WriteOnly);
     out << arguments << workingDir;
   }
+  // The running instance shows its panel on this message, but Windows lets only the
+  // program the user just started take the foreground: hand that right over first.
+  qint64 holder = 0;
+  if (m_lock.getLockInfo(&holder, nullptr, nullptr) && holder > 0)
+    sys::allowForeground(sys::ProcessId(holder));
+
   const QDeadlineTimer deadline(timeoutMs);
   while (!deadline.hasExpired()) {
     QLocalSocket socket;

@@ -1,5 +1,7 @@
 #include "core/shortcut.h"
 
+#include "core/quote.h"
+
 #include <QStringList>
 #include <array>
 #include <utility>
@@ -68,51 +70,6 @@ constexpr std::array<std::pair<const char*, const char*>, 37> kKeyNames{{
     {"+", "Plus"},
 }};
 
-// A text in double quotes with backslash escapes, as the error messages show it.
-QString quoted(const QString& text) {
-  QString out = QStringLiteral("\"");
-  for (char32_t c : text.toUcs4()) {
-    switch (c) {
-      case '"':
-        out += QStringLiteral("\\\"");
-        break;
-      case '\\':
-        out += QStringLiteral("\\\\");
-        break;
-      case '\a':
-        out += QStringLiteral("\\a");
-        break;
-      case '\b':
-        out += QStringLiteral("\\b");
-        break;
-      case '\f':
-        out += QStringLiteral("\\f");
-        break;
-      case '\n':
-        out += QStringLiteral("\\n");
-        break;
-      case '\r':
-        out += QStringLiteral("\\r");
-        break;
-      case '\t':
-        out += QStringLiteral("\\t");
-        break;
-      case '\v':
-        out += QStringLiteral("\\v");
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f)
-          out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
-        else if (!QChar::isPrint(c))
-          out += c > 0xffff ? QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'))
-                            : QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
-        else
-          out += QString::fromUcs4(&c, 1);
-    }
-  }
-  return out + QLatin1Char('"');
-}
-
 Error accelError(const QString& what) {
   return Error(QStringLiteral("accelerator: ") + what);
 }
@@ -171,7 +128,7 @@ Result<Shortcut> parseShortcut(const QString& text) {
     keyPart = parts.takeLast();
   }
   if (keyPart.isEmpty() || parts.contains(QString()))
-    return accelError(QStringLiteral("invalid accelerator %1").arg(quoted(text)));
+    return accelError(QStringLiteral("invalid accelerator %1").arg(quote(text)));
 
   Shortcut shortcut;
   for (const QString& part : std::as_const(parts)) {
@@ -180,11 +137,11 @@ Result<Shortcut> parseShortcut(const QString& text) {
     for (const Word& word : kModifierWords)
       if (lower == QLatin1StringView(word.text)) modifier = word.modifier;
     if (!modifier)
-      return accelError(QStringLiteral("unknown modifier %1 in %2").arg(quoted(part), quoted(text)));
+      return accelError(QStringLiteral("unknown modifier %1 in %2").arg(quote(part), quote(text)));
     shortcut.modifiers |= modifier;
   }
   shortcut.key = keyName(keyPart);
   if (shortcut.key.isNull())
-    return accelError(QStringLiteral("unknown key %1 in %2").arg(quoted(keyPart), quoted(text)));
+    return accelError(QStringLiteral("unknown key %1 in %2").arg(quote(keyPart), quote(text)));
   return shortcut;
 }

@@ -5,6 +5,7 @@
 // The name is asked for on every copy, on the UI thread, so the entries are read once
 // into an index that is rebuilt only when a folder of entries or the environment changes.
 
+#include "system/desktopfile_x11.h"
 #include "system/system.h"
 
 #include <unistd.h>
@@ -45,12 +46,6 @@ std::vector<std::string> split(const std::string& s, char sep) {
   return parts;
 }
 
-std::string trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
-
 // The folders holding entries, most important first.
 std::vector<fs::path> applicationDirs() {
   std::vector<fs::path> dirs;
@@ -63,65 +58,9 @@ std::vector<fs::path> applicationDirs() {
   return dirs;
 }
 
-// String values may carry \s, \n, \t, \r and \\.
-std::string unescapeValue(const std::string& v) {
-  std::string out;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i] != '\\' || i + 1 == v.size()) {
-      out += v[i];
-      continue;
-    }
-    switch (v[++i]) {
-      case 's':
-        out += ' ';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      default:
-        out += v[i];
-    }
-  }
-  return out;
-}
-
-// The words of an Exec line: double quotes group, and inside them a backslash escapes.
-std::vector<std::string> execWords(const std::string& exec) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false, quoted = false;
-  for (std::size_t i = 0; i < exec.size(); ++i) {
-    const char c = exec[i];
-    if (quoted) {
-      if (c == '"') {
-        quoted = false;
-      } else {
-        word += (c == '\\' && i + 1 < exec.size()) ? exec[++i] : c;
-      }
-    } else if (c == '"') {
-      quoted = inWord = true;
-    } else if (c == ' ' || c == '\t') {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word += c;
-      inWord = true;
-    }
-  }
-  if (inWord) words.push_back(word);
-  return words;
-}
-
 // The program an Exec line starts, past an "env NAME=value" prefix.
 std::string execProgram(const std::string& exec) {
-  const std::vector<std::string> words = execWords(exec);
+  const std::vector<std::string> words = desktop::execWords(exec);
   std::size_t i = 0;
   if (i < words.size() && fs::path(words[i]).filename() == "env") {
     ++i;
@@ -167,8 +106,8 @@ Parsed parse(const fs::path& file) {
     if (!inMain) continue;
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
-    const std::string key = trim(line.substr(0, eq));
-    const std::string value = unescapeValue(trim(line.substr(eq + 1)));
+    const std::string key = desktop::trim(line.substr(0, eq));
+    const std::string value = desktop::unescapeValue(desktop::trim(line.substr(eq + 1)));
     if (key == "Type")
       p.application = value == "Application";
     else if (key == "Name")
@@ -277,12 +216,12 @@ Index& index() {
 
 std::string fileDescription(const std::string& path) {
   const auto e = index().find(path);
-  return e ? trim(e->name) : std::string();
+  return e ? desktop::trim(e->name) : std::string();
 }
 
 std::string desktopIconName(const std::string& exePath) {
   const auto e = index().find(exePath);
-  return e ? trim(e->icon) : std::string();
+  return e ? desktop::trim(e->icon) : std::string();
 }
 
 }  // namespace sys

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,19 +50,54 @@ ArgbImage windowIcon(WindowHandle window, int preferredSize);
 // window first; 0 when there is none.
 WindowHandle applicationWindow(const std::string& exePath);
 
-// --- Clipboard ------------------------------------------------------------------------
-// True when the clipboard carries the format that asks monitors to leave it alone.
+// --- Clipboard ---------------------------------------------------------------------
+// True when the clipboard carries a mark asking monitors and clipboard histories to leave
+// the copy alone: "ExcludeClipboardContentFromMonitorProcessing", "Clipboard Viewer
+// Ignore", or "CanIncludeInClipboardHistory" holding 0. Always false on X11.
 bool clipboardExcluded();
 
+// Windows only (X11 reads the clipboard through the toolkit). The names of the
+// representations on the clipboard, in clipboard order, each once: "text/uri-list" for a
+// file drop, "text/plain" for text, "text/html" for "HTML Format", "image/png" for "PNG"
+// or a bitmap, and every other registered format under its registered name.
+std::vector<std::string> clipboardFormats();
+// Each read is absent when the clipboard does not offer the representation or it cannot be
+// read. Text: UTF-8, up to the first NUL, every CR LF turned into LF.
+std::optional<std::string> clipboardText();
+// The fragment of "HTML Format" between its StartFragment and EndFragment offsets; empty
+// when they are missing or inconsistent.
+std::optional<std::string> clipboardHtml();
+// The "PNG" format's bytes unchanged, else the bitmap encoded as PNG (a version 5 bitmap
+// keeps its alpha; a classic one is opaque).
+std::optional<std::vector<std::uint8_t>> clipboardPng();
+// The paths of a file drop, in clipboard order.
+std::optional<std::vector<std::string>> clipboardFiles();
+
+// What one write puts on the clipboard; empty members are left out. Text and HTML are UTF-8.
+struct ClipboardWrite {
+  std::string text;                // Unicode text, LF written as CR LF
+  std::string html;                // an HTML fragment, as "HTML Format" around it
+  std::vector<std::uint8_t> png;   // "PNG" as given, plus the decoded bitmap
+  std::vector<std::string> files;  // a file drop
+};
+// Replaces the clipboard's content in one transaction. Returns an error message, empty on
+// success.
+std::string writeClipboard(const ClipboardWrite& content);
+
 // --- Focus and synthetic paste --------------------------------------------------------
-// Saves the foreground window (0 when none) for restoreForeground; UI thread.
+// Saves the foreground window (0 when none) for restoreForeground; UI thread. On Windows
+// a window of this process's own (the tray menu, the panel) is not saved: the window saved
+// before stays.
 void rememberForeground();
 // Activates the saved window again; a window that is gone is ignored.
 void restoreForeground();
-// Releases held modifiers, then types Ctrl+V. Returns an error message, empty on success.
-// When the saved window no longer exists nothing is typed and the reason is returned:
-// the focus is then wherever the system put it.
+// Releases held modifiers, then types Ctrl+V, in one batch of input. Returns an error
+// message, empty on success. When the saved window no longer exists nothing is typed and
+// the reason is returned: the focus is then wherever the system put it.
 std::string sendPaste();
+// Lets another process (the running instance a second launch hands over to) bring its
+// window to the foreground. False when the system refused.
+bool allowForeground(ProcessId pid);
 
 // --- Global shortcuts -----------------------------------------------------------------
 enum Modifier : unsigned { ModCtrl = 1, ModAlt = 2, ModShift = 4, ModSuper = 8 };
@@ -69,8 +105,10 @@ struct KeyCombo {
   unsigned modifiers = 0;  // Modifier bits
   std::string key;         // the key's name in the shortcut text form ("V", "F1", "Space", "Plus")
 };
-// Registers a system-wide key combination. The callback runs on a thread of the
-// implementation's, once per press. Returns an error message, empty on success.
+// Registers a system-wide key combination. The callback runs on the implementation's own
+// shortcut thread, once per press: it must only post the work to the UI thread and return
+// (never register, unregister or wait on that thread). Returns an error message, empty on
+// success.
 std::string registerHotkey(const KeyCombo& combo, std::function<void()> onPress);
 void unregisterHotkey(const KeyCombo& combo);
 

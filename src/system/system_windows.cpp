@@ -1,5 +1,5 @@
-// The Win32 side of the seam: source application, clipboard exclusion, foreground window
-// and the panel's backdrop. Hotkeys, input, login and icons live in their own units.
+// The Win32 side of the seam: source application, foreground rights and the panel's
+// backdrop. The clipboard, hotkeys, focus and input, login and icons live in their own units.
 #include "system/system.h"
 #include "system/system_windows_text.h"
 
@@ -8,7 +8,6 @@
 #include <dwmapi.h>
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace sys {
@@ -23,9 +22,6 @@ constexpr int kBackdropTransientWindow = 3;    // DWMSBT_TRANSIENTWINDOW (acryli
 
 constexpr DWORD kLimitedQuery = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
 constexpr DWORD kPathUnits = 32768;      // the longest path the system can report
-
-std::mutex g_foregroundMutex;
-HWND savedForeground = nullptr;
 
 HWND toHwnd(WindowHandle window) {
   return reinterpret_cast<HWND>(window);
@@ -103,25 +99,8 @@ std::string fileDescription(const std::string& path) {
   return win::narrow(trimmed(std::wstring(text, wcsnlen(text, length))));
 }
 
-bool clipboardExcluded() {
-  const UINT format = RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
-  if (format == 0) return false;
-  return IsClipboardFormatAvailable(format) != FALSE;
-}
-
-void rememberForeground() {
-  HWND window = GetForegroundWindow();
-  std::lock_guard lock(g_foregroundMutex);
-  savedForeground = window;
-}
-
-void restoreForeground() {
-  HWND window = nullptr;
-  {
-    std::lock_guard lock(g_foregroundMutex);
-    window = savedForeground;
-  }
-  if (window) SetForegroundWindow(window);
+bool allowForeground(ProcessId pid) {
+  return AllowSetForegroundWindow(DWORD(pid)) != FALSE;
 }
 
 bool applyBackdrop(WindowHandle window) {

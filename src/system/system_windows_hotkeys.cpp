@@ -1,32 +1,22 @@
 // Global shortcuts: RegisterHotKey on a message-only window owned by a thread of its own,
-// so presses arrive whatever the UI thread is doing. Registration requests are sent to
-// that window and run on its thread, which alone touches the table of shortcuts.
+// so presses arrive whatever the UI thread is doing. Registration requests run on that
+// thread, which alone touches the table of shortcuts.
 #include "system/system.h"
 #include "system/system_windows_text.h"
+#include "system/system_windows_thread.h"
 
 #include <windows.h>
 
 #include <cstring>
-#include <future>
 #include <map>
-#include <thread>
 
 namespace sys {
 
 namespace {
 
-constexpr UINT kRegister = WM_APP + 1;
-constexpr UINT kUnregister = WM_APP + 2;
-constexpr UINT kQuit = WM_APP + 3;
 constexpr UINT kErrorHotkeyAlreadyRegistered = 1409;
-
-struct Request {
-  UINT modifiers = 0;
-  UINT vk = 0;
-  std::string name;
-  std::function<void()> onPress;
-  std::string error;
-};
+// RegisterHotKey takes application ids up to 0xBFFF.
+constexpr int kLastId = 0xBFFF;
 
 struct Entry {
   UINT modifiers;
@@ -86,23 +76,37 @@ int numberAfter(const std::string& name, const char* prefix) {
   return value;
 }
 
-// The virtual-key code of a key name; 0 when the key has none.
-UINT virtualKey(const std::string& name) {
+// A key as the system registers it: the virtual-key code and the modifiers the keyboard
+// layout needs to type it; vk 0 with an error when it cannot be registered.
+struct SystemKey {
+  UINT vk = 0;
+  UINT modifiers = 0;
+  std::string error;
+};
+
+SystemKey characterKey(const std::string& name, wchar_t c) {
+  if (c >= L'a' && c <= L'z') return {UINT(c - L'a' + 'A'), 0, {}};
+  if ((c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) return {UINT(c), 0, {}};
+  // A letter beyond ASCII arrives in upper case: the key is the one typing it unshifted.
+  if (IsCharAlphaW(c)) CharLowerBuffW(&c, 1);
+  // Punctuation sits on different keys in different layouts: ask the current one.
+  const SHORT scan = VkKeyScanW(c);
+  if (scan == -1 || LOBYTE(scan) == 0xff) return {0, 0, "the key \"" + name + "\" has no virtual-key code"};
+  const BYTE shiftState = HIBYTE(scan);
+  // Ctrl, Alt (AltGr) or a language key: a hotkey of that key alone would be another key.
+  if (shiftState & ~1u)
+    return {0, 0, "the key \"" + name + "\" needs AltGr or another modifier on this keyboard layout"};
+  return {LOBYTE(scan), shiftState & 1u ? UINT(MOD_SHIFT) : 0u, {}};
+}
+
+SystemKey systemKey(const std::string& name) {
   const std::wstring wide = win::widen(name);
-  if (wide.size() == 1) {
-    const wchar_t c = wide[0];
-    if (c >= L'a' && c <= L'z') return UINT(c - L'a' + 'A');
-    if ((c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) return UINT(c);
-    // Punctuation sits on different keys in different layouts: ask the current one.
-    const SHORT scan = VkKeyScanW(c);
-    if (scan == -1 || LOBYTE(scan) == 0xff) return 0;
-    return LOBYTE(scan);
-  }
-  if (const int f = numberAfter(name, "F"); f >= 1 && f <= 24) return VK_F1 + UINT(f - 1);
-  if (const int d = numberAfter(name, "Num"); d >= 0 && d <= 9) return VK_NUMPAD0 + UINT(d);
+  if (wide.size() == 1) return characterKey(name, wide[0]);
+  if (const int f = numberAfter(name, "F"); f >= 1 && f <= 24) return {VK_F1 + UINT(f - 1), 0, {}};
+  if (const int d = numberAfter(name, "Num"); d >= 0 && d <= 9) return {VK_NUMPAD0 + UINT(d), 0, {}};
   for (const NamedKey& key : kNamedKeys)
-    if (name == key.name) return key.vk;
-  return 0;
+    if (name == key.name) return {key.vk, 0, {}};
+  return {0, 0, "the key \"" + name + "\" has no virtual-key code"};
 }
 
 UINT systemModifiers(unsigned modifiers) {
@@ -123,96 +127,78 @@ std::string displayName(const KeyCombo& combo) {
   return out + combo.key;
 }
 
-class HotkeyThread {
+class Hotkeys {
 public:
-  HotkeyThread() {
-    std::promise<HWND> created;
-    std::future<HWND> window = created.get_future();
-    m_thread = std::thread([this, &created] { run(created); });
-    m_window = window.get();
+  Hotkeys()
+      : m_thread(L"VellumboxHotkeys",
+                 [this](HWND w, UINT m, WPARAM wp, LPARAM) { return onMessage(w, m, wp); }) {}
+
+  std::string add(const KeyCombo& combo, std::function<void()> onPress) {
+    const SystemKey key = systemKey(combo.key);
+    if (!key.vk) return key.error;
+    const UINT modifiers = systemModifiers(combo.modifiers) | key.modifiers;
+    const std::string name = displayName(combo);
+    std::string error;
+    const bool ran = m_thread.call([&](HWND window) {
+      for (const auto& [id, entry] : m_entries)
+        if (entry.modifiers == modifiers && entry.vk == key.vk) {
+          error = "the shortcut " + name + " is already registered";
+          return;
+        }
+      const int id = freeId();
+      if (!id) {
+        error = "could not register " + name + ": too many shortcuts";
+        return;
+      }
+      // MOD_NOREPEAT: a held combination is one press, not a stream of them.
+      if (!RegisterHotKey(window, id, modifiers | MOD_NOREPEAT, key.vk)) {
+        const DWORD code = GetLastError();
+        error = code == kErrorHotkeyAlreadyRegistered
+                    ? "the shortcut " + name + " is already registered"
+                    : "could not register " + name + ": " + win::systemMessage(code);
+        return;
+      }
+      m_entries[id] = Entry{modifiers, key.vk, std::move(onPress)};
+    });
+    if (!ran) return "could not create the shortcut window";
+    return error;
   }
 
-  ~HotkeyThread() {
-    if (m_window) PostMessageW(m_window, kQuit, 0, 0);
-    if (std::this_thread::get_id() == m_thread.get_id())
-      m_thread.detach();  // the process is ending from inside a callback
-    else if (m_thread.joinable())
-      m_thread.join();
-  }
-
-  // Runs the request on the window's thread and waits for it.
-  bool send(UINT message, Request& request) {
-    if (!m_window) return false;
-    SendMessageW(m_window, message, 0, reinterpret_cast<LPARAM>(&request));
-    return true;
+  void remove(const KeyCombo& combo) {
+    const SystemKey key = systemKey(combo.key);
+    if (!key.vk) return;
+    const UINT modifiers = systemModifiers(combo.modifiers) | key.modifiers;
+    m_thread.call([&](HWND window) {
+      for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+        if (it->second.modifiers == modifiers && it->second.vk == key.vk) {
+          UnregisterHotKey(window, it->first);
+          m_entries.erase(it);
+          return;
+        }
+    });
   }
 
 private:
-  void run(std::promise<HWND>& created) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &HotkeyThread::windowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"VellumboxHotkeys";
-    RegisterClassExW(&windowClass);
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  windowClass.hInstance, nullptr);
-    if (window) SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    created.set_value(window);
-    if (!window) return;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-  }
-
-  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<HotkeyThread*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self) return DefWindowProcW(window, message, wParam, lParam);
-    switch (message) {
-      case kRegister:
-        self->add(window, *reinterpret_cast<Request*>(lParam));
-        return 0;
-      case kUnregister:
-        self->remove(window, *reinterpret_cast<Request*>(lParam));
-        return 0;
-      case WM_HOTKEY:
-        self->press(int(wParam));
-        return 0;
-      case kQuit:
-        for (const auto& [id, entry] : self->m_entries) UnregisterHotKey(window, id);
-        self->m_entries.clear();
-        DestroyWindow(window);
-        PostQuitMessage(0);
-        return 0;
-      default:
-        return DefWindowProcW(window, message, wParam, lParam);
+  bool onMessage(HWND window, UINT message, WPARAM wParam) {
+    if (message == WM_HOTKEY) {
+      press(int(wParam));
+      return true;
     }
-  }
-
-  void add(HWND window, Request& request) {
-    for (const auto& [id, entry] : m_entries)
-      if (entry.modifiers == request.modifiers && entry.vk == request.vk) {
-        request.error = "the shortcut " + request.name + " is already registered";
-        return;
-      }
-    const int id = m_nextId++;
-    // MOD_NOREPEAT: a held combination is one press, not a stream of them.
-    if (!RegisterHotKey(window, id, request.modifiers | MOD_NOREPEAT, request.vk)) {
-      const DWORD code = GetLastError();
-      request.error = code == kErrorHotkeyAlreadyRegistered
-                          ? "the shortcut " + request.name + " is already registered"
-                          : "could not register " + request.name + ": " + win::systemMessage(code);
-      return;
+    if (message == WM_DESTROY) {
+      for (const auto& [id, entry] : m_entries) UnregisterHotKey(window, id);
+      m_entries.clear();
     }
-    m_entries[id] = Entry{request.modifiers, request.vk, std::move(request.onPress)};
+    return false;
   }
 
-  void remove(HWND window, const Request& request) {
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-      if (it->second.modifiers == request.modifiers && it->second.vk == request.vk) {
-        UnregisterHotKey(window, it->first);
-        m_entries.erase(it);
-        return;
-      }
+  // The lowest id not in use, so ids of removed shortcuts come back; 0 when all are taken.
+  int freeId() const {
+    int id = 1;
+    for (const auto& [used, entry] : m_entries) {
+      if (used != id) break;
+      ++id;
+    }
+    return id <= kLastId ? id : 0;
   }
 
   void press(int id) {
@@ -223,36 +209,23 @@ private:
     if (onPress) onPress();
   }
 
-  std::thread m_thread;
-  HWND m_window = nullptr;
-  std::map<int, Entry> m_entries;  // only touched on m_thread
-  int m_nextId = 1;
+  std::map<int, Entry> m_entries;  // only touched on the thread; declared first, destroyed last
+  win::MessageThread m_thread;
 };
 
-HotkeyThread& hotkeys() {
-  static HotkeyThread instance;
+Hotkeys& hotkeys() {
+  static Hotkeys instance;
   return instance;
 }
 
 }  // namespace
 
 std::string registerHotkey(const KeyCombo& combo, std::function<void()> onPress) {
-  Request request;
-  request.name = displayName(combo);
-  request.vk = virtualKey(combo.key);
-  if (request.vk == 0) return "the key \"" + combo.key + "\" has no virtual-key code";
-  request.modifiers = systemModifiers(combo.modifiers);
-  request.onPress = std::move(onPress);
-  if (!hotkeys().send(kRegister, request)) return "could not create the shortcut window";
-  return request.error;
+  return hotkeys().add(combo, std::move(onPress));
 }
 
 void unregisterHotkey(const KeyCombo& combo) {
-  Request request;
-  request.vk = virtualKey(combo.key);
-  if (request.vk == 0) return;
-  request.modifiers = systemModifiers(combo.modifiers);
-  hotkeys().send(kUnregister, request);
+  hotkeys().remove(combo);
 }
 
 }  // namespace sys

@@ -2,6 +2,8 @@
 // knows every kind of file), then the icon resource itself when the factory gives only an
 // empty picture; WIC encodes the pixels.
 #include "system/system.h"
+#include "system/system_windows_com.h"
+#include "system/system_windows_image.h"
 #include "system/system_windows_text.h"
 
 #include <windows.h>
@@ -19,45 +21,9 @@ namespace sys {
 
 namespace {
 
-// Owns one COM interface pointer.
-template <class T>
-class Com {
-public:
-  Com() = default;
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (m_p) m_p->Release();
-  }
-  T* operator->() const { return m_p; }
-  T* get() const { return m_p; }
-  T** out() { return &m_p; }
-  void** outVoid() { return reinterpret_cast<void**>(&m_p); }
-
-private:
-  T* m_p = nullptr;
-};
-
-// COM for the calling thread, when it has none yet.
-class ComScope {
-public:
-  ComScope() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-  ~ComScope() {
-    if (SUCCEEDED(m_result)) CoUninitialize();
-  }
-
-private:
-  HRESULT m_result;
-};
-
-// Straight (not premultiplied) BGRA, top row first.
-struct Pixels {
-  UINT width = 0;
-  UINT height = 0;
-  std::vector<std::uint8_t> bgra;
-};
+using win::Com;
+using win::ComScope;
+using win::Pixels;
 
 // A picture worth keeping: more than a dot, and not entirely transparent.
 bool usable(const Pixels& pixels) {
@@ -136,35 +102,6 @@ Pixels fromIconResource(IWICImagingFactory* wic, const std::wstring& path, int s
   return pixels;
 }
 
-std::vector<std::uint8_t> encodePng(IWICImagingFactory* wic, Pixels& pixels) {
-  Com<IStream> stream;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.out()))) return {};
-  Com<IWICBitmapEncoder> encoder;
-  Com<IWICBitmapFrameEncode> frame;
-  Com<IPropertyBag2> options;
-  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-  const UINT stride = pixels.width * 4;
-  if (FAILED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.out())) ||
-      FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) ||
-      FAILED(encoder->CreateNewFrame(frame.out(), options.out())) ||
-      FAILED(frame->Initialize(options.get())) || FAILED(frame->SetSize(pixels.width, pixels.height)) ||
-      FAILED(frame->SetPixelFormat(&format)) || !IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA) ||
-      FAILED(frame->WritePixels(pixels.height, stride, UINT(pixels.bgra.size()), pixels.bgra.data())) ||
-      FAILED(frame->Commit()) || FAILED(encoder->Commit()))
-    return {};
-
-  STATSTG stat{};
-  HGLOBAL memory = nullptr;
-  if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(GetHGlobalFromStream(stream.get(), &memory)))
-    return {};
-  std::vector<std::uint8_t> png(std::size_t(stat.cbSize.QuadPart));
-  const void* bytes = GlobalLock(memory);
-  if (!bytes) return {};
-  std::memcpy(png.data(), bytes, png.size());
-  GlobalUnlock(memory);
-  return png;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> shellIconPng(const std::string& path, int size) {
@@ -178,7 +115,7 @@ std::vector<std::uint8_t> shellIconPng(const std::string& path, int size) {
   Pixels pixels = fromImageFactory(file, size);
   if (!usable(pixels)) pixels = fromIconResource(wic.get(), file, size);
   if (!usable(pixels)) return {};
-  return encodePng(wic.get(), pixels);
+  return win::encodePng(pixels);
 }
 
 }  // namespace sys
@@ -187,8 +124,14 @@ namespace sys {
 
 // The shell draws every executable's icon on Windows, so the Linux look-ups have nothing
 // to add here.
-std::string desktopIconName(const std::string&) { return {}; }
-ArgbImage windowIcon(WindowHandle, int) { return {}; }
-WindowHandle applicationWindow(const std::string&) { return 0; }
+std::string desktopIconName(const std::string&) {
+  return {};
+}
+ArgbImage windowIcon(WindowHandle, int) {
+  return {};
+}
+WindowHandle applicationWindow(const std::string&) {
+  return 0;
+}
 
 }  // namespace sys

@@ -21,10 +21,27 @@ struct keyboardInput {
 static_assert(sizeof(keyboardInput) == 40);
 
 constexpr std::uint32_t kKeyUp = 2;
+constexpr std::uint32_t kExtendedKey = 1;
+// A virtual-key code no layout assigns: pressed while Alt or the Windows key is down, it
+// keeps their release from opening the menu bar or the Start menu, and types nothing.
+constexpr std::uint16_t kNeutralKey = 0xE8;
 
 // Control down, V down, V up, Control up.
 std::array<keyboardInput, 4> pasteRecords();
-// Key-up records for the Shift, Alt and Windows keys that are down right now.
-std::vector<keyboardInput> heldModifierReleases();
+
+// The modifier keys a paste must release first, as bits.
+enum HeldKey : unsigned {
+  HeldLeftShift = 1,
+  HeldRightShift = 2,
+  HeldLeftAlt = 4,
+  HeldRightAlt = 8,
+  HeldLeftWin = 16,
+  HeldRightWin = 32,
+};
+// Those of them that are down right now.
+unsigned heldModifiers();
+// The whole paste for that state, sent in one call so nothing the user types lands in
+// between: the neutral key when Alt or Windows is held, the releases, then Ctrl+V.
+std::vector<keyboardInput> pasteSequence(unsigned held);
 
 }  // namespace sys::win

@@ -101,6 +101,10 @@ bool clipboardExcluded() {
   return false;
 }  // X11 has no format asking monitors to look away
 
+bool allowForeground(ProcessId) {
+  return true;
+}  // X11 window managers take the activation request as it comes
+
 std::vector<std::uint8_t> shellIconPng(const std::string&, int) {
   return {};
 }  // see desktopIconName

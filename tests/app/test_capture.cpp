@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -145,7 +146,8 @@ private slots:
     QCOMPARE(read.has_value(), !kind.isNull());
     if (!read) return;
     QCOMPARE(read->item.Kind, kind);
-    QCOMPARE(read->item.Text, text);
+    // File paths come back with the system's separators.
+    QCOMPARE(read->item.Text, kind == kind::Files ? QDir::toNativeSeparators(text) : text);
     QCOMPARE(read->image.isEmpty(), kind != kind::Image);
     if (kind == kind::Image) {
       QCOMPARE(read->item.Width, 3);
@@ -175,8 +177,8 @@ private slots:
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->Kind, kind::Text);
     QCOMPARE(items[1]->Kind, kind::Files);
-    QCOMPARE(items[1]->Text, path);
-    QCOMPARE(items[1]->Hash, hashOf(QStringLiteral("files"), path.toUtf8()));
+    QCOMPARE(items[1]->Text, QDir::toNativeSeparators(path));
+    QCOMPARE(items[1]->Hash, hashOf(QStringLiteral("files"), QDir::toNativeSeparators(path).toUtf8()));
     QCOMPARE(items[0]->Hash, hashOf(QStringLiteral("text"), path.toUtf8()));
 
     copy({{QUrl::fromLocalFile(path)}, {}, {}, false, {}, {}, {}});

@@ -107,8 +107,10 @@ private slots:
     QCOMPARE(first.Name, QStringLiteral("XTerm"));
     QCOMPARE(f.calls.load(), 1);
     QFile file(f.icon(kXtermIcon));
+#ifndef _WIN32  // POSIX modes; on Windows the folder's ACL decides
     QCOMPARE(file.permissions() & 0x7777,
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+#endif
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), f.answer);
     file.close();

@@ -4,17 +4,22 @@
 #include "storetest.h"
 #include "testpng.h"
 
-#include <sys/stat.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace storetest;
 
 namespace {
 
+// Inodes and POSIX modes exist only outside Windows; there the folder's ACL decides.
+#ifndef _WIN32
 // Identifies one version of a file: every save renames a new file into place.
 ino_t inodeOf(const QString& path) {
   struct stat st {};
@@ -36,6 +41,7 @@ QList<qint64> watchSaves(const QString& path, const QElapsedTimer& timer, qint64
   }
   return saves;
 }
+#endif
 
 }  // namespace
 
@@ -51,6 +57,9 @@ private slots:
 
   // Three changes 100 ms apart: one save, about 400 ms after the third.
   void burstSavesOnce() {
+#ifdef _WIN32
+    QSKIP("saves are told apart by inode");
+#else
     StorePtr store = open(m_dir->path());
     QElapsedTimer timer;
     timer.start();
@@ -66,6 +75,7 @@ private slots:
     QVERIFY2(saves[0] - third < 1200, qPrintable(QString::number(saves[0] - third)));
     QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 3);
     QVERIFY(!QFile::exists(index() + ".tmp"));
+#endif
   }
 
   // Changes that are not announced do not save either.
@@ -88,6 +98,7 @@ private slots:
     store->Close();
     const QByteArray bytes = readAll(index());
     QCOMPARE(bytes, itemsjson::encode(store->Search({})));
+#ifndef _WIN32
     QCOMPARE(QFile::permissions(index()) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Nothing pending any more: no second save.
     const ino_t before = inodeOf(index());
@@ -97,6 +108,7 @@ private slots:
     // A change after Close saves as usual.
     QVERIFY(!store->Add(textItem("b")));
     QTRY_VERIFY_WITH_TIMEOUT(inodeOf(index()) != before, 3000);
+#endif
   }
 
   void reopenRestoresHistory() {
@@ -274,6 +286,9 @@ private slots:
   // Every folder the store makes is owner-only, the parents made on the way too; a folder
   // that was already there keeps its mode.
   void foldersAreOwnerOnly() {
+#ifdef _WIN32
+    QSKIP("POSIX modes; on Windows the folder's ACL decides");
+#else
     const QFileDevice::Permissions shared =
         QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadGroup |
         QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
@@ -286,6 +301,7 @@ private slots:
       QCOMPARE(QFile::permissions(path) & 0x0777,
                QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QCOMPARE(QFile::permissions(m_dir->filePath("a")) & 0x0777, shared);
+#endif
   }
 };
 

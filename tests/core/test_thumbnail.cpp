@@ -62,7 +62,9 @@ private slots:
     QVERIFY(header);
     QCOMPARE(QSize(int(header->width), int(header->height)), preview);
     QVERIFY(decodePng(out.value()).ok());
+#ifndef _WIN32  // POSIX modes; on Windows the folder's ACL decides
     QCOMPARE(QFile::permissions(dest) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+#endif
   }
 
   // Straight alpha: colour under fully transparent pixels must not bleed into opaque ones.

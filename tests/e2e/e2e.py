@@ -5,6 +5,7 @@
 """
 
 import argparse
+import json
 import os
 import re
 import signal
@@ -15,14 +16,18 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, Failure, Program, wait_for  # noqa: E402
+from harness import CONTROL_MASK, MOD1_MASK, Desktop, Failure, KeyGrab, Program, wait_for  # noqa: E402
 
 CASES = {}
+DESKTOPS = {}  # case name -> the Desktop options it needs
 
 
-def case(fn):
-    CASES[fn.__name__] = fn
-    return fn
+def case(fn=None, **desktop):
+    def add(fn):
+        CASES[fn.__name__] = fn
+        DESKTOPS[fn.__name__] = desktop
+        return fn
+    return add(fn) if fn else add
 
 
 def check(condition, message):
@@ -222,6 +227,193 @@ def xterm_source(d, a):
     check(re.fullmatch(r"#[0-9a-f]{6}", source.get("color", "")), f"source color {source.get('color')!r}")
 
 
+MENU = ["Show history\tCtrl+Alt+V", "Settings…", "-", "[ ] Open at login", "Clear history…", "-",
+        "Quit Vellumbox"]
+LOGIN, CLEAR, QUIT = 3, 4, 5  # positions among the menu's items
+
+
+def write_settings(p, **values):
+    os.makedirs(p.data_dir, mode=0o700, exist_ok=True)
+    with open(os.path.join(p.data_dir, "settings.json"), "w") as f:
+        json.dump(values, f)
+
+
+@case(tray=True)
+def tray_menu(d, a):
+    p = Program(d, a.program).start()
+    menu = p.open_tray_menu()
+    check(menu == MENU, f"menu {menu}")
+    d.xdotool("key", "Escape")
+
+    # Open at login writes the autostart entry, the mark follows it, and off removes it.
+    entry = os.path.join(d.env["XDG_CONFIG_HOME"], "autostart", "vellumbox.desktop")
+    p.choose_from_tray(LOGIN)
+    wait_for(lambda: os.path.exists(entry), "the autostart entry")
+    check(os.stat(entry).st_mode & 0o777 == 0o600, f"entry mode {oct(os.stat(entry).st_mode)}")
+    with open(entry) as f:
+        exec_line = [line for line in f.read().splitlines() if line.startswith("Exec=")]
+    check(exec_line == [f'Exec="{os.path.realpath(a.program)}" --opened-at-login'], f"entry {exec_line}")
+    check(p.open_tray_menu()[3] == "[x] Open at login", "the mark did not follow")
+    d.xdotool("key", "Escape")
+    p.choose_from_tray(LOGIN)
+    wait_for(lambda: not os.path.exists(entry), "the autostart entry removed")
+    check(p.open_tray_menu()[3] == "[ ] Open at login", "the mark did not follow")
+    d.xdotool("key", "Escape")
+
+    # "Settings…" and "Show history" reach the panel.
+    mark = p.count()
+    p.choose_from_tray(2)
+    p.wait_line("vellumbox: show:", start=mark)
+
+    # A launch from the entry runs like any other: the flag changes nothing.
+    p.terminate()
+    again = Program(d, a.program).start(args=["--opened-at-login"])
+    d.xclip("after a login start")
+    again.wait_items(lambda items: texts(items)[:1] == ["after a login start"], "a copy after a login start")
+
+
+@case
+def tray_late(d, a):
+    # The desktop's tray starts after the program (a start at login): the icon and its
+    # menu appear once it is there.
+    p = Program(d, a.program).start()
+    p.wait_line("vellumbox: tray: no system tray is available yet")
+    d.start_tray()
+    check(p.open_tray_menu() == MENU, "no menu from a tray that came later")
+
+
+@case(tray=True)
+def tray_language(d, a):
+    p = Program(d, a.program)
+    write_settings(p, language="es")
+    p.start()
+    menu = p.open_tray_menu()
+    check(menu[0] == "Mostrar historial\tCtrl+Alt+V" and menu[-1] == "Salir de Vellumbox", f"menu {menu}")
+
+
+@case(tray=True)
+def shortcut_taken(d, a):
+    # Another program holds Ctrl+Alt+V: the start logs it and the menu shows no shortcut.
+    rival = KeyGrab(d.display, "v", CONTROL_MASK | MOD1_MASK)
+    p = Program(d, a.program).start()
+    p.wait_line('vellumbox: shortcut "Ctrl+Alt+V": another application holds Ctrl+Alt+V')
+    check(p.open_tray_menu()[0] == "Show history", "the menu names a shortcut that is not registered")
+    rival.release()
+
+
+@case
+def shortcut_press(d, a):
+    # Pressed in another application's window, each press reaches the program once.
+    p = Program(d, a.program).start()
+    d.spawn(["xterm", "-geometry", "40x5+10+10", "-e", "sleep", "600"])
+    window = wait_for(lambda: d.windows("--onlyvisible", "--class", "xterm"), "the xterm window")[0]
+    d.xdotool("windowactivate", "--sync", window)
+    for n, keys in enumerate([["key", "ctrl+alt+v"], ["key", "Num_Lock", "ctrl+alt+v", "Num_Lock"],
+                              ["keydown", "ctrl+alt+v", "sleep", "1", "keyup", "ctrl+alt+v"]]):
+        mark = p.count()
+        d.xdotool(*keys)
+        p.wait_line("vellumbox: shortcut pressed", start=mark)
+        time.sleep(0.2)
+        presses = sum("vellumbox: shortcut pressed" in line for _, line in p.lines[mark:])
+        check(presses == 1, f"{keys}: {presses} presses")
+
+
+@case(tray=True)
+def clear_history(d, a):
+    p = Program(d, a.program).start()
+    d.xclip("keep me?")
+    p.wait_items(lambda items: len(items) == 1, "the text")
+    d.xclip(png(40, 30), target="image/png", name="small.png")
+    p.wait_items(lambda items: len(items) == 2, "the image")
+    images = os.path.join(p.history, "images")
+    check(os.listdir(images), "no image files to clear")
+
+    def dialog_then(*keys):
+        mark = p.count()
+        p.choose_from_tray(CLEAR)
+        p.wait_line("vellumbox: clear dialog shown", start=mark)
+        window = wait_for(lambda: d.windows("--onlyvisible", "--name", "^Vellumbox$"), "the dialog")[0]
+        d.xdotool("windowactivate", "--sync", window)
+        d.xdotool("key", "--delay", "40", *keys)
+        wait_for(lambda: not d.windows("--onlyvisible", "--name", "^Vellumbox$"), "the dialog to close")
+
+    for keys in (["Escape"], ["Return"]):  # Escape, then Cancel (the default button)
+        dialog_then(*keys)
+        time.sleep(0.3)
+        check(len(p.items()) == 2, f"{keys} cleared the history")
+    dialog_then("Tab", "space")  # "Clear all"
+    p.wait_items(lambda items: items == [], "the empty history")
+    check(os.listdir(images) == [], f"images left: {os.listdir(images)}")
+    icons = os.path.join(p.history, "icons")
+    check(not os.path.isdir(icons) or os.listdir(icons) == [], "icons left")
+
+
+@case(tray=True)
+def quit_from_tray(d, a):
+    p = Program(d, a.program).start()
+    mark = p.count()
+    d.xclip("saved on quit")
+    p.wait_line("vellumbox: history changed", start=mark)
+    check(p.items() is None, "saved before the quit; the test proves nothing")
+    p.choose_from_tray(QUIT)
+    status = p.wait_exit()
+    check(status == 0, f"exit status {status}")
+    check(texts(p.items() or []) == ["saved on quit"], f"history {p.items()}")
+
+
+@case(notifications=True)
+def notifications(d, a):
+    p = Program(d, a.program)
+    write_settings(p, notify=True)
+    p.start()
+    d.xclip(" \tcopied\n\nwith  tabs\t")
+    wait_for(lambda: d.notifications_count() == 1, "the notification")
+    source = p.wait_items(lambda items: len(items) == 1, "the item")[0].get("source", {}).get("name", "")
+    mark = p.count()
+    d.run(["dunstctl", "action", "0"])
+    p.wait_line("vellumbox: notification clicked", start=mark)
+
+    monitor = d.spawn(["dbus-monitor", "--session", "--pcap", "interface='org.freedesktop.Notifications'"],
+                      stdout=subprocess.PIPE)
+    time.sleep(0.3)  # dbus-monitor has registered its match when it has written its header
+    big = png(3000, 2000)
+    d.xclip(big, target="image/png", name="big.png")
+    wait_for(lambda: d.notifications_count("displayed") + d.notifications_count("waiting") >= 2
+             or len(d.notifications_history()) >= 1, "the image notification", timeout=20)
+    d.stop(monitor)
+    wire = monitor.stdout.read()
+    check(b"image-data" in wire, "the image notification carries no picture")
+    check(len(wire) < 1_000_000, f"{len(wire)} bytes over the bus for one image notification")
+
+    d.run(["dunstctl", "close-all"])
+    shown = wait_for(lambda: (lambda h: h if len(h) >= 2 else None)(d.notifications_history()), "the history")
+    by_body = {n["body"]: n for n in shown}
+    check("copied with tabs" in by_body, f"bodies {list(by_body)}")
+    title = f"Copied from {source}" if source else "Copied"
+    check(by_body["copied with tabs"]["summary"] == title, f"title {by_body['copied with tabs']['summary']!r}")
+    check(by_body["copied with tabs"]["appname"] == "Vellumbox", "app name")
+    check("Image · 3000 × 2000" in by_body, f"bodies {list(by_body)}")
+    check(p.log().count("vellumbox: notification:") == 0, "a notification failed:\n" + p.log())
+
+
+@case(bus=True, tray=True)
+def no_notification_service(d, a):
+    # A session bus without a notification service, then no bus at all: the copy is
+    # recorded, nothing is attempted and nothing is logged.
+    for env in (d.env, dict(d.env, DBUS_SESSION_BUS_ADDRESS="disabled:")):
+        p = Program(d, a.program)
+        write_settings(p, notify=True)
+        p.start(env=env)
+        mark = p.count()
+        d.xclip(f"quiet copy {len(env)}")
+        p.wait_line("vellumbox: history changed", start=mark)
+        time.sleep(0.3)
+        # The toolkit's own warnings carry no "vellumbox: " prefix.
+        noise = [line for _, line in p.lines if not line[20:].startswith("vellumbox: ") or "notification" in line]
+        check(noise == [], f"logged: {noise}")
+        p.terminate()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
@@ -229,7 +421,7 @@ def main():
     parser.add_argument("--helper", required=True)
     args = parser.parse_args()
     try:
-        with Desktop() as desktop:
+        with Desktop(**DESKTOPS[args.case]) as desktop:
             CASES[args.case](desktop, args)
     except Failure as failure:
         print(f"FAIL {args.case}: {failure}", file=sys.stderr)

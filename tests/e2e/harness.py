@@ -58,9 +58,69 @@ def wait_for(fact, what, timeout=DEFAULT_TIMEOUT, interval=0.01):
         time.sleep(interval)
 
 
+_x11 = None
+
+
+def _xlib():
+    global _x11
+    if _x11 is None:
+        _x11 = ctypes.CDLL("libX11.so.6")
+        _x11.XOpenDisplay.restype = ctypes.c_void_p
+        _x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        _x11.XInternAtom.restype = ctypes.c_ulong
+        _x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        _x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        _x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return _x11
+
+
+class KeyGrab:
+    """Another X client holding a key combination, as a rival program would."""
+
+    def __init__(self, display, keysym, modifiers):
+        x = _xlib()
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+                               ctypes.c_int, ctypes.c_int]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.dpy = x.XOpenDisplay(display.encode())
+        code = x.XKeysymToKeycode(self.dpy, x.XStringToKeysym(keysym.encode()))
+        x.XGrabKey(self.dpy, code, modifiers, x.XDefaultRootWindow(self.dpy), 1, 1, 1)
+        x.XSync(self.dpy, 0)
+
+    def release(self):
+        if self.dpy:
+            _xlib().XCloseDisplay(self.dpy)
+            self.dpy = None
+
+
+CONTROL_MASK, MOD1_MASK = 4, 8
+
+
+def selection_owner(display, selection):
+    """The window owning an X selection (0 when none), asked through Xlib itself."""
+    x = _xlib()
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        return 0
+    try:
+        return x.XGetSelectionOwner(dpy, x.XInternAtom(dpy, selection.encode(), 0))
+    finally:
+        x.XCloseDisplay(dpy)
+
+
 class Desktop:
-    def __init__(self, window_manager=True):
+    def __init__(self, window_manager=True, tray=False, notifications=False, bus=False):
         self.window_manager = window_manager
+        self.tray = tray
+        self.notifications = notifications
+        self.bus = bus or notifications
         self.root = tempfile.mkdtemp(prefix="vellumbox-e2e-")
         self.procs = []
         home = os.path.join(self.root, "home")
@@ -111,6 +171,12 @@ class Desktop:
             self._start_x()
             if self.window_manager:
                 self._start_wm()
+            if self.bus:
+                self._start_bus()
+            if self.notifications:
+                self._start_dunst()
+            if self.tray:
+                self.start_tray()
         except BaseException:
             self.close()
             raise
@@ -162,6 +228,67 @@ class Desktop:
             return b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout
         wait_for(up, "openbox")
 
+    def _start_bus(self):
+        # A private session bus: the address it prints is the one every later process uses.
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                         stdout=subprocess.PIPE)
+        address = _read_line(bus.stdout.fileno(), DEFAULT_TIMEOUT)
+        if not address:
+            raise Failure("dbus-daemon printed no address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def bus_name_owned(self, name):
+        r = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                      "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"])
+        return b"boolean true" in r.stdout
+
+    def _start_dunst(self):
+        config = self.file("dunstrc", "[global]\n    show_age_threshold = -1\n")
+        log = open(os.path.join(self.root, "dunst.log"), "wb")
+        self.dunst = self.spawn(["dunst", "-config", config], stdout=log, stderr=log)
+        log.close()
+        wait_for(lambda: self.bus_name_owned("org.freedesktop.Notifications"), "dunst on the bus")
+
+    def notifications_history(self):
+        """What dunst has shown and since closed or still shows, newest first."""
+        shown = self.run(["dunstctl", "history"])
+        if shown.returncode != 0:
+            raise Failure(f"dunstctl history: {shown.stderr!r}")
+        return [{k: v.get("data") for k, v in n.items()} for n in json.loads(shown.stdout)["data"][0]]
+
+    def notifications_count(self, which="displayed"):
+        return int(self.run(["dunstctl", "count", which]).stdout.strip() or 0)
+
+    def start_tray(self):
+        log = open(os.path.join(self.root, "trayer.log"), "wb")
+        self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                    "--SetDockType", "true", "--transparent", "false"], stdout=log, stderr=log)
+        log.close()
+        wait_for(lambda: selection_owner(self.display, "_NET_SYSTEM_TRAY_S0"), "the tray host")
+
+    # --- windows and keys --------------------------------------------------------------
+    def xdotool(self, *args, timeout=DEFAULT_TIMEOUT):
+        r = self.run(["xdotool", *map(str, args)], timeout=timeout)
+        if r.returncode != 0:
+            raise Failure(f"xdotool {' '.join(map(str, args))}: {r.stderr.decode(errors='replace')}")
+        return r.stdout.decode()
+
+    def windows(self, *search):
+        r = self.run(["xdotool", "search", *search])
+        return r.stdout.decode().split()
+
+    def active_window(self):
+        r = self.run(["xdotool", "getactivewindow"])
+        return r.stdout.decode().strip()
+
+    def tray_icon(self):
+        """The program's icon window inside the tray host, once it is there."""
+        for w in self.windows("--onlyvisible", "--classname", "vellumbox"):
+            geometry = self.run(["xdotool", "getwindowgeometry", w]).stdout.decode()
+            if "Geometry: 22x22" in geometry or "Geometry: 24x24" in geometry:
+                return w
+        return None
+
     def close(self):
         for proc in reversed(self.procs):
             self.stop(proc)
@@ -208,8 +335,8 @@ class Program:
         self.data_dir = os.path.join(desktop.env["XDG_DATA_HOME"], "Vellumbox")
         self.history = os.path.join(self.data_dir, "history")
 
-    def start(self, wait_ready=True, env=None):
-        self.proc = self.desktop.spawn([self.binary], stderr=subprocess.PIPE, env=env or self.desktop.env)
+    def start(self, wait_ready=True, env=None, args=()):
+        self.proc = self.desktop.spawn([self.binary, *args], stderr=subprocess.PIPE, env=env or self.desktop.env)
         self.started = time.monotonic()
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -236,6 +363,30 @@ class Program:
                     raise Failure(f"timed out waiting for log line {text!r}; log so far:\n" + self.log())
                 self._cond.wait(left)
 
+    def open_tray_menu(self):
+        """Right-clicks the tray icon; returns the menu as the program logs it."""
+        d = self.desktop
+        icon = wait_for(d.tray_icon, "the tray icon")
+        # The last menu first has to be gone.
+        visible = lambda: set(d.windows("--onlyvisible", "--classname", "vellumbox"))
+        wait_for(lambda: not (getattr(self, "_menu_windows", set()) & visible()), "the last tray menu to close")
+        before = visible()
+        # Two presses within the toolkit's double-click time (400 ms) make a double
+        # click, which opens no menu.
+        time.sleep(max(0.0, getattr(self, "_last_click", 0.0) + 0.5 - time.monotonic()))
+        mark = self.count()
+        d.xdotool("mousemove", "--window", icon, "8", "8", "click", "3")
+        self._last_click = time.monotonic()
+        index, _ = self.wait_line("vellumbox: tray menu: ", start=mark)
+        self._menu_windows = wait_for(lambda: visible() - before, "the tray menu's window")
+        return self.lines[index][1].split("vellumbox: tray menu: ", 1)[1].split(" | ")
+
+    def choose_from_tray(self, position):
+        """Opens the menu and activates its item at position (1-based, separators skipped)."""
+        menu = self.open_tray_menu()
+        self.desktop.xdotool("key", "--delay", "40", *(["Down"] * position), "Return")
+        return menu
+
     def count(self):
         with self._cond:
             return len(self.lines)
@@ -253,8 +404,9 @@ class Program:
             return None
 
     def wait_items(self, fact, what, timeout=DEFAULT_TIMEOUT):
-        return wait_for(lambda: (lambda items: items if items is not None and fact(items) else None)(self.items()),
-                        what, timeout)
+        # Wrapped, so that an empty history is a fact like any other.
+        return wait_for(lambda: (lambda items: (items,) if items is not None and fact(items) else None)(self.items()),
+                        what, timeout)[0]
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         """Waits for the program to end and its whole log to be read; returns its status."""

@@ -52,6 +52,10 @@ TEST(Resources, ManifestDeclarations) {
             std::string::npos);
   EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
             std::string::npos);
+  // Paths beyond 260 characters (deep history folders, long file drops) work.
+  EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                          "true</longPathAware>"),
+            std::string::npos);
   // The code page really is in force for this process.
   EXPECT_EQ(GetACP(), UINT(CP_UTF8));
 }

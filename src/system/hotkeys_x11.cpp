@@ -1,0 +1,445 @@
+// Global shortcuts on X11: passive key grabs on the root window, on an X connection of
+// their own so that no other part of the program reads their key events. One thread owns
+// that connection: it waits for presses and also carries out every grab and ungrab, so
+// once unregisterHotkey returns no callback of that shortcut is running or will run.
+#include "system/system.h"
+
+#include <X11/XF86keysym.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace sys {
+
+namespace {
+
+constexpr std::uint8_t kBadAccess = 10;
+
+struct NamedKey {
+  const char* name;
+  xcb_keysym_t keysym;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"Plus", XK_plus},
+    {"Space", XK_space},
+    {"Tab", XK_Tab},
+    {"CapsLock", XK_Caps_Lock},
+    {"NumLock", XK_Num_Lock},
+    {"ScrollLock", XK_Scroll_Lock},
+    {"Backspace", XK_BackSpace},
+    {"Delete", XK_Delete},
+    {"Insert", XK_Insert},
+    {"Enter", XK_Return},
+    {"Up", XK_Up},
+    {"Down", XK_Down},
+    {"Left", XK_Left},
+    {"Right", XK_Right},
+    {"Home", XK_Home},
+    {"End", XK_End},
+    {"PageUp", XK_Prior},
+    {"PageDown", XK_Next},
+    {"Escape", XK_Escape},
+    {"VolumeUp", XF86XK_AudioRaiseVolume},
+    {"VolumeDown", XF86XK_AudioLowerVolume},
+    {"VolumeMute", XF86XK_AudioMute},
+    {"MediaNextTrack", XF86XK_AudioNext},
+    {"MediaPreviousTrack", XF86XK_AudioPrev},
+    {"MediaStop", XF86XK_AudioStop},
+    {"MediaPlayPause", XF86XK_AudioPlay},
+    {"PrintScreen", XK_Print},
+    {"NumDec", XK_KP_Decimal},
+    {"NumAdd", XK_KP_Add},
+    {"NumSub", XK_KP_Subtract},
+    {"NumMult", XK_KP_Multiply},
+    {"NumDiv", XK_KP_Divide},
+};
+
+// The one code point of a UTF-8 text, or 0 when it holds another number of them.
+char32_t singleCodePoint(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  if (n == 1 && p[0] < 0x80) return p[0];
+  if (n == 2 && (p[0] & 0xe0) == 0xc0) return char32_t(p[0] & 0x1f) << 6 | (p[1] & 0x3f);
+  if (n == 3 && (p[0] & 0xf0) == 0xe0)
+    return char32_t(p[0] & 0x0f) << 12 | char32_t(p[1] & 0x3f) << 6 | (p[2] & 0x3f);
+  if (n == 4 && (p[0] & 0xf8) == 0xf0)
+    return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3f) << 12 | char32_t(p[2] & 0x3f) << 6 |
+           (p[3] & 0x3f);
+  return 0;
+}
+
+// "F7" -> 7 for prefix "F"; -1 when the name is not the prefix and a number.
+int numberAfter(const std::string& name, const char* prefix) {
+  const std::size_t n = std::strlen(prefix);
+  if (name.size() <= n || name.compare(0, n, prefix) != 0) return -1;
+  int value = 0;
+  for (std::size_t i = n; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || value > 100) return -1;
+    value = value * 10 + (name[i] - '0');
+  }
+  return value;
+}
+
+// The keysyms that may stand for a key name, most likely first; empty when none.
+std::vector<xcb_keysym_t> keysymsOf(const std::string& name) {
+  if (const char32_t c = singleCodePoint(name)) {
+    // Letters sit on a key's first level in lower case. Latin-1 keysyms are the code
+    // points themselves; every other character has its Unicode keysym.
+    if (c >= 'A' && c <= 'Z') return {xcb_keysym_t(c - 'A' + 'a')};
+    if (c < 0x100) {
+      const char32_t lower = (c >= 0xc0 && c <= 0xde && c != 0xd7) ? c + 0x20 : c;
+      return lower == c ? std::vector<xcb_keysym_t>{c} : std::vector<xcb_keysym_t>{lower, c};
+    }
+    return {xcb_keysym_t(0x01000000 | c)};
+  }
+  if (const int f = numberAfter(name, "F"); f >= 1 && f <= 24) return {xcb_keysym_t(XK_F1 + f - 1)};
+  if (const int d = numberAfter(name, "Num"); d >= 0 && d <= 9) return {xcb_keysym_t(XK_KP_0 + d)};
+  for (const NamedKey& key : kNamedKeys)
+    if (name == key.name) return {key.keysym};
+  return {};
+}
+
+std::string displayName(const KeyCombo& combo) {
+  std::string out;
+  if (combo.modifiers & ModSuper) out += "Super+";
+  if (combo.modifiers & ModCtrl) out += "Ctrl+";
+  if (combo.modifiers & ModAlt) out += "Alt+";
+  if (combo.modifiers & ModShift) out += "Shift+";
+  return out + combo.key;
+}
+
+struct Entry {
+  std::uint16_t modifiers = 0;          // the combination's X modifier mask
+  std::vector<xcb_keycode_t> keycodes;  // every key that produces the keysym
+  std::vector<std::uint16_t> variants;  // the lock states grabbed for each key
+  std::uint16_t numLock = 0;            // NumLock's modifier bit, 0 when unmapped
+  std::function<void()> onPress;
+};
+
+// Per key, what the last event was: a press is a new one only when the key was up and
+// its release was not the synthetic one auto-repeat sends with the same time stamp.
+struct KeyState {
+  bool down = false;
+  xcb_timestamp_t releasedAt = 0;
+  bool released = false;
+};
+
+class Hotkeys {
+public:
+  Hotkeys() {
+    int screenNumber = 0;
+    m_conn = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(m_conn)) {
+      xcb_disconnect(m_conn);
+      m_conn = nullptr;
+      return;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_conn));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem || pipe(m_wake) != 0) {
+      xcb_disconnect(m_conn);
+      m_conn = nullptr;
+      return;
+    }
+    m_root = it.data->root;
+    m_thread = std::thread([this] { run(); });
+  }
+
+  ~Hotkeys() {
+    if (!m_conn) return;
+    {
+      std::lock_guard lock(m_mu);
+      m_stop = true;
+    }
+    wake();
+    if (m_thread.joinable()) {
+      if (std::this_thread::get_id() == m_thread.get_id())
+        m_thread.detach();
+      else
+        m_thread.join();
+    }
+    close(m_wake[0]);
+    close(m_wake[1]);
+    xcb_disconnect(m_conn);
+  }
+
+  // False once the display is gone: the grabs went with it.
+  bool usable() const { return m_conn && !xcb_connection_has_error(m_conn); }
+
+  // Runs fn on the connection's thread and waits for it; at once when already there, or
+  // when that thread has ended with the connection.
+  template <class Fn>
+  auto call(Fn fn) -> decltype(fn()) {
+    using R = decltype(fn());
+    if (std::this_thread::get_id() == m_thread.get_id()) return fn();
+    auto task = std::make_shared<std::packaged_task<R()>>(std::move(fn));
+    std::future<R> done = task->get_future();
+    {
+      std::lock_guard lock(m_mu);
+      if (m_ended) {
+        (*task)();
+        return done.get();
+      }
+      m_tasks.emplace_back([task] { (*task)(); });
+    }
+    wake();
+    return done.get();
+  }
+
+  std::string add(const KeyCombo& combo, std::function<void()> onPress) {
+    const std::string name = displayName(combo);
+    const std::vector<xcb_keysym_t> keysyms = keysymsOf(combo.key);
+    if (keysyms.empty()) return "the key \"" + combo.key + "\" has no X11 key symbol";
+
+    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(m_conn),
+                                                                                &xcb_key_symbols_free);
+    if (!symbols) return "could not read the keyboard map";
+    Entry entry;
+    for (xcb_keysym_t keysym : keysyms) {
+      std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
+          xcb_key_symbols_get_keycode(symbols.get(), keysym), &std::free);
+      for (const xcb_keycode_t* c = codes.get(); c && *c != XCB_NO_SYMBOL; ++c)
+        if (std::find(entry.keycodes.begin(), entry.keycodes.end(), *c) == entry.keycodes.end())
+          entry.keycodes.push_back(*c);
+      if (!entry.keycodes.empty()) break;
+    }
+    if (entry.keycodes.empty()) return "the key " + combo.key + " is not on this keyboard";
+
+    const Masks masks = modifierMasks(symbols.get());
+    if (combo.modifiers & ModCtrl) entry.modifiers |= XCB_MOD_MASK_CONTROL;
+    if (combo.modifiers & ModShift) entry.modifiers |= XCB_MOD_MASK_SHIFT;
+    if (combo.modifiers & ModAlt) entry.modifiers |= masks.alt;
+    if (combo.modifiers & ModSuper) entry.modifiers |= masks.super;
+    // The grab matches the modifier state exactly, so CapsLock or NumLock being on would
+    // hide the press: grab every combination of the two as well.
+    entry.variants = {0, XCB_MOD_MASK_LOCK};
+    entry.numLock = masks.numLock;
+    if (masks.numLock)
+      entry.variants.insert(entry.variants.end(),
+                            {masks.numLock, std::uint16_t(masks.numLock | XCB_MOD_MASK_LOCK)});
+
+    for (const auto& [id, other] : m_entries)
+      if (other.modifiers == entry.modifiers)
+        for (xcb_keycode_t c : entry.keycodes)
+          if (std::find(other.keycodes.begin(), other.keycodes.end(), c) != other.keycodes.end())
+            return "the shortcut " + name + " is already registered";
+
+    std::vector<std::pair<xcb_keycode_t, std::uint16_t>> grabbed;
+    std::uint8_t failure = 0;
+    for (xcb_keycode_t code : entry.keycodes) {
+      for (std::uint16_t variant : entry.variants) {
+        const std::uint16_t mods = entry.modifiers | variant;
+        xcb_generic_error_t* error = xcb_request_check(
+            m_conn,
+            xcb_grab_key_checked(m_conn, 1, m_root, mods, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        if (error) {
+          failure = error->error_code;
+          std::free(error);
+          break;
+        }
+        grabbed.emplace_back(code, mods);
+      }
+      if (failure) break;
+    }
+    if (failure) {
+      for (const auto& [code, mods] : grabbed) xcb_ungrab_key(m_conn, code, m_root, mods);
+      xcb_flush(m_conn);
+      if (failure == kBadAccess) return "another application holds " + name;
+      return "could not register " + name + ": X error " + std::to_string(failure);
+    }
+    entry.onPress = std::move(onPress);
+    m_entries[m_nextId++] = std::move(entry);
+    return {};
+  }
+
+  void remove(const KeyCombo& combo) {
+    const std::vector<xcb_keysym_t> keysyms = keysymsOf(combo.key);
+    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(m_conn),
+                                                                                &xcb_key_symbols_free);
+    if (keysyms.empty() || !symbols) return;
+    const Masks masks = modifierMasks(symbols.get());
+    std::uint16_t modifiers = 0;
+    if (combo.modifiers & ModCtrl) modifiers |= XCB_MOD_MASK_CONTROL;
+    if (combo.modifiers & ModShift) modifiers |= XCB_MOD_MASK_SHIFT;
+    if (combo.modifiers & ModAlt) modifiers |= masks.alt;
+    if (combo.modifiers & ModSuper) modifiers |= masks.super;
+    for (xcb_keysym_t keysym : keysyms) {
+      std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
+          xcb_key_symbols_get_keycode(symbols.get(), keysym), &std::free);
+      for (const xcb_keycode_t* c = codes.get(); c && *c != XCB_NO_SYMBOL; ++c) {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+          const Entry& e = it->second;
+          if (e.modifiers != modifiers ||
+              std::find(e.keycodes.begin(), e.keycodes.end(), *c) == e.keycodes.end())
+            continue;
+          for (xcb_keycode_t code : e.keycodes)
+            for (std::uint16_t variant : e.variants)
+              xcb_ungrab_key(m_conn, code, m_root, e.modifiers | variant);
+          xcb_flush(m_conn);
+          m_entries.erase(it);
+          return;
+        }
+      }
+    }
+  }
+
+private:
+  struct Masks {
+    std::uint16_t alt = XCB_MOD_MASK_1;
+    std::uint16_t super = XCB_MOD_MASK_4;
+    std::uint16_t numLock = 0;
+  };
+
+  // Which of Mod1..Mod5 carry Alt, Super and NumLock in the current modifier map.
+  Masks modifierMasks(xcb_key_symbols_t* symbols) {
+    Masks masks;
+    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> map(
+        xcb_get_modifier_mapping_reply(m_conn, xcb_get_modifier_mapping(m_conn), nullptr), &std::free);
+    if (!map) return masks;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
+    const int perModifier = map->keycodes_per_modifier;
+    bool alt = false, super = false;
+    for (int mod = 3; mod < 8; ++mod) {  // Mod1..Mod5
+      for (int k = 0; k < perModifier; ++k) {
+        const xcb_keycode_t code = codes[mod * perModifier + k];
+        if (!code) continue;
+        for (int col = 0; col < 4; ++col) {
+          const xcb_keysym_t sym = xcb_key_symbols_get_keysym(symbols, code, col);
+          const std::uint16_t bit = std::uint16_t(1u << mod);
+          if (sym == XK_Num_Lock) masks.numLock = bit;
+          if ((sym == XK_Alt_L || sym == XK_Alt_R) && !alt) masks.alt = bit, alt = true;
+          if ((sym == XK_Super_L || sym == XK_Super_R) && !super) masks.super = bit, super = true;
+        }
+      }
+    }
+    return masks;
+  }
+
+  void wake() {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(m_wake[1], &byte, 1);
+  }
+
+  void run() {
+    serve();
+    // Requests still queued fail quickly on the broken connection; run them so that
+    // their callers stop waiting.
+    std::deque<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(m_mu);
+      m_ended = true;
+      tasks.swap(m_tasks);
+    }
+    for (auto& task : tasks) task();
+  }
+
+  void serve() {
+    const int fd = xcb_get_file_descriptor(m_conn);
+    for (;;) {
+      std::deque<std::function<void()>> tasks;
+      {
+        std::lock_guard lock(m_mu);
+        if (m_stop) return;
+        tasks.swap(m_tasks);
+      }
+      for (auto& task : tasks) task();
+      // A task's request may have read events off the socket: serve the queue before
+      // sleeping on the descriptor again.
+      while (xcb_generic_event_t* event = xcb_poll_for_event(m_conn)) {
+        handle(event);
+        std::free(event);
+      }
+      if (xcb_connection_has_error(m_conn)) return;  // the display is gone
+      pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents & POLLIN) {
+        char buffer[64];
+        [[maybe_unused]] const ssize_t n = read(m_wake[0], buffer, sizeof buffer);
+      }
+    }
+  }
+
+  void handle(const xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return;
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    KeyState& state = m_keys[key->detail];
+    if (type == XCB_KEY_RELEASE) {
+      state.down = false;
+      state.released = true;
+      state.releasedAt = key->time;
+      return;
+    }
+    // Held keys repeat as press after press (detectable auto-repeat) or as release and
+    // press pairs sharing one time stamp: only the first press counts.
+    const bool repeat = state.down || (state.released && state.releasedAt == key->time);
+    state.down = true;
+    if (repeat) return;
+    for (const auto& [id, entry] : m_entries) {
+      if (std::find(entry.keycodes.begin(), entry.keycodes.end(), key->detail) == entry.keycodes.end())
+        continue;
+      const std::uint16_t locks = XCB_MOD_MASK_LOCK | entry.numLock;
+      if ((key->state & 0xff & ~locks) != entry.modifiers) continue;
+      // A copy: the callback may unregister its own shortcut.
+      const std::function<void()> onPress = entry.onPress;
+      if (onPress) onPress();
+      return;
+    }
+  }
+
+  xcb_connection_t* m_conn = nullptr;
+  xcb_window_t m_root = 0;
+  int m_wake[2] = {-1, -1};
+  std::thread m_thread;
+
+  std::mutex m_mu;
+  bool m_stop = false;                        // guarded by m_mu
+  bool m_ended = false;                       // guarded by m_mu
+  std::deque<std::function<void()>> m_tasks;  // guarded by m_mu
+
+  // Only touched on m_thread.
+  std::map<int, Entry> m_entries;
+  std::map<xcb_keycode_t, KeyState> m_keys;
+  int m_nextId = 1;
+};
+
+std::mutex g_mu;
+
+// Made on first use; a failed connection is retried on the next registration.
+Hotkeys* hotkeys() {
+  static std::unique_ptr<Hotkeys> instance;
+  std::lock_guard lock(g_mu);
+  if (!instance || !instance->usable()) instance = std::make_unique<Hotkeys>();
+  return instance->usable() ? instance.get() : nullptr;
+}
+
+}  // namespace
+
+std::string registerHotkey(const KeyCombo& combo, std::function<void()> onPress) {
+  Hotkeys* h = hotkeys();
+  if (!h) return "cannot open the display";
+  return h->call([&] { return h->add(combo, std::move(onPress)); });
+}
+
+void unregisterHotkey(const KeyCombo& combo) {
+  Hotkeys* h = hotkeys();
+  if (!h) return;
+  h->call([&] { h->remove(combo); });
+}
+
+}  // namespace sys
