@@ -50,7 +50,7 @@ public:
   }
   void updateTrayMenu() override { calls << QStringLiteral("tray"); }
   void setPlacement(const QString& placement) override { calls << QStringLiteral("placement ") + placement; }
-  bool opensAtLogin() override { return loginOn; }
+  bool opensAtLogin() const override { return loginOn; }
   Error setOpenAtLogin(bool on) override {
     calls << QStringLiteral("login %1").arg(on);
     if (!loginError.isEmpty()) return Error(loginError);

@@ -23,7 +23,7 @@ public:
   virtual void setPlacement(const QString& placement) = 0;
 
   // Whether the system starts the program at login, and changing that. UI thread.
-  virtual bool opensAtLogin() = 0;
+  virtual bool opensAtLogin() const = 0;
   virtual Error setOpenAtLogin(bool on) = 0;
 
   // Whether this system can show notifications at all. UI thread.

@@ -1,6 +1,7 @@
 #include "ui/prefs/prefsstate.h"
 
 #include "core/log.h"
+#include "core/quote.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
 #include "ui/prefs/prefshost.h"
@@ -25,24 +26,6 @@ bool sameShortcut(const QString& a, const QString& b) {
   const Result<Shortcut> pb = parseShortcut(b);
   if (pa.ok() && pb.ok()) return pa.value() == pb.value();
   return a == b;
-}
-
-// A text in double quotes with its quotes, backslashes and control characters escaped.
-QString quote(const QString& text) {
-  QString out = QStringLiteral("\"");
-  for (QChar c : text) {
-    if (c == u'"' || c == u'\\')
-      out += u'\\', out += c;
-    else if (c == u'\n')
-      out += QStringLiteral("\\n");
-    else if (c == u'\t')
-      out += QStringLiteral("\\t");
-    else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-    else
-      out += c;
-  }
-  return out + u'"';
 }
 
 }  // namespace
