@@ -4,7 +4,7 @@ find_package(PkgConfig)
 
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 find_package(simdjson REQUIRED)
-find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)  # SHA-256 only
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)  # SHA-256, Ed25519
 
 if(PKG_CONFIG_FOUND)
   pkg_check_modules(SPNG IMPORTED_TARGET spng)

@@ -3,6 +3,7 @@
 #include "app/capture.h"
 #include "app/shortcuts.h"
 #include "app/trace.h"
+#include "app/updates/appupdater.h"
 #include "core/log.h"
 #include "core/quote.h"
 #include "locales/locales.h"
@@ -81,6 +82,13 @@ void Application::ready() {
   m_pruneTimer.start();
 
   if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") showPanel();
+
+  watchUpdates();
+  if (updates) {
+    updates->ReportStarted();
+    if (const QString failed = updates->TakeRolledBack(); !failed.isEmpty())
+      vlog::line(QStringLiteral("vellumbox: version %1 did not start; this one was put back").arg(failed));
+  }
   qCDebug(lcTrace, "vellumbox: ready");
 }
 
@@ -114,4 +122,28 @@ void Application::setPlacement(const QString&) {}
 
 void Application::historyChanged() {
   qCDebug(lcTrace, "vellumbox: history changed");
+}
+
+void Application::watchUpdates() {
+  if (!updates) return;
+  // Both answers may come from any thread. They are queued to the application object
+  // (which outlives every window) and look at this one only there, on the UI thread.
+  QPointer<Application> self(this);
+  const auto onUiThread = [](std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+  };
+  // The subscription lasts as long as the program.
+  updates->OnChange([self, onUiThread] {
+    onUiThread([self] {
+      if (self) emit self->updatesChanged();
+    });
+  });
+  // Enabled touches the disk, so it is asked once, off the UI thread.
+  appUpdater* service = updates;
+  QThreadPool::globalInstance()->start([self, service, onUiThread] {
+    const bool enabled = service->Enabled();
+    onUiThread([self, enabled] {
+      if (self) emit self->updatesEnabledKnown(enabled);
+    });
+  });
 }

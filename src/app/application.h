@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-class QAction;
 class QMenu;
 class QMessageBox;
 class QWidget;
@@ -55,9 +54,6 @@ public:
   std::function<SourceApp(const SourceApp&)> decorate;
   // True when the clipboard asks monitors to leave the content alone; UI thread.
   std::function<bool()> clipboardExcluded;
-  // The update service's own tray menu item, made for the given menu; set by the update
-  // service when it is attached. Null (or unset) means no item.
-  std::function<QAction*(QMenu*)> trayUpdateItem;
 
   // Once, on the UI thread, when the event loop runs.
   void ready();
@@ -113,6 +109,18 @@ public:
 
   // Posted to the UI loop by the store's change callback.
   void historyChanged();
+
+  // Keeps the settings page in step with the update service: updatesChanged after each
+  // change the service reports, and updatesEnabledKnown once, when a background task has
+  // asked whether this copy can update itself. UI thread, once; nothing without a service.
+  void watchUpdates();
+
+signals:
+  // Both on the UI thread.
+  void updatesChanged();
+  void updatesEnabledKnown(bool enabled);
+
+public:
   // The copy notification of a recorded copy; capture task.
   void notifyCopied(const Item& item, const QByteArray& imageBytes);
 

@@ -7,6 +7,10 @@
 #include "app/signals.h"
 #include "app/singleinstance.h"
 #include "app/sourceapp.h"
+#include "app/updates/buildvalues.h"
+#include "app/updates/pluginupdater.h"
+#include "app/updates/updateplugin.h"
+#include "app/version.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/store.h"
@@ -18,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -26,20 +31,9 @@ namespace {
   std::exit(1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  vlog::installQtHandler();
-  // The program takes no options. A start from the login entry carries
-  // "--opened-at-login", which changes nothing; the toolkit leaves unknown arguments alone.
-  QApplication qapp(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("Vellumbox"));
-  // The installed "vellumbox.desktop": desktops take the icon and name for notifications,
-  // the tray and window lists from it.
-  QGuiApplication::setDesktopFileName(QStringLiteral("vellumbox"));
-  // Closing the last window (the panel hides itself) never ends the program.
-  QApplication::setQuitOnLastWindowClosed(false);
-
+// Everything that holds the single-instance lock, the history and the settings, from the
+// lock to the end of the event loop. trial is set when an update was installed meanwhile.
+int runInstance(std::optional<updates::Trial>& trial) {
   SingleInstance instance(runtimeFolder());
   switch (instance.acquire(QCoreApplication::arguments(), QDir::currentPath())) {
     case SingleInstance::Outcome::HandedOver:
@@ -66,7 +60,19 @@ int main(int argc, char** argv) {
   if (const Error error = locales::init()) stop(error.message());
   locales::catalog().setLanguage(current.Language);
 
+  updates::Options updateOptions;
+  updateOptions.build = updates::buildValues();
+  updateOptions.version = appVersion();
+  updateOptions.program = QCoreApplication::applicationFilePath();
+  updateOptions.dataDir = dataDir.path();
+  updateOptions.arguments = QCoreApplication::arguments();
+  Result<std::unique_ptr<updates::UpdatePlugin>> registered = updates::UpdatePlugin::Register(updateOptions);
+  if (!registered.ok()) stop(registered.error().message());
+  const std::unique_ptr<updates::UpdatePlugin> updatePlugin = std::move(registered).value();
+  pluginUpdater updater(*updatePlugin);
+
   Application app(store, settings);
+  app.updates = &updater;
   systemNotifier notes([&app] { return app.tray.data(); });
   app.note = &notes;
   QObject::connect(&notes, &systemNotifier::clicked, &app, [&app] { app.notificationClicked(); });
@@ -80,6 +86,9 @@ int main(int argc, char** argv) {
   QThreadPool::globalInstance()->start([] { sys::fileDescription(std::string()); });
 
   QObject::connect(&instance, &SingleInstance::secondInstance, &app, [&app] { app.showPanel(); });
+  // An installed update restarts the program through the ordinary quit.
+  QObject::connect(updatePlugin.get(), &updates::UpdatePlugin::restartRequested, &app,
+                   [&app] { app.quit(); });
   if (!installQuitSignals([&app] { app.quit(); }))
     vlog::line(QStringLiteral("vellumbox: signals: cannot install the quit handlers"));
 
@@ -87,5 +96,28 @@ int main(int argc, char** argv) {
   const int status = QCoreApplication::exec();
   app.finish();
   if (status != 0) stop(QStringLiteral("event loop ended with status %1").arg(status));
+  trial = updatePlugin->pendingTrial();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vlog::installQtHandler();
+  // The program takes no options. A start from the login entry carries
+  // "--opened-at-login", which changes nothing, and the first start after an update
+  // "--after-update" (updates/trial.h); the toolkit leaves unknown arguments alone.
+  QApplication qapp(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Vellumbox"));
+  // The installed "vellumbox.desktop": desktops take the icon and name for notifications,
+  // the tray and window lists from it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("vellumbox"));
+  // Closing the last window (the panel hides itself) never ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  std::optional<updates::Trial> trial;
+  const int status = runInstance(trial);
+  // The lock, the history and the service are released: the new version can start.
+  if (trial) return updates::runTrial(*trial);
+  return status;
 }

@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/trace.h"
+#include "app/updates/appupdater.h"
 #include "core/log.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
@@ -51,8 +52,8 @@ void Application::updateTrayMenu() {
     showLabel += u'\t' + shortcut;  // the menu shows the part after the tab as the shortcut
   connect(menu->addAction(showLabel), &QAction::triggered, this, [this] { showPanel(); });
   connect(menu->addAction(locales::TraySettings()), &QAction::triggered, this, [this] { showSettings(); });
-  if (trayUpdateItem)
-    if (QAction* update = trayUpdateItem(menu)) menu->addAction(update);
+  // The update service's own item, fresh for each menu.
+  if (updates) menu->addAction(updates->MenuItem(menu));
   menu->addSeparator();
 
   QAction* login = menu->addAction(locales::PrefsLogin());

@@ -5,6 +5,8 @@
 
 #include "app/application.h"
 #include "app/shortcuts.h"
+#include "app/updates/pluginupdater.h"
+#include "app/updates/updateplugin.h"
 #include "locales/locales.h"
 #include "support/xvfbserver.h"
 
@@ -86,11 +88,22 @@ private slots:
     QCOMPARE(labels(menu()).first(), QStringLiteral("Show history"));
   }
 
-  // The update service's item comes third when it offers one.
+  // With an update service, its own item comes third, and starts a check by hand (here
+  // in a development build, which says so in the service's window).
   void updateItemSlot() {
-    m_app->trayUpdateItem = [](QMenu* m) { return new QAction(QStringLiteral("Check for updates"), m); };
+    updates::Options options;
+    options.version = QStringLiteral("1.0.0");
+    options.program = QCoreApplication::applicationFilePath();
+    options.dataDir = m_dir.filePath(QStringLiteral("updates"));
+    auto plugin = std::move(updates::UpdatePlugin::Register(options)).value();
+    pluginUpdater service(*plugin);
+    m_app->updates = &service;
     m_app->updateTrayMenu();
-    QCOMPARE(labels(menu()).mid(0, 4), (QStringList{"Show history", "Settings…", "Check for updates", "-"}));
+    QCOMPARE(labels(menu()).mid(0, 4), (QStringList{"Show history", "Settings…", "Check for updates…", "-"}));
+    item(QStringLiteral("Check for updates…"))->trigger();
+    QTRY_VERIFY(plugin->window() && plugin->window()->isVisible());
+    m_app->updates = nullptr;
+    m_app->updateTrayMenu();
   }
 
   // The mark is what the system reports: the entry written by the item, and one written

@@ -227,9 +227,9 @@ def xterm_source(d, a):
     check(re.fullmatch(r"#[0-9a-f]{6}", source.get("color", "")), f"source color {source.get('color')!r}")
 
 
-MENU = ["Show history\tCtrl+Alt+V", "Settings…", "-", "[ ] Open at login", "Clear history…", "-",
-        "Quit Vellumbox"]
-LOGIN, CLEAR, QUIT = 3, 4, 5  # positions among the menu's items
+MENU = ["Show history\tCtrl+Alt+V", "Settings…", "Check for updates…", "-", "[ ] Open at login",
+        "Clear history…", "-", "Quit Vellumbox"]
+UPDATES, LOGIN, CLEAR, QUIT = 3, 4, 5, 6  # positions among the menu's items
 
 
 def write_settings(p, **values):
@@ -253,17 +253,23 @@ def tray_menu(d, a):
     with open(entry) as f:
         exec_line = [line for line in f.read().splitlines() if line.startswith("Exec=")]
     check(exec_line == [f'Exec="{os.path.realpath(a.program)}" --opened-at-login'], f"entry {exec_line}")
-    check(p.open_tray_menu()[3] == "[x] Open at login", "the mark did not follow")
+    check(p.open_tray_menu()[4] == "[x] Open at login", "the mark did not follow")
     d.xdotool("key", "Escape")
     p.choose_from_tray(LOGIN)
     wait_for(lambda: not os.path.exists(entry), "the autostart entry removed")
-    check(p.open_tray_menu()[3] == "[ ] Open at login", "the mark did not follow")
+    check(p.open_tray_menu()[4] == "[ ] Open at login", "the mark did not follow")
     d.xdotool("key", "Escape")
 
     # "Settings…" and "Show history" reach the panel.
     mark = p.count()
     p.choose_from_tray(2)
     p.wait_line("vellumbox: show:", start=mark)
+
+    # The update service's item checks by hand; a development build says in the service's
+    # window that it cannot update.
+    p.choose_from_tray(UPDATES)
+    found = d.run(["xdotool", "search", "--sync", "--name", "^Vellumbox update$"]).stdout.split()
+    check(found, "no update window after the tray's check")
 
     # A launch from the entry runs like any other: the flag changes nothing.
     p.terminate()

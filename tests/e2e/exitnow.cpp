@@ -1,0 +1,4 @@
+// A "release" that fails at once, for the roll-back test.
+int main() {
+  return 1;
+}
