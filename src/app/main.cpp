@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
   // "--after-update" (updates/trial.h); the toolkit leaves unknown arguments alone.
   QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Vellumbox"));
+  // The settings page shows it, and so do the toolkit's own dialogs.
+  QCoreApplication::setApplicationVersion(appVersion());
   // The installed "vellumbox.desktop": desktops take the icon and name for notifications,
   // the tray and window lists from it.
   QGuiApplication::setDesktopFileName(QStringLiteral("vellumbox"));

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/notify/copied.h"
 #include "app/notify/notifier.h"
+#include "app/updates/appupdater.h"
 
 bool Application::notificationsSupported() {
   return note && note->supported();
@@ -19,17 +20,21 @@ bool Application::notificationsRefused(const Error& error) {
 }
 
 bool Application::hasUpdates() {
-  return false;
+  return updates != nullptr;
 }
 
 bool Application::updatesAutomatic() {
-  return false;
+  return updates && updates->AutomaticChecks();
 }
 
 QDateTime Application::updatesLastCheck() {
-  return {};
+  return updates ? updates->LastCheck() : QDateTime();
 }
 
-void Application::setUpdatesAutomatic(bool) {}
+void Application::setUpdatesAutomatic(bool on) {
+  if (updates) updates->SetAutomaticChecks(on);
+}
 
-void Application::checkForUpdates() {}
+void Application::checkForUpdates() {
+  if (updates) updates->Check();
+}
