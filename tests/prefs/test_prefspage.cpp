@@ -12,6 +12,7 @@
 #include "ui/prefs/shortcutrecorder.h"
 #include "ui/prefs/switchbutton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -124,6 +125,9 @@ private slots:
       QCOMPARE(width, p.page->cardsArea()->width() - 32);
     }
     QCOMPARE(p.page->versionText()->isVisibleTo(&p.window), strip);
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(cards[0]);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), u"Position"_s);
     QCOMPARE(p.page->versionText()->text(), u"Vellumbox 0.3.1"_s);
   }
 

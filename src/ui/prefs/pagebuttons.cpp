@@ -60,8 +60,11 @@ public:
 };
 
 QAccessibleInterface* linkFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("LinkButton") && object && object->isWidgetType())
-    return new LinkAccessible(static_cast<QWidget*>(object));
+  if (!object || !object->isWidgetType()) return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
+  if (className == QLatin1String("LinkButton")) return new LinkAccessible(widget);
+  // A settings card is a group named by its title.
+  if (className == QLatin1String("PrefsCard")) return new QAccessibleWidget(widget, QAccessible::Grouping);
   return nullptr;
 }
 

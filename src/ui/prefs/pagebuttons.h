@@ -73,5 +73,5 @@ private:
   QColor m_color;
 };
 
-// Links are links to assistive tools, not buttons.
+// Links are links to assistive tools, not buttons, and each settings card a group.
 void installLinkAccessibility();

@@ -41,6 +41,7 @@ QString scrollBarSheet(bool dark) {
 }  // namespace
 
 PrefsPage::PrefsPage(prefsState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+  installLinkAccessibility();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   m_openWatch = state.panel.settingsOpen->addNotifier([this] {
