@@ -8,6 +8,7 @@
 #include <QMarginsF>
 #include <QSize>
 #include <QSizeF>
+#include <algorithm>
 #include <cmath>
 
 struct controlColors {
@@ -42,14 +43,18 @@ inline constexpr QSizeF switchTrack{36, 20};
 inline constexpr qreal switchKnobInset = 2;
 inline constexpr qreal focusRingWidth = 2;
 inline constexpr qreal focusRingGap = 2;  // between the control and its ring
-// Controls keep room for their ring inside their own box; texts beside them are inset as
-// much, so the visible edges of texts and controls line up.
+// Controls keep room for their ring inside their own box, and the page's texts keep the
+// same margin around them, so visible edges line up and every gap of the look is its
+// gap less two margins.
 inline constexpr int ringMargin = int(focusRingWidth + focusRingGap);
+inline int gapBetween(qreal gap) {
+  return std::max(0, int(gap) - 2 * ringMargin);
+}
 inline constexpr qreal disabledOpacity = 0.45;
 
 // The recorder: a field as tall as the search field, one key cap per key.
 inline constexpr qreal recorderHeight = 32;
-inline constexpr qreal recorderMinWidth = 112;
+inline constexpr qreal recorderMinWidth = 96;
 inline constexpr qreal recorderRadius = 8;
 inline constexpr qreal recorderPadding = 8;
 inline constexpr qreal keyCapGap = 4;

@@ -125,7 +125,7 @@ inline constexpr Box prefsCardStyle{0, -1, QMarginsF(16, 14, 16, 14), 8, 12};
 inline constexpr Box prefsCardSidebarStyle{-1, -1, QMarginsF(16, 14, 16, 14), 8, 12};
 // Cards in the row never get narrower than their controls need; a row that cannot hold
 // them all at that width scrolls sideways as well.
-inline constexpr qreal prefsCardMinWidth = 150;
+inline constexpr qreal prefsCardMinWidth = 132;
 inline const Text prefsTitleStyle{0, 600, 0, 1, Tone::Normal};
 inline const Text prefsNoteStyle{12, 400, 0, 0, Tone::Muted};  // as many lines as it takes
 // A card's header row, the notification links, each excluded application: a row with

@@ -30,8 +30,8 @@ PrefsCard* PageBuilder::card(Text title) {
   const look::Box& box = look::prefsCardStyle;
   const int ring = controlStyle::ringMargin;
   const QMargins pad = box.padding.toMargins();
-  column->setContentsMargins(pad.left() - ring, pad.top(), pad.right() - ring, pad.bottom());
-  column->setSpacing(int(box.gap));
+  column->setContentsMargins(pad.left() - ring, pad.top() - ring, pad.right() - ring, pad.bottom() - ring);
+  column->setSpacing(controlStyle::gapBetween(box.gap));
   area->layout()->addWidget(card);
   if (title) {
     auto* label = new QLabel(card);
@@ -49,7 +49,7 @@ QBoxLayout* PageBuilder::row(PrefsCard* card, QWidget** rowWidget) {
   auto* widget = new QWidget(card);
   auto* layout = new QHBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(int(look::prefsRowStyle.gap));
+  layout->setSpacing(controlStyle::gapBetween(look::prefsRowStyle.gap));
   layoutOf(card)->addWidget(widget);
   if (rowWidget) *rowWidget = widget;
   return layout;
@@ -151,7 +151,8 @@ void PageBuilder::colored(LinkButton* widget) {
 void PageBuilder::styled(QLabel* label, bool title) {
   const look::Text& style = title ? look::prefsTitleStyle : look::prefsNoteStyle;
   label->setFont(look::font(style));
-  label->setContentsMargins(controlStyle::ringMargin, 0, controlStyle::ringMargin, 0);
+  const int ring = controlStyle::ringMargin;
+  label->setContentsMargins(ring, ring, ring, ring);
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
   watches.bind<bool>(dark(), [label, tone = style.tone](bool d) {

@@ -195,7 +195,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
 
 ElidedText::ElidedText(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setContentsMargins(ringMargin, 0, 0, 0);
+  setContentsMargins(ringMargin, ringMargin, ringMargin, ringMargin);
 }
 
 void ElidedText::setText(const QString& text) {
@@ -213,7 +213,7 @@ void ElidedText::setColor(const QColor& color) {
 
 QSize ElidedText::sizeHint() const {
   const QFontMetricsF fm(font());
-  return ceilSize(fm.horizontalAdvance(m_text) + ringMargin, fm.height());
+  return ceilSize(fm.horizontalAdvance(m_text) + 2 * ringMargin, fm.height() + 2 * ringMargin);
 }
 
 QSize ElidedText::minimumSizeHint() const {

@@ -133,7 +133,7 @@ void PrefsPage::build() {
 QWidget* PrefsPage::footer() {
   auto* bar = new QWidget(m_content);
   auto* row = new QHBoxLayout(bar);
-  row->setSpacing(int(look::prefsFooterStyle.gap));
+  row->setSpacing(controlStyle::gapBetween(look::prefsFooterStyle.gap));
   prefsState& s = m_state;
   QProperty<bool>* dark = s.panel.dark;
   auto isDark = [dark] { return dark && dark->value(); };
@@ -154,7 +154,8 @@ QWidget* PrefsPage::footer() {
   m_version = new QLabel(bar);
   m_version->setText(QStringLiteral("Vellumbox ") + QCoreApplication::applicationVersion());
   m_version->setFont(look::font(look::prefsNoteStyle));
-  m_version->setContentsMargins(controlStyle::ringMargin, 0, controlStyle::ringMargin, 0);
+  const int ring = controlStyle::ringMargin;
+  m_version->setContentsMargins(ring, ring, ring, ring);
   QLabel* version = m_version;
   m_watches.bind<bool>(isDark, [version](bool d) {
     QPalette pal = version->palette();

@@ -273,10 +273,22 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
   const qreal capHeight = fm.height() + keyCapPadding.top() + keyCapPadding.bottom();
   qreal x = field.left() + recorderPadding;
   const qreal top = field.center().y() - capHeight / 2;
-  for (const QString& k : keys()) {
+  const QStringList parts = keys();
+  qreal needed = 0;
+  for (const QString& k : parts)
+    needed += fm.horizontalAdvance(k) + keyCapPadding.left() + keyCapPadding.right() + keyCapGap;
+  const qreal room = field.right() - recorderPadding - x - (m_recording ? fm.horizontalAdvance(kWaiting) : 0);
+  if (needed - keyCapGap > room) {
+    // Too narrow for key caps: the combination as text, cut short.
+    p.setPen(m_colors.text);
+    const QRectF line(x, field.top(), field.right() - recorderPadding - x, field.height());
+    p.drawText(line, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               fm.elidedText(valueText(), Qt::ElideRight, line.width()));
+    return;
+  }
+  for (const QString& k : parts) {
     const QRectF cap(x, top, fm.horizontalAdvance(k) + keyCapPadding.left() + keyCapPadding.right(),
                      capHeight);
-    if (cap.right() > field.right() - recorderPadding) break;
     p.setPen(Qt::NoPen);
     p.setBrush(m_colors.keyCap);
     p.drawRoundedRect(cap, keyCapRadius, keyCapRadius);
