@@ -2,14 +2,16 @@
 #             Wine, then the main build; CTest's summary is the last line)
 # make bench  set-up, build, every benchmark
 # make run    set-up, build, start the program
+# make fuzz   set-up, build the fuzz targets, run each for FUZZ_SECONDS (default 60)
 # make install [PREFIX=/usr/local]    build the program and install it under PREFIX
 # make uninstall [PREFIX=/usr/local]  remove what make install put there
 # make package                        build/default/vellumbox_<version>_amd64.deb
-.PHONY: bootstrap configure build test bench run clean install uninstall package
+.PHONY: bootstrap configure build test bench run fuzz clean install uninstall package
 
 PRESET ?= default
 BUILD_DIR ?= build/$(PRESET)
 PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
 # What the install tree is made of, so neither target waits for the tests to build.
 INSTALL_TARGETS = vellumbox vellumbox_install_data
 
@@ -27,6 +29,9 @@ test: bootstrap
 
 bench: build
 	@scripts/bench-all
+
+fuzz: bootstrap
+	@scripts/fuzz-all $(FUZZ_SECONDS)
 
 run: build
 	@$(BUILD_DIR)/src/app/vellumbox

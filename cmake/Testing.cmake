@@ -3,9 +3,13 @@
 # needs a real display starts its own Xvfb).
 function(vellumbox_add_qtests layer)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${layer}/test_*.cpp)
-  # test_*_x11.cpp exercise the X11 implementation and run only where it is built.
+  # test_*_x11.cpp exercise the X11 implementation and run only where it is built;
+  # test_*_unix.cpp need POSIX processes and signals.
   if(WIN32 OR APPLE)
     list(FILTER sources EXCLUDE REGEX "_x11\\.cpp$")
+  endif()
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_unix\\.cpp$")
   endif()
   foreach(src IN LISTS sources)
     get_filename_component(unit ${src} NAME_WE)

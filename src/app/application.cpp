@@ -1,16 +1,20 @@
 #include "app/application.h"
 
 #include "app/capture.h"
+#include "app/panelwindow.h"
 #include "app/shortcuts.h"
 #include "app/trace.h"
 #include "app/updates/appupdater.h"
 #include "core/log.h"
 #include "core/quote.h"
 #include "locales/locales.h"
+#include "ui/prefs/prefsstate.h"
+#include "ui/stripview.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QThreadPool>
 
 Q_LOGGING_CATEGORY(lcTrace, "vellumbox.trace", QtInfoMsg)
@@ -52,6 +56,7 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
 }
 
 Application::~Application() {
+  m_panelWindow.reset();  // its widgets point into the view, a child destroyed after this body
   if (g_app == this) g_app = nullptr;
 }
 
@@ -60,6 +65,15 @@ Application* Application::instance() {
 }
 
 void Application::ready() {
+  // The window exists from now on, hidden, so that showing it is only a show.
+  if (!view) view = newStripView(store, settings, this, this, this);
+  auto window = std::make_unique<PanelWindow>(*this);
+  view->build(window.get());
+  window->ensurePolished();
+  window->winId();  // the native window now, not at the first show
+  panel = window.get();
+  m_panelWindow = std::move(window);
+
   // The store may call back from any thread; all the callback does is queue the update.
   QPointer<Application> self(this);
   store->OnChange([self] {
@@ -81,8 +95,14 @@ void Application::ready() {
           [store = store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
   m_pruneTimer.start();
 
+  followDisplays();
+
   if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") showPanel();
 
+  // The settings page follows the update service.
+  connect(this, &Application::updatesChanged, view->prefs, &prefsState::readUpdates);
+  connect(this, &Application::updatesEnabledKnown, view->prefs,
+          [prefs = view->prefs](bool enabled) { prefs->updatesEnabled = enabled; });
   watchUpdates();
   if (updates) {
     updates->ReportStarted();
@@ -90,6 +110,25 @@ void Application::ready() {
       vlog::line(QStringLiteral("vellumbox: version %1 did not start; this one was put back").arg(failed));
   }
   qCDebug(lcTrace, "vellumbox: ready");
+}
+
+void Application::followDisplays() {
+  // A monitor added, removed, resized or rescaled moves a visible panel at once.
+  const auto replace = [this] {
+    if (panel && panel->isVisible()) placePanel();
+  };
+  const auto watchScreen = [this, replace](QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, replace);
+    connect(screen, &QScreen::availableGeometryChanged, this, replace);
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, replace);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+  connect(qApp, &QGuiApplication::screenAdded, this, [watchScreen, replace](QScreen* screen) {
+    watchScreen(screen);
+    replace();
+  });
+  connect(qApp, &QGuiApplication::screenRemoved, this, replace);
+  connect(qApp, &QGuiApplication::primaryScreenChanged, this, replace);
 }
 
 void Application::quit() {
@@ -107,21 +146,11 @@ void Application::finish() {
   store->Close();
 }
 
-void Application::showPanel() {
-  // The panel window comes with its own change; until then there is nothing to show.
-  vlog::line(QStringLiteral("vellumbox: show: the panel is not available in this build"));
-}
-
-void Application::hidePanel(bool) {}
-
-void Application::togglePanel() {
-  showPanel();
-}
-
-void Application::setPlacement(const QString&) {}
-
 void Application::historyChanged() {
+  if (view) view->historyChanged();
   qCDebug(lcTrace, "vellumbox: history changed");
+  if (panel && panel->isVisible())
+    qCDebug(lcTrace, "vellumbox: panel shows %d cards", int(view->cards.size()));
 }
 
 void Application::watchUpdates() {

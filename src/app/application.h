@@ -37,7 +37,7 @@ public:
 
   StorePtr store;
   SettingsStorePtr settings;
-  stripView* view = nullptr;         // the history panel's view state; none yet
+  stripView* view = nullptr;         // the history panel's view state (a child of this object)
   QPointer<QWidget> panel;           // absent until the panel window exists
   QPointer<QSystemTrayIcon> tray;    // absent until the tray icon exists
   bool quitting = false;             // UI thread only
@@ -63,10 +63,12 @@ public:
   // pending save.
   void finish();
 
-  // The panel window; each may be called from any thread.
+  // The panel window; each may be called from any thread (panelwindow.cpp).
   void showPanel();
   void hidePanel(bool restore) override;
   void togglePanel();
+  // Places the panel on the display under the pointer, in its work area; UI thread.
+  void placePanel();
   // Stores the new screen edge and moves a visible panel there; UI thread.
   void setPlacement(const QString& placement) override;
   // Shows the panel on its settings page; UI thread.
@@ -128,8 +130,12 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void followDisplays();
+
+  std::unique_ptr<QWidget> m_panelWindow;  // destroyed before the view it shows
   QTimer m_pruneTimer;
   bool m_loopEnded = false;
+  bool m_hidingPanel = false;
   std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent
   QPointer<QMenu> m_trayMenu;
   QPointer<QMessageBox> m_clearDialog;

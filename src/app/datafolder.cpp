@@ -12,10 +12,12 @@ Result<QString> dataFolder() {
   return dir;
 }
 
-QString runtimeFolder() {
-  // Qt makes sure this one exists and is owner-only (XDG_RUNTIME_DIR, or a private
-  // fallback under the temporary folder).
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) dir = QDir::tempPath();
-  return dir;
+QStringList instanceFolders() {
+  // Never the shared temporary folder, where another user can put a lock or a socket first.
+  QStringList folders;
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (!runtime.isEmpty()) folders << runtime;
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  if (!cache.isEmpty()) folders << QDir(cache).filePath(QStringLiteral("run"));
+  return folders;
 }

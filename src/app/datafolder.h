@@ -6,9 +6,12 @@
 #include "core/error.h"
 
 #include <QString>
+#include <QStringList>
 
 // Needs the application name to be set first.
 Result<QString> dataFolder();
 
-// The folder for the single-instance lock and socket: private to the user.
-QString runtimeFolder();
+// Where the single-instance lock and socket may live, best first: the session's runtime
+// folder, then a folder of the program's own in the user's cache folder, for when the
+// runtime folder is missing or not private to the user.
+QStringList instanceFolders();

@@ -2,11 +2,13 @@
 
 #include "app/application.h"
 #include "app/datafolder.h"
+#include "app/exitsave.h"
 #include "app/notify/systemnotifier.h"
 #include "app/shellicon.h"
 #include "app/signals.h"
 #include "app/singleinstance.h"
 #include "app/sourceapp.h"
+#include "app/trace.h"
 #include "app/updates/buildvalues.h"
 #include "app/updates/pluginupdater.h"
 #include "app/updates/updateplugin.h"
@@ -16,6 +18,7 @@
 #include "core/store.h"
 #include "locales/locales.h"
 #include "system/system.h"
+#include "ui/stripview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +37,7 @@ namespace {
 // Everything that holds the single-instance lock, the history and the settings, from the
 // lock to the end of the event loop. trial is set when an update was installed meanwhile.
 int runInstance(std::optional<updates::Trial>& trial) {
-  SingleInstance instance(runtimeFolder());
+  SingleInstance instance(instanceFolders());
   switch (instance.acquire(QCoreApplication::arguments(), QDir::currentPath())) {
     case SingleInstance::Outcome::HandedOver:
       return 0;
@@ -51,6 +54,7 @@ int runInstance(std::optional<updates::Trial>& trial) {
   Result<StorePtr> opened = Store::OpenStore(dataDir.filePath(QStringLiteral("history")));
   if (!opened.ok()) stop(opened.error().message());
   StorePtr store = std::move(opened).value();
+  saveStoreAtExit(store);
 
   SettingsStorePtr settings = SettingsStore::OpenSettings(dataDir.filePath(QStringLiteral("settings.json")));
   const Settings current = settings->Get();
@@ -76,6 +80,7 @@ int runInstance(std::optional<updates::Trial>& trial) {
   systemNotifier notes([&app] { return app.tray.data(); });
   app.note = &notes;
   QObject::connect(&notes, &systemNotifier::clicked, &app, [&app] { app.notificationClicked(); });
+  app.view = newStripView(store, settings, &app, &app, &app);
   auto decorator =
       std::make_shared<SourceDecorator>(QDir(store->dir()).filePath(QStringLiteral("icons")), &shellIconPng);
   app.frontmostApp = &frontmostApp;
@@ -85,7 +90,10 @@ int runInstance(std::optional<updates::Trial>& trial) {
   // full desktop): do it now on a pool thread, not inside the first clipboard change.
   QThreadPool::globalInstance()->start([] { sys::fileDescription(std::string()); });
 
-  QObject::connect(&instance, &SingleInstance::secondInstance, &app, [&app] { app.showPanel(); });
+  QObject::connect(&instance, &SingleInstance::secondInstance, &app, [&app] {
+    qCDebug(lcTrace, "vellumbox: second launch: show the panel");
+    app.showPanel();
+  });
   // An installed update restarts the program through the ordinary quit.
   QObject::connect(updatePlugin.get(), &updates::UpdatePlugin::restartRequested, &app,
                    [&app] { app.quit(); });

@@ -15,10 +15,18 @@ const QString kPlain = QStringLiteral("text/plain");
 const QString kHtml = QStringLiteral("text/html");
 const QString kPng = QStringLiteral("image/png");
 
+// Only file: URIs on this machine (no host, or "localhost") with an absolute path name
+// files; a path with a NUL in it names none.
 QStringList localPaths(const QList<QUrl>& urls) {
   QStringList paths;
-  for (const QUrl& url : urls) {
-    if (url.isLocalFile()) paths << QDir::toNativeSeparators(url.toLocalFile());
+  for (QUrl url : urls) {
+    if (!url.isValid() || url.scheme().compare(u"file", Qt::CaseInsensitive) != 0) continue;
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0) continue;
+    url.setHost(QString());
+    const QString path = url.toLocalFile();
+    if (path.contains(QChar(0)) || !QDir::isAbsolutePath(path)) continue;
+    paths << QDir::toNativeSeparators(path);
   }
   return paths;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// SIGTERM and SIGINT (a session logout, Ctrl+C, a test harness) quit the program the same
-// way as any other quit, so a pending save is written. The handler only writes a byte to a
-// pipe; the UI thread reads it and runs the callback.
+// SIGTERM, SIGINT and SIGHUP (a session logout, Ctrl+C, a closed terminal, a test harness)
+// quit the program the same way as any other quit, so a pending save is written. The
+// handler only writes a byte to a pipe; the UI thread reads it and runs the callback.
 
 #include <functional>
 

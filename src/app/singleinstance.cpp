@@ -1,10 +1,14 @@
 #include "app/singleinstance.h"
 
+#include "app/privatepath.h"
+#include "core/files.h"
+#include "core/log.h"
 #include "system/system.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
@@ -14,36 +18,63 @@ namespace {
 // still be starting up.
 constexpr int kHandOverMs = 5000;
 constexpr int kRetryMs = 20;
+const QString kSocketName = QStringLiteral("vellumbox.sock");
+const QString kLockName = QStringLiteral("vellumbox.lock");
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& dir, QObject* parent)
-    : QObject(parent),
-      m_socketPath(QDir(dir).filePath(QStringLiteral("vellumbox.sock"))),
-      m_lock(QDir(dir).filePath(QStringLiteral("vellumbox.lock"))) {
-  // A live holder is never stale however long it runs; a dead one is detected by its PID.
-  m_lock.setStaleLockTime(0);
-}
+SingleInstance::SingleInstance(QStringList folders, QObject* parent)
+    : QObject(parent), m_folders(std::move(folders)) {}
 
 SingleInstance::~SingleInstance() {
   if (m_server) m_server->close();
 }
 
 SingleInstance::Outcome SingleInstance::acquire(const QStringList& arguments, const QString& workingDir) {
-  if (!m_lock.tryLock(0)) {
-    if (m_lock.error() != QLockFile::LockFailedError) {
-      m_error = QStringLiteral("single instance: cannot create the lock file in %1")
-                    .arg(QDir::toNativeSeparators(QFileInfo(m_socketPath).absolutePath()));
+  for (const QString& dir : std::as_const(m_folders)) {
+    QString untrusted;
+    const Outcome outcome = acquireIn(dir, arguments, workingDir, &untrusted);
+    if (untrusted.isEmpty()) return outcome;
+    vlog::line(QStringLiteral("vellumbox: single instance: not using %1: %2")
+                   .arg(QDir::toNativeSeparators(dir), untrusted));
+  }
+  m_error = QStringLiteral("single instance: no folder private to this user for the lock and the socket");
+  return Outcome::Failed;
+}
+
+SingleInstance::Outcome SingleInstance::acquireIn(const QString& dir, const QStringList& arguments,
+                                                  const QString& workingDir, QString* untrusted) {
+  if (!QFileInfo(dir).isSymLink() && !QFileInfo::exists(dir)) files::makeDir(dir);
+  const QString lockPath = QDir(dir).filePath(kLockName), socketPath = QDir(dir).filePath(kSocketName);
+  for (const auto& [path, kind] : {std::pair{dir, PathKind::Folder},
+                                   std::pair{lockPath, PathKind::Entry},
+                                   {socketPath, PathKind::Entry}}) {
+    if (const QString problem = privatePathProblem(path, kind); !problem.isEmpty()) {
+      *untrusted = path == dir ? problem : QStringLiteral("%1 %2").arg(QFileInfo(path).fileName(), problem);
       return Outcome::Failed;
     }
-    if (handOver(arguments, workingDir, kHandOverMs)) return Outcome::HandedOver;
+  }
+
+  m_folder = dir;
+  m_lock = std::make_unique<QLockFile>(lockPath);
+  // A live holder is never stale however long it runs; a dead one is detected by its PID.
+  m_lock->setStaleLockTime(0);
+  bool locked = false;
+  withOwnerOnlyFiles([&] { locked = m_lock->tryLock(0); });
+  if (!locked) {
+    if (m_lock->error() != QLockFile::LockFailedError) {
+      m_error = QStringLiteral("single instance: cannot create the lock file in %1")
+                    .arg(QDir::toNativeSeparators(dir));
+      return Outcome::Failed;
+    }
+    if (handOver(socketPath, arguments, workingDir, kHandOverMs)) return Outcome::HandedOver;
     m_error = QStringLiteral("single instance: another instance holds the lock but does not answer");
     return Outcome::Failed;
   }
   // Holding the lock means no live instance listens: a socket left here is from a crash.
-  QLocalServer::removeServer(m_socketPath);
+  QLocalServer::removeServer(socketPath);
   m_server = std::make_unique<QLocalServer>();
   m_server->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!m_server->listen(m_socketPath)) {
+  if (!m_server->listen(socketPath)) {
     m_error = QStringLiteral("single instance: %1").arg(m_server->errorString());
     return Outcome::Failed;
   }
@@ -53,7 +84,8 @@ SingleInstance::Outcome SingleInstance::acquire(const QStringList& arguments, co
   return Outcome::Primary;
 }
 
-bool SingleInstance::handOver(const QStringList& arguments, const QString& workingDir, int timeoutMs) {
+bool SingleInstance::handOver(const QString& socketPath, const QStringList& arguments,
+                              const QString& workingDir, int timeoutMs) {
   QByteArray message;
   {
     QDataStream out(&message, QIODevice::WriteOnly);
@@ -62,13 +94,14 @@ bool SingleInstance::handOver(const QStringList& arguments, const QString& worki
   // The running instance shows its panel on this message, but Windows lets only the
   // program the user just started take the foreground: hand that right over first.
   qint64 holder = 0;
-  if (m_lock.getLockInfo(&holder, nullptr, nullptr) && holder > 0)
+  if (m_lock->getLockInfo(&holder, nullptr, nullptr) && holder > 0)
     sys::allowForeground(sys::ProcessId(holder));
 
+  // The instance holding the lock may not listen yet: keep trying until it does.
   const QDeadlineTimer deadline(timeoutMs);
   while (!deadline.hasExpired()) {
     QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
+    socket.connectToServer(socketPath);
     if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
       socket.write(message);
       socket.flush();
@@ -88,10 +121,23 @@ bool SingleInstance::handOver(const QStringList& arguments, const QString& worki
 void SingleInstance::receive(QLocalSocket* socket) {
   socket->setParent(this);
   auto buffer = std::make_shared<QByteArray>();
-  connect(socket, &QLocalSocket::readyRead, this, [socket, buffer] { *buffer += socket->readAll(); });
-  auto finish = [this, socket, buffer] {
-    *buffer += socket->readAll();
+  auto dropped = std::make_shared<bool>(false);
+  // Read as it comes, and no further than a command line can reach.
+  auto take = [socket, buffer, dropped] {
+    if (*dropped) return;
+    *buffer += socket->read(kMaxMessage + 1 - buffer->size());
+    if (buffer->size() <= kMaxMessage) return;
+    *dropped = true;
+    buffer->clear();
+    vlog::line(QStringLiteral("vellumbox: single instance: a message of more than %1 KiB was dropped")
+                   .arg(kMaxMessage / 1024));
+    socket->abort();
+  };
+  connect(socket, &QLocalSocket::readyRead, this, take);
+  auto finish = [this, socket, buffer, dropped, take] {
+    take();
     socket->deleteLater();
+    if (*dropped) return;
     QDataStream in(*buffer);
     QStringList arguments;
     QString workingDir;

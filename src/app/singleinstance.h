@@ -3,6 +3,11 @@
 // socket only its user can open; a second launch finds the lock taken, hands its command
 // line over the socket and ends. The lock closes the start-up race (two launches at once)
 // and, being tied to a live process, lets a crash leave nothing that blocks the next start.
+//
+// Both live in a folder private to the user: one that another local user could write to,
+// or whose lock file or socket is a link or someone else's, is never trusted (it could
+// take this launch's command line, or keep the program from starting). The next folder
+// of the list is tried instead, with a log line.
 
 #include <QLocalServer>
 #include <QLockFile>
@@ -14,8 +19,9 @@
 class SingleInstance : public QObject {
   Q_OBJECT
 public:
-  // dir holds the lock file and the socket; it must be private to the user.
-  explicit SingleInstance(const QString& dir, QObject* parent = nullptr);
+  // folders: where the lock file and the socket may live, best first; a missing one is
+  // made (0700).
+  explicit SingleInstance(QStringList folders, QObject* parent = nullptr);
   ~SingleInstance() override;
 
   enum class Outcome { Primary, HandedOver, Failed };
@@ -23,17 +29,28 @@ public:
   // instance runs and has this launch's arguments. Failed: neither; error() says why.
   Outcome acquire(const QStringList& arguments, const QString& workingDir);
   QString error() const { return m_error; }
+  // The folder in use, once acquired.
+  QString folder() const { return m_folder; }
+
+  // A hand-over is a command line: a message longer than this is not one, and its
+  // connection is dropped before it costs more memory.
+  static constexpr qint64 kMaxMessage = 64 * 1024;
 
 signals:
   // A later launch handed over its arguments and working folder.
   void secondInstance(const QStringList& arguments, const QString& workingDir);
 
 private:
-  bool handOver(const QStringList& arguments, const QString& workingDir, int timeoutMs);
+  // untrusted is set (and nothing else done) when the folder is not private.
+  Outcome acquireIn(const QString& dir, const QStringList& arguments, const QString& workingDir,
+                    QString* untrusted);
+  bool handOver(const QString& socketPath, const QStringList& arguments, const QString& workingDir,
+                int timeoutMs);
   void receive(QLocalSocket* socket);
 
-  QString m_socketPath;
-  QLockFile m_lock;
+  QStringList m_folders;
+  QString m_folder;
+  std::unique_ptr<QLockFile> m_lock;
   std::unique_ptr<QLocalServer> m_server;
   QString m_error;
 };

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 
@@ -50,7 +51,10 @@ SourceApp SourceDecorator::decorate(SourceApp source) {
   {
     std::lock_guard lock(m_mu);
     auto it = sourceCache.constFind(key);
-    if (it != sourceCache.constEnd()) {
+    // An icon file deleted since (a clear deletes them all) is made again, so no item
+    // names an icon that is not there.
+    if (it != sourceCache.constEnd() &&
+        (it->Icon.isEmpty() || QFileInfo::exists(m_iconsDir + u'/' + it->Icon))) {
       source.Icon = it->Icon;
       source.Color = it->Color;
       return source;

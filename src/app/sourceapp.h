@@ -25,8 +25,9 @@ QString appNameFromPath(const QString& path);
 // The icon file name for an application key: the first 8 bytes of its SHA-1 in hex, ".png".
 QString iconFileName(const QString& key);
 
-// Adds Icon and Color to sources, extracting each application's icon at most once per
-// run and keeping it in the "icons" folder for later runs. Safe from any thread.
+// Adds Icon and Color to sources, extracting each application's icon once per run (again
+// only when its file was deleted meanwhile, as by a clear) and keeping it in the "icons"
+// folder for later runs. Safe from any thread.
 class SourceDecorator {
 public:
   // The toolkit's shell icon of an executable as PNG bytes; empty when there is none.

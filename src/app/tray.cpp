@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
+#include "ui/stripview.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -91,6 +92,13 @@ void Application::updateTrayMenu() {
 
 void Application::showSettings() {
   showPanel();
+  // Posted after the reset that showing a hidden panel makes, so the page stays open.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (view) view->settingsOpen = true;
+      },
+      Qt::QueuedConnection);
 }
 
 void Application::confirmClear() {

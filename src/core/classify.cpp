@@ -30,7 +30,8 @@ namespace {
 
 bool isLink(const QString& text) {
   if (text.contains(u' ') || text.contains(u'\n') || text.contains(u'\t')) return false;
-  const QUrl url(text);
+  // Strict: a control character or a malformed percent escape makes it no address at all.
+  const QUrl url(text, QUrl::StrictMode);
   if (!url.isValid()) return false;
   const QString scheme = url.scheme().toLower();
   if (scheme != u"http" && scheme != u"https") return false;

@@ -38,8 +38,10 @@ Error writeFileSynced(const QString& path, const QByteArray& data) {
 }
 
 Error replaceFile(const QString& path, const QString& tempPath, const QByteArray& data) {
-  if (Error e = writeFileSynced(tempPath, data)) return e;
-  return renameOver(tempPath, path);
+  Error e = writeFileSynced(tempPath, data);
+  if (!e) e = renameOver(tempPath, path);
+  if (e) QFile::remove(tempPath);  // nothing cut short is left behind
+  return e;
 }
 
 Result<QByteArray> readFile(const QString& path, bool* notFound, qsizetype spare) {

@@ -22,7 +22,8 @@ Error writeFileSynced(const QString& path, const QByteArray& data);
 Error renameOver(const QString& from, const QString& to);
 
 // Writes data to tempPath, flushes it to disk, then renames it over path in one step,
-// so a crash leaves the old or the new content, never a partial file.
+// so a crash leaves the old or the new content, never a partial file. On failure the
+// temporary file is removed and path is untouched.
 Error replaceFile(const QString& path, const QString& tempPath, const QByteArray& data);
 
 // Reads the whole file. notFound is set when it does not exist. spare: bytes of capacity

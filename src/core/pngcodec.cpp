@@ -3,6 +3,7 @@
 #include <spng.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -15,7 +16,18 @@ Error pngError(const char* what, int code) {
 
 }  // namespace
 
-Result<RgbaImage> decodePng(const QByteArray& png, bool rgbWhenOpaque) {
+namespace {
+
+Error tooLarge(const spng_ihdr& ihdr) {
+  return Error(
+      QStringLiteral("png decode: image of %1 × %2 pixels is too large").arg(ihdr.width).arg(ihdr.height));
+}
+
+}  // namespace
+
+Error decodePngRows(const QByteArray& png, bool rgbWhenOpaque,
+                    const std::function<Error(const PngRowFormat&)>& start,
+                    const std::function<void(const std::uint8_t* row)>& row) {
   Ctx ctx(spng_ctx_new(0), spng_ctx_free);
   if (!ctx) return Error(QStringLiteral("png decode: out of memory"));
   spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
@@ -25,10 +37,11 @@ Result<RgbaImage> decodePng(const QByteArray& png, bool rgbWhenOpaque) {
     return pngError("decode", e);
   spng_ihdr ihdr{};
   if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return pngError("decode", e);
-  if (std::uint64_t(ihdr.width) * ihdr.height > kMaxImagePixels || ihdr.width > kMaxImageSide ||
+  const std::uint64_t pixels = std::uint64_t(ihdr.width) * ihdr.height;
+  const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+  if (pixels > (interlaced ? kMaxImagePixels : kMaxStreamedPixels) || ihdr.width > kMaxImageSide ||
       ihdr.height > kMaxImageSide)
-    return Error(
-        QStringLiteral("png decode: image of %1 × %2 pixels is too large").arg(ihdr.width).arg(ihdr.height));
+    return tooLarge(ihdr);
 
   bool opaque = false;
   if (rgbWhenOpaque && ihdr.color_type != SPNG_COLOR_TYPE_GRAYSCALE_ALPHA &&
@@ -38,17 +51,52 @@ Result<RgbaImage> decodePng(const QByteArray& png, bool rgbWhenOpaque) {
     if (e != 0 && e != SPNG_ECHUNKAVAIL) return pngError("decode", e);
     opaque = e == SPNG_ECHUNKAVAIL;
   }
-  const int format = opaque ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
+  const PngRowFormat format{ihdr.width, ihdr.height, opaque ? 3 : 4};
+  if (Error e = start(format)) return e;
+
+  const int fmt = opaque ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
+  const int flags = opaque ? 0 : SPNG_DECODE_TRNS;
   size_t size = 0;
-  if (int e = spng_decoded_image_size(ctx.get(), format, &size)) return pngError("decode", e);
-  RgbaImage image;
-  image.width = ihdr.width;
-  image.height = ihdr.height;
-  image.channels = opaque ? 3 : 4;
-  image.pixels.reset(new (std::nothrow) std::uint8_t[size]);
-  if (!image.pixels) return Error(QStringLiteral("png decode: out of memory"));
-  if (int e = spng_decode_image(ctx.get(), image.pixels.get(), size, format, opaque ? 0 : SPNG_DECODE_TRNS))
+  if (int e = spng_decoded_image_size(ctx.get(), fmt, &size)) return pngError("decode", e);
+  const size_t rowBytes = size / ihdr.height;
+  if (interlaced) {
+    std::unique_ptr<std::uint8_t[]> whole(new (std::nothrow) std::uint8_t[size]);
+    if (!whole) return Error(QStringLiteral("png decode: out of memory"));
+    if (int e = spng_decode_image(ctx.get(), whole.get(), size, fmt, flags)) return pngError("decode", e);
+    for (std::uint32_t y = 0; y < ihdr.height; ++y) row(whole.get() + y * rowBytes);
+    return {};
+  }
+  std::unique_ptr<std::uint8_t[]> line(new (std::nothrow) std::uint8_t[rowBytes]);
+  if (!line) return Error(QStringLiteral("png decode: out of memory"));
+  if (int e = spng_decode_image(ctx.get(), nullptr, 0, fmt, flags | SPNG_DECODE_PROGRESSIVE))
     return pngError("decode", e);
+  for (std::uint32_t y = 0; y < ihdr.height; ++y) {
+    const int e = spng_decode_row(ctx.get(), line.get(), rowBytes);
+    if (e != 0 && !(e == SPNG_EOI && y + 1 == ihdr.height)) return pngError("decode", e);
+    row(line.get());
+  }
+  return {};
+}
+
+Result<RgbaImage> decodePng(const QByteArray& png, bool rgbWhenOpaque) {
+  RgbaImage image;
+  size_t rowBytes = 0, y = 0;
+  const Error e = decodePngRows(
+      png, rgbWhenOpaque,
+      [&](const PngRowFormat& format) {
+        if (std::uint64_t(format.width) * format.height > kMaxImagePixels)
+          return Error(QStringLiteral("png decode: image of %1 × %2 pixels is too large")
+                           .arg(format.width)
+                           .arg(format.height));
+        image.width = format.width;
+        image.height = format.height;
+        image.channels = format.channels;
+        rowBytes = size_t(format.width) * size_t(format.channels);
+        image.pixels.reset(new (std::nothrow) std::uint8_t[rowBytes * format.height]);
+        return image.pixels ? Error() : Error(QStringLiteral("png decode: out of memory"));
+      },
+      [&](const std::uint8_t* row) { std::memcpy(image.pixels.get() + rowBytes * y++, row, rowBytes); });
+  if (e) return e;
   return image;
 }
 

@@ -33,10 +33,14 @@ SettingsStore::SettingsStore(QString path) : path(std::move(path)) {}
 
 SettingsStorePtr SettingsStore::OpenSettings(const QString& path) {
   SettingsStorePtr store(new SettingsStore(path));
-  Result<QByteArray> data = files::readFile(path);
+  bool missing = false;
+  Result<QByteArray> data = files::readFile(path, &missing);
   if (data.ok()) {
     if (Error e = decodeSettings(data.value(), store->s))
       vlog::line(QStringLiteral("vellumbox: settings unreadable: %1").arg(e.message()));
+  } else if (!missing) {
+    // There but unreadable (a folder, no permission): the defaults, and the reason why.
+    vlog::line(QStringLiteral("vellumbox: settings unreadable: %1").arg(data.error().message()));
   }
   repair(store->s);
   return store;

@@ -1,5 +1,6 @@
 #include "core/store.h"
 
+#include "core/damagedindex.h"
 #include "core/files.h"
 #include "core/itemsjson.h"
 #include "core/log.h"
@@ -15,11 +16,15 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace std::chrono;
 
 namespace {
 constexpr auto kSaveDelay = milliseconds(400);
+constexpr auto kMaxSaveDelay = seconds(2);
+// Saves held back while a damaged index cannot be kept aside, before saving over it.
+constexpr int kKeepAttempts = 3;
 constexpr qint64 kDefaultLimit = 500;
 constexpr qint64 kMinLimit = 10;
 const QString kIndex = QStringLiteral("items.json");
@@ -35,16 +40,24 @@ struct Store::Private {
   std::optional<QList<ItemPtr>> items = QList<ItemPtr>();  // absent after a clear
   qint64 limit = kDefaultLimit;
   qint64 expireSeconds = 0;  // 0: never
-  // The pending save: due time, watched by the save thread.
+  // The pending save, watched by the save thread: due 400 ms after the last change, and
+  // never later than 2 s after the first change it has not written.
   bool savePending = false;
   steady_clock::time_point saveDue;
+  steady_clock::time_point firstUnsaved;
   bool stopping = false;
   std::condition_variable saveCv;
+  // Items removed from the list whose files wait for a save that no longer names them:
+  // until it is on disk, "items.json" still does, and a crash must not find them gone.
+  QList<ItemPtr> unsavedRemovals;
+  // A clear whose save failed: clean the folders after the next save that succeeds.
+  bool cleanAfterSave = false;
 
-  // Serialises whole saves, so two never write the temporary file at once. Never taken
-  // while mu is held.
+  // Serialises whole saves, so two never write the temporary file at once. Taken before
+  // mu, never while it is held, and never held while fsMu is taken.
   std::mutex flushMu;
-  bool damaged = false;  // "items.json" is undecodable: move it aside at the first save
+  bool damaged = false;  // "items.json" is undecodable: keep it aside at the first save
+  int keepFailures = 0;  // saves held back because it could not be kept aside
   std::thread saver;
 
   QString indexPath() const { return dir + u'/' + kIndex; }
@@ -69,17 +82,21 @@ void moveToFront(QList<ItemPtr>& items, qsizetype i, ItemPtr copy) {
   }
 }
 
-void cleanDir(const QString& folder, const QSet<QString>& keep) {
-  QDir dir(folder);
-  if (!dir.exists()) return;
+// The files of folder that are not in keep (sub-folders are never touched).
+QSet<QString> unnamedFiles(const QString& folder, const QSet<QString>& keep) {
+  QSet<QString> found;
   const QFileInfoList entries =
-      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries) {
-    if (entry.isDir()) continue;
-    if (keep.contains(entry.fileName())) continue;
-    QFile file(entry.filePath());
+      QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries)
+    if (!entry.isDir() && !keep.contains(entry.fileName())) found.insert(entry.fileName());
+  return found;
+}
+
+void cleanDir(const QString& folder, const QSet<QString>& orphans) {
+  for (const QString& name : orphans) {
+    QFile file(folder + u'/' + name);
     if (!file.remove())
-      vlog::line(QStringLiteral("vellumbox: remove orphan %1: %2").arg(entry.fileName(), file.errorString()));
+      vlog::line(QStringLiteral("vellumbox: remove orphan %1: %2").arg(name, file.errorString()));
   }
 }
 
@@ -117,9 +134,13 @@ Result<StorePtr> Store::OpenStore(const QString& dir) {
     if (decoded.ok()) {
       d.items = std::move(decoded).value();
     } else {
+      const QString keptAs = damagedindex::nextName(d.indexPath());
       vlog::line(
-          QStringLiteral("vellumbox: history unreadable, starting afresh: %1; keeping it as %2.damaged")
-              .arg(decoded.error().message(), kIndex));
+          QStringLiteral("vellumbox: history unreadable, starting afresh: %1; keeping it as %2")
+              .arg(decoded.error().message(),
+                   keptAs.isEmpty()
+                       ? QStringLiteral("nothing, %1 copies are kept already").arg(damagedindex::kMaxCopies)
+                       : QFileInfo(keptAs).fileName()));
       d.damaged = true;
       clean = false;  // the lost items' files stay on disk
     }
@@ -177,9 +198,8 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
     lock.lock();
     QList<ItemPtr>& list = d->items ? *d->items : d->items.emplace();
     list.prepend(std::move(stored));
-    const QList<ItemPtr> removed = pruneLocked(d->clock());
+    removeFilesAfterSaveLocked(pruneLocked(d->clock()));
     lock.unlock();
-    removeFilesLocked(removed);
     fsLock.unlock();
   } else {
     auto copy = std::make_shared<Item>(*items[found]);
@@ -210,15 +230,13 @@ void Store::Touch(const QString& id) {
 }
 
 bool Store::Delete(const QString& id) {
-  ItemPtr removed;
   {
     std::lock_guard lock(d->mu);
     if (!d->items) return false;
     const std::optional<qsizetype> i = indexOfId(*d->items, id);
     if (!i) return false;
-    removed = d->items->takeAt(*i);
+    removeFilesAfterSaveLocked({d->items->takeAt(*i)});
   }
-  removeFiles({removed});
   changed();
   return true;
 }
@@ -226,16 +244,27 @@ bool Store::Delete(const QString& id) {
 void Store::Clear() {
   {
     std::lock_guard fsLock(d->fsMu);
-    QList<ItemPtr> removed;
     {
       std::lock_guard lock(d->mu);
-      if (d->items) removed = std::move(*d->items);
+      if (d->items) removeFilesAfterSaveLocked(*d->items);
       d->items.reset();
+      // Saved now rather than later: a crash in the next moments must not bring the
+      // cleared history back.
+      d->savePending = false;
     }
-    removeFilesLocked(removed);
-    cleanOrphansLocked();
+    QList<ItemPtr> removable;
+    if (flush(&removable)) {
+      removeFilesLocked(removable);
+      cleanOrphansLocked();
+    } else {
+      {
+        std::lock_guard lock(d->mu);
+        d->cleanAfterSave = true;
+      }
+      scheduleSave();
+    }
   }
-  changed();
+  announce();
 }
 
 void Store::SetLimit(qint64 n) {
@@ -244,8 +273,9 @@ void Store::SetLimit(qint64 n) {
     std::lock_guard lock(d->mu);
     d->limit = n < kMinLimit ? kMinLimit : n;
     removed = pruneLocked(d->clock());
+    removeFilesAfterSaveLocked(removed);
   }
-  afterPrune(removed);
+  if (!removed.isEmpty()) changed();
 }
 
 void Store::SetExpireDays(qint64 days) {
@@ -261,8 +291,9 @@ void Store::SetExpireDays(qint64 days) {
     else
       d->expireSeconds = days * kDay;
     removed = pruneLocked(d->clock());
+    removeFilesAfterSaveLocked(removed);
   }
-  afterPrune(removed);
+  if (!removed.isEmpty()) changed();
 }
 
 void Store::Prune() {
@@ -270,14 +301,9 @@ void Store::Prune() {
   {
     std::lock_guard lock(d->mu);
     removed = pruneLocked(d->clock());
+    removeFilesAfterSaveLocked(removed);
   }
-  afterPrune(removed);
-}
-
-void Store::afterPrune(const QList<ItemPtr>& removed) {
-  if (removed.isEmpty()) return;
-  removeFiles(removed);
-  changed();
+  if (!removed.isEmpty()) changed();
 }
 
 QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
@@ -297,6 +323,11 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
     items.resize(d->limit);
   }
   return removed;
+}
+
+void Store::removeFilesAfterSaveLocked(const QList<ItemPtr>& removed) {
+  for (const ItemPtr& item : removed)
+    if (!item->Image.isEmpty()) d->unsavedRemovals.append(item);
 }
 
 // ---- reading ----
@@ -323,12 +354,25 @@ qsizetype Store::Len() const {
 // ---- saving ----
 
 void Store::changed() {
+  scheduleSave();
+  announce();
+}
+
+void Store::scheduleSave() {
   {
     std::lock_guard lock(d->mu);
-    d->savePending = true;
-    d->saveDue = steady_clock::now() + kSaveDelay;
+    const auto now = steady_clock::now();
+    if (!d->savePending) {
+      d->savePending = true;
+      d->firstUnsaved = now;
+    }
+    // A steady stream of changes still reaches the disk every 2 s.
+    d->saveDue = std::min(now + kSaveDelay, d->firstUnsaved + kMaxSaveDelay);
   }
   d->saveCv.notify_all();
+}
+
+void Store::announce() {
   if (d->onChange) d->onChange();
 }
 
@@ -342,7 +386,7 @@ void Store::saveLoop() {
     } else {
       d->savePending = false;
       lock.unlock();
-      flush();
+      saveAndRemove();
       lock.lock();
     }
   }
@@ -356,7 +400,7 @@ void Store::Close() {
     d->savePending = false;
   }
   if (pending) {
-    flush();
+    saveAndRemove();
   } else {
     // A save already under way on the save thread finishes before Close returns, so the
     // file is final when the program exits.
@@ -364,29 +408,63 @@ void Store::Close() {
   }
 }
 
-void Store::flush() {
+void Store::saveAndRemove() {
+  QList<ItemPtr> removable;
+  bool clean = false;
+  if (!flush(&removable, &clean)) return;
+  std::lock_guard fsLock(d->fsMu);
+  removeFilesLocked(removable);
+  if (clean) cleanOrphansLocked();
+}
+
+bool Store::flush(QList<ItemPtr>* removable, bool* clean) {
   std::lock_guard flushLock(d->flushMu);
   QByteArray bytes;
+  QList<ItemPtr> removed;
+  bool cleanAfter = false;
   {
     std::lock_guard lock(d->mu);
     bytes = itemsjson::encode(d->items);
+    // Everything removed so far is missing from these bytes.
+    removed = std::exchange(d->unsavedRemovals, {});
+    cleanAfter = std::exchange(d->cleanAfterSave, false);
   }
+  if (writeIndex(bytes)) {
+    *removable = std::move(removed);
+    if (clean) *clean = cleanAfter;
+    return true;
+  }
+  std::lock_guard lock(d->mu);
+  d->unsavedRemovals = removed + d->unsavedRemovals;
+  d->cleanAfterSave = d->cleanAfterSave || cleanAfter;
+  return false;
+}
+
+bool Store::writeIndex(const QByteArray& bytes) {
   const QString path = d->indexPath();
   const QString temp = path + QStringLiteral(".tmp");
   if (Error e = files::writeFileSynced(temp, bytes)) {
     vlog::line(QStringLiteral("vellumbox: save: %1").arg(e.message()));
-    return;
+    return false;
   }
   if (d->damaged) {
-    // Keep the undecodable file for the user instead of overwriting it.
-    if (Error e = files::renameOver(path, path + QStringLiteral(".damaged"))) {
-      vlog::line(QStringLiteral("vellumbox: save: %1").arg(e.message()));
-      return;
+    // Keep the undecodable file for the user instead of writing over it; when that keeps
+    // failing, saving the history matters more.
+    if (Error e = damagedindex::keep(path)) {
+      if (++d->keepFailures < kKeepAttempts) {
+        vlog::line(QStringLiteral("vellumbox: save: %1").arg(e.message()));
+        QFile::remove(temp);
+        return false;
+      }
+      vlog::line(QStringLiteral("vellumbox: save: %1; saving over it").arg(e.message()));
     }
     d->damaged = false;
   }
-  if (Error e = files::renameOver(temp, path))
+  if (Error e = files::renameOver(temp, path)) {
     vlog::line(QStringLiteral("vellumbox: save: %1").arg(e.message()));
+    return false;
+  }
+  return true;
 }
 
 // ---- files ----
@@ -401,6 +479,8 @@ void Store::cleanOrphansLocked() {
   {
     std::lock_guard lock(d->mu);
     if (d->items) items = *d->items;
+    // Files still waiting for their removal are named by the index on disk.
+    for (const ItemPtr& item : std::as_const(d->unsavedRemovals)) items.append(item);
   }
   QSet<QString> images, icons;
   for (const ItemPtr& item : items) {
@@ -410,13 +490,18 @@ void Store::cleanOrphansLocked() {
     }
     if (!item->Source.Icon.isEmpty()) icons.insert(item->Source.Icon);
   }
-  cleanDir(d->folder(QStringLiteral("images")), images);
-  cleanDir(d->folder(QStringLiteral("icons")), icons);
-}
-
-void Store::removeFiles(const QList<ItemPtr>& items) {
-  std::lock_guard fsLock(d->fsMu);
-  removeFilesLocked(items);
+  const QString imagesDir = d->folder(QStringLiteral("images")),
+                iconsDir = d->folder(QStringLiteral("icons"));
+  QSet<QString> imageOrphans = unnamedFiles(imagesDir, images);
+  QSet<QString> iconOrphans = unnamedFiles(iconsDir, icons);
+  // What the items of a kept damaged index named stays, for whoever recovers it.
+  const QStringList copies = damagedindex::copies(d->indexPath());
+  if (!copies.isEmpty()) {
+    imageOrphans -= damagedindex::namedIn(copies, imageOrphans);
+    iconOrphans -= damagedindex::namedIn(copies, iconOrphans);
+  }
+  cleanDir(imagesDir, imageOrphans);
+  cleanDir(iconsDir, iconOrphans);
 }
 
 void Store::removeFilesLocked(const QList<ItemPtr>& items) {

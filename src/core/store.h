@@ -1,6 +1,8 @@
 #pragma once
 // The history: an ordered list of immutable items, their image and icon files, and
-// "items.json", saved 400 ms after the last change.
+// "items.json", saved 400 ms after the last change (and at most 2 s after the first
+// unsaved one). A removed item's files are deleted only once a save that no longer names
+// it is on disk, so a crash never leaves an index naming files that are gone.
 //
 // Locks: fsMu (the files in "images" and "icons"; held through a whole Add or Clear)
 // before mu (the list, limit, expiry and pending save). No file is written while mu is held.
@@ -34,6 +36,8 @@ public:
   Error Add(Item item, const QByteArray& imageBytes = {});
   void Touch(const QString& id);
   bool Delete(const QString& id);
+  // Returns once the emptied history is on disk (unless that save fails; then it is
+  // retried like any other).
   void Clear();
 
   QList<ItemPtr> Search(const QString& query) const;
@@ -55,14 +59,23 @@ public:
 
 private:
   explicit Store(QString dir);
+  // A change: schedules the save and calls the callback.
   void changed();
-  void flush();
+  void scheduleSave();
+  void announce();
   void saveLoop();
+  // Saves, then deletes the files of the items that save no longer names.
+  void saveAndRemove();
+  // Writes "items.json" as the list stands. On success the items removed before it was
+  // encoded are handed back, their files now safe to delete, and clean says whether a
+  // cleared history still awaits its orphan cleaning; on failure they wait for the next.
+  bool flush(QList<ItemPtr>* removable, bool* clean = nullptr);
+  bool writeIndex(const QByteArray& bytes);
   QList<ItemPtr> pruneLocked(const Timestamp& now);
-  void afterPrune(const QList<ItemPtr>& removed);
+  // Queues the files of removed items for deletion after the next save; mu held.
+  void removeFilesAfterSaveLocked(const QList<ItemPtr>& removed);
   void cleanOrphans();
   void cleanOrphansLocked();
-  void removeFiles(const QList<ItemPtr>& items);
   void removeFilesLocked(const QList<ItemPtr>& items);
 
   struct Private;

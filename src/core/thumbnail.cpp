@@ -2,10 +2,10 @@
 
 #include "core/files.h"
 #include "core/pngcodec.h"
-#include "core/resize.h"
+#include "core/rowscaler.h"
 
 #include <algorithm>
-#include <new>
+#include <optional>
 
 namespace {
 constexpr qint64 kSide = 720;
@@ -19,36 +19,33 @@ QSize thumbnailSize(qint64 width, qint64 height) {
   return QSize(int(w), int(h));
 }
 
-Error writeThumbnail(const QString& destination, const QByteArray& png) {
-  // An opaque image is scaled without its alpha, which would be 255 throughout: a quarter
-  // less to decode into and to filter, the same pixels within rounding.
-  Result<RgbaImage> decoded = decodePng(png, true);
-  if (!decoded.ok()) return decoded.error();
-  const RgbaImage& image = decoded.value();
-  const QSize size = thumbnailSize(image.width, image.height);
-  if (size.width() == qint64(image.width) && size.height() == qint64(image.height))
-    return files::writeFile(destination, png);
+Result<QByteArray> thumbnailBytes(const QByteArray& png) {
+  // Rows are scaled as they are decoded, so memory is the preview plus a few rows however
+  // large the image claims to be. An opaque image is scaled without its alpha, which would
+  // be 255 throughout.
+  std::optional<RowScaler> scaler;
+  bool unchanged = false;
+  const Error decoded = decodePngRows(
+      png, true,
+      [&](const PngRowFormat& format) {
+        const QSize size = thumbnailSize(format.width, format.height);
+        unchanged = size.width() == qint64(format.width) && size.height() == qint64(format.height);
+        if (unchanged) return Error();  // decoded only to check it
+        scaler.emplace(int(format.width), int(format.height), size.width(), size.height(), format.channels);
+        return scaler->ok() ? Error() : Error(QStringLiteral("thumbnail: out of memory"));
+      },
+      [&](const std::uint8_t* row) {
+        if (scaler) scaler->addRow(row);
+      });
+  if (decoded) return decoded;
+  if (unchanged) return png;
+  return encodePng(scaler->pixels(), std::uint32_t(scaler->width()), std::uint32_t(scaler->height()));
+}
 
-  const size_t pixels = size_t(size.width()) * size.height();
-  std::unique_ptr<std::uint8_t[]> out(new (std::nothrow) std::uint8_t[pixels * 4]);
-  if (!out) return Error(QStringLiteral("thumbnail: out of memory"));
-  const bool scaled = image.channels == 3
-                          ? resizeRgb(image.pixels.get(), int(image.width), int(image.height), out.get(),
-                                      size.width(), size.height())
-                          : resizeRgba(image.pixels.get(), int(image.width), int(image.height), out.get(),
-                                       size.width(), size.height());
-  if (!scaled) return Error(QStringLiteral("thumbnail: cannot scale the image"));
-  if (image.channels == 3) {
-    // Spread RGB to RGBA in place, from the end, so nothing is overwritten before it is read.
-    std::uint8_t* p = out.get();
-    for (size_t i = pixels; i-- > 0;) {
-      p[i * 4 + 3] = 255;
-      p[i * 4 + 2] = p[i * 3 + 2];
-      p[i * 4 + 1] = p[i * 3 + 1];
-      p[i * 4 + 0] = p[i * 3 + 0];
-    }
-  }
-  Result<QByteArray> encoded = encodePng(out.get(), uint32_t(size.width()), uint32_t(size.height()));
-  if (!encoded.ok()) return encoded.error();
-  return files::writeFile(destination, encoded.value());
+Error writeThumbnail(const QString& destination, const QByteArray& png) {
+  Result<QByteArray> bytes = thumbnailBytes(png);
+  if (!bytes.ok()) return bytes.error();
+  // Through a temporary file and a rename: a full disk must not leave a cut preview under
+  // the item's own name.
+  return files::replaceFile(destination, destination + QStringLiteral(".tmp"), bytes.value());
 }

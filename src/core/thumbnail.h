@@ -11,6 +11,9 @@
 // else scaled so the longer side becomes 720 (719 where the product falls just short).
 QSize thumbnailSize(qint64 width, qint64 height);
 
-// Decodes png; writes it unchanged when it is small enough, else a Catmull-Rom scaled
-// copy encoded at the fastest level. Mode 0600.
+// The preview's bytes: png itself when it is small enough (once it decodes), else a
+// Catmull-Rom scaled copy encoded at the fastest level.
+Result<QByteArray> thumbnailBytes(const QByteArray& png);
+
+// Writes thumbnailBytes to destination (mode 0600) through a temporary file and a rename.
 Error writeThumbnail(const QString& destination, const QByteArray& png);

@@ -119,7 +119,26 @@ std::string setOpenAtLogin(const std::string& appId, const std::string& exePath,
 
 // --- Panel window ---------------------------------------------------------------------
 // Asks the compositor for the translucent backdrop and rounded corners; true when the
-// backdrop is active.
+// backdrop is active. Windows only: X11 has no backdrop to ask for.
 bool applyBackdrop(WindowHandle window);
+
+// X11: asks the window manager to leave a window out of taskbars and pagers. Call it while
+// the window is unmapped (the manager drops the states of a withdrawn window).
+void skipTaskbarAndPager(WindowHandle window);
+
+// X11: whether a compositing manager runs (the _NET_WM_CM_S0 selection has an owner), so
+// that a window's alpha channel shows on screen.
+bool compositorActive();
+
+// X11: the work area of the monitor at monitor (root window pixels): the monitor less what
+// the docks reserve along its edges (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT).
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+PixelRect workArea(const PixelRect& monitor);
 
 }  // namespace sys

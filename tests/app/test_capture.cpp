@@ -127,6 +127,18 @@ private slots:
                                                           {},
                                                           {}}
                                                  << kind::Link << "https://example.com/";
+    // Files are local files by an absolute path: anything else is no file list.
+    const QList<QUrl> local = {QUrl(QStringLiteral("file://localhost/tmp/a")),
+                               QUrl(QStringLiteral("file:///tmp/b"))};
+    QTest::newRow("localhost and no host")
+        << Offer{local, {}, QStringLiteral("t"), true, {}, {}, {}} << kind::Files << "/tmp/a\n/tmp/b";
+    const QList<QUrl> notFiles = {QUrl(QStringLiteral("file://server/share/a")),
+                                  QUrl(QStringLiteral("file:rel/b")), QUrl::fromEncoded("file:///tmp/a%00b")};
+    for (const QUrl& url : notFiles)
+      QTest::newRow(qPrintable(QStringLiteral("not a file: %1").arg(url.toString())))
+          << Offer{{url}, {}, QStringLiteral("t"), true, {}, {}, {}} << kind::Text << "t";
+    QTest::newRow("gnome list with a remote host")
+        << Offer{{}, "copy\nfile://server/x\n", QStringLiteral("t"), true, {}, {}, {}} << kind::Text << "t";
     QTest::newRow("text and image") << Offer{{}, {}, QStringLiteral(" #fff "), true, {}, png, {}}
                                     << kind::Color << " #fff ";
     QTest::newRow("blank text and image")

@@ -97,8 +97,9 @@ private slots:
 
   void iconFileNameIsSha1Prefix() { QCOMPARE(iconFileName(QStringLiteral("/usr/bin/xterm")), kXtermIcon); }
 
-  // The first copy asks the shell once and keeps the icon; the second reads neither the
-  // disk (the file is gone) nor the shell.
+  // The first copy asks the shell once and keeps the icon; the second asks nothing. Once
+  // the file is gone (a clear deletes every icon), the next copy makes it again, so no
+  // item is left naming an icon that is not there.
   void decorateCachesForTheRun() {
     Fixture f;
     const SourceApp first = f.decorator.decorate(xterm());
@@ -115,13 +116,17 @@ private slots:
     QCOMPARE(file.readAll(), f.answer);
     file.close();
 
-    QVERIFY(QFile::remove(f.icon(kXtermIcon)));
     SourceApp again = sourceAppOf(QStringLiteral("/usr/bin/XTERM"), QStringLiteral("XTerm"));  // same ID
     again = f.decorator.decorate(again);
     QCOMPARE(again.Icon, kXtermIcon);
     QCOMPARE(again.Color, QStringLiteral("#ec1313"));
     QCOMPARE(f.calls.load(), 1);
-    QVERIFY(!QFile::exists(f.icon(kXtermIcon)));
+
+    QVERIFY(QFile::remove(f.icon(kXtermIcon)));
+    const SourceApp afterClear = f.decorator.decorate(xterm());
+    QCOMPARE(afterClear.Icon, kXtermIcon);
+    QCOMPARE(f.calls.load(), 2);
+    QVERIFY(QFile::exists(f.icon(kXtermIcon)));
   }
 
   // A look-up that found nothing is not retried in the same run, not even once an icon

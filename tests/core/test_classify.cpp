@@ -33,6 +33,11 @@ private slots:
     QTest::newRow("tab inside") << "https://example.com/\tx" << kind::Text;
     QTest::newRow("two lines") << "https://example.com/\nhttps://example.org/" << kind::Text;
     QTest::newRow("plain") << "hello world" << kind::Text;
+    QTest::newRow("malformed percent escape") << "https://example.com/%zz" << kind::Text;
+    QTest::newRow("control character") << QStringLiteral("https://example.com/a\u0001b") << kind::Text;
+    QTest::newRow("delete character") << QStringLiteral("https://example.com/\u007f") << kind::Text;
+    QTest::newRow("well-formed escape") << "https://example.com/a%20b" << kind::Link;
+    QTest::newRow("international address") << QStringLiteral("https://例え.jp/パス") << kind::Link;
   }
   void kinds() {
     QFETCH(QString, text);

@@ -213,6 +213,30 @@ private slots:
     QCOMPARE(QFile::exists(path), !content.isNull());
   }
 
+  // A file that is there but cannot be read is logged like a damaged one; only a missing
+  // file is silent.
+  void unreadableFileIsLogged_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("no read permission") << "mode 000";
+  }
+  void unreadableFileIsLogged() {
+    QFETCH(QString, what);
+    if (what == u"folder") {
+      QVERIFY(QDir().mkdir(m_path));
+    } else {
+      writeAll(m_path, R"({"placement":"left"})");
+      QVERIFY(QFile::setPermissions(m_path, {}));
+      if (QFile probe(m_path); probe.open(QIODevice::ReadOnly)) QSKIP("this user reads any file");
+    }
+    LogCapture log;
+    SettingsStorePtr store = SettingsStore::OpenSettings(m_path);
+    const QStringList lines = log.lines();
+    QCOMPARE(store->Get(), defaults());
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(u"vellumbox: settings unreadable: "), qPrintable(lines[0]));
+  }
+
   // The first change writes the whole file, whatever was there before.
   void writesDefaultFile_data() {
     QTest::addColumn<QByteArray>("content");

@@ -143,6 +143,7 @@ private slots:
     QCOMPARE(m_store->Len(), kept);
     QCOMPARE(m_changes, 1);
     QCOMPARE(m_store->Search({}).first()->Text, "14");
+    m_store->Close();
     QVERIFY(!QFile::exists(m_store->imagePath(oldest.ID + ".png")));
     QVERIFY(!QFile::exists(m_store->thumbPath(oldest)));
     // The limit holds for later additions too.
@@ -204,26 +205,73 @@ private slots:
     QCOMPARE(m_changes, 0);
   }
 
-  void deleteRemovesFiles() {
+  // A removed item's files go only once a save that no longer names it is on disk: until
+  // then "items.json" still lists it, and a crash must not find its files gone.
+  void removedFilesGoAfterTheSave_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Delete") << "delete";
+    QTest::newRow("the limit") << "limit";
+    QTest::newRow("expiry") << "expiry";
+  }
+  void removedFilesGoAfterTheSave() {
+    QFETCH(QString, how);
     const QByteArray png = testpng::make(800, 10);
-    const Item image = imageItem(png);
+    Item image = imageItem(png);
+    image.Created = Timestamp::now() - hours(48);
     QVERIFY(!m_store->Add(image, png));
-    QVERIFY(!m_store->Add(textItem(QStringLiteral("b"))));
+    for (int i = 0; i < 10; ++i) QVERIFY(!m_store->Add(textItem(QStringLiteral("t%1").arg(i))));
+    m_store->Close();
     const ItemPtr stored = m_store->Get(image.ID);
-    QVERIFY(QFile::exists(m_store->thumbPath(*stored)));
-    QVERIFY(m_store->Delete(image.ID));
-    QCOMPARE(m_store->Len(), 1);
-    QVERIFY(!QFile::exists(m_store->imagePath(stored->Image)));
-    QVERIFY(!QFile::exists(m_store->thumbPath(*stored)));
-    QCOMPARE(m_changes, 3);
+    const QStringList paths{m_store->imagePath(stored->Image), m_store->thumbPath(*stored)};
+    for (const QString& path : paths) QVERIFY(QFile::exists(path));
+    m_changes = 0;
+    if (how == u"delete")
+      QVERIFY(m_store->Delete(image.ID));
+    else if (how == u"limit")
+      m_store->SetLimit(10);
+    else
+      m_store->SetExpireDays(1);
+    QVERIFY(!m_store->Get(image.ID));
+    QCOMPARE(m_changes, 1);
+    for (const QString& path : paths) QVERIFY2(QFile::exists(path), qPrintable(path));
+    m_store->Close();
+    for (const QString& path : paths) QVERIFY2(!QFile::exists(path), qPrintable(path));
   }
 
+  // An addition over the limit waits for the save the same way, and a save that fails
+  // keeps the files for the one that succeeds.
+  void prunedByAddAfterAFailedSave() {
+    m_store->SetLimit(10);
+    const QByteArray png = testpng::make(3, 3);
+    const Item image = imageItem(png);
+    QVERIFY(!m_store->Add(image, png));
+    for (int i = 0; i < 9; ++i) QVERIFY(!m_store->Add(textItem(QStringLiteral("t%1").arg(i))));
+    m_store->Close();
+    const QString path = m_store->imagePath(m_store->Get(image.ID)->Image);
+    const QString index = m_dir->filePath(QStringLiteral("items.json"));
+    QVERIFY(QDir().mkpath(index + ".tmp"));  // the next save fails
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("pushes the image out"))));
+    QVERIFY(!m_store->Get(image.ID));
+    {
+      LogCapture log;
+      m_store->Close();
+    }
+    QVERIFY(QFile::exists(path));
+    QVERIFY(QDir(index + ".tmp").removeRecursively());
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("one more"))));
+    m_store->Close();
+    QVERIFY(!QFile::exists(path));
+  }
+
+  // Clear returns with the emptied index on disk, so a crash right after cannot bring the
+  // history back, and only then are the files gone.
   void clearRemovesEverything() {
     const QByteArray png = testpng::make(2, 2);
     QVERIFY(!m_store->Add(imageItem(png), png));
     touchFile(m_store->iconPath("0123456789abcdef.png"));
     m_changes = 0;
     m_store->Clear();
+    QCOMPARE(readAll(m_dir->filePath(QStringLiteral("items.json"))), QByteArray("null"));
     QCOMPARE(m_store->Len(), 0);
     QCOMPARE(m_changes, 1);
     QVERIFY(QDir(m_dir->filePath("images")).isEmpty());

@@ -78,6 +78,34 @@ private slots:
 #endif
   }
 
+  // A steady stream of changes, each within 400 ms of the last, still saves every 2 s.
+  void streamSavesEveryTwoSeconds() {
+#ifdef _WIN32
+    QSKIP("saves are told apart by inode");
+#else
+    StorePtr store = open(m_dir->path());
+    QElapsedTimer timer;
+    timer.start();
+    QList<qint64> saves;
+    ino_t last = inodeOf(index());
+    for (int i = 0; timer.elapsed() < 4500; ++i) {
+      QVERIFY(!store->Add(textItem(QStringLiteral("copy %1").arg(i))));
+      const qint64 until = timer.elapsed() + 55;
+      while (timer.elapsed() < until) {
+        if (const ino_t now = inodeOf(index()); now != last) {
+          saves += timer.elapsed();
+          last = now;
+        }
+        QThread::msleep(2);
+      }
+    }
+    QVERIFY2(saves.size() >= 2, qPrintable(QString::number(saves.size())));
+    QVERIFY2(saves[0] >= 1900 && saves[0] < 2600, qPrintable(QString::number(saves[0])));
+    QVERIFY2(saves[1] - saves[0] >= 1900 && saves[1] - saves[0] < 2600,
+             qPrintable(QString::number(saves[1] - saves[0])));
+#endif
+  }
+
   // Changes that are not announced do not save either.
   void noChangeNoSave() {
     StorePtr store = open(m_dir->path());
@@ -214,35 +242,84 @@ private slots:
   }
 
   // An undecodable index: logged, empty history, files kept; the first save moves it
-  // aside (replacing an older copy) instead of destroying it.
+  // aside to the next free name, never over an older copy, and later starts keep the
+  // files that any kept copy names, even one that does not parse.
   void damagedIndexIsKept() {
-    const QByteArray damaged = R"([{"id":"keep","image":"keep.png","width":"wide"}])";
-    touchFile(index(), damaged);
-    touchFile(m_dir->filePath("items.json.damaged"), "older");
-    QVERIFY(QDir().mkpath(m_dir->filePath("images")));
-    touchFile(m_dir->filePath("images/keep.png"));
-    StorePtr store;
-    {
+    const QByteArray first =
+        R"([{"id":"20260304T081502-aaaaaaaaaaaa","image":"20260304T081502-aaaaaaaaaaaa.png","width":"wide"}])";
+    // Cut short: it names its item only by its ID.
+    const QByteArray second = "[{\"id\":\"20260305T081502-bbbbbbbbbbbb\",\"kind\":\"image\",\"image\":\"2026";
+    const QString images = m_dir->filePath("images");
+    QVERIFY(QDir().mkpath(images));
+    for (const char* name : {"20260304T081502-aaaaaaaaaaaa.png", "20260304T081502-aaaaaaaaaaaa.thumb.png",
+                             "20260305T081502-bbbbbbbbbbbb.thumb.png", "stray.png"})
+      touchFile(images + "/" + name);
+    const QByteArray* damaged[] = {&first, &second};
+    for (int start = 0; start < 2; ++start) {
+      touchFile(index(), *damaged[start]);
       LogCapture log;
-      store = open(m_dir->path());
+      StorePtr store = open(m_dir->path());
       const QStringList lines = log.lines();
       QCOMPARE(lines.size(), 1);
-      QVERIFY2(
-          lines[0].startsWith("vellumbox: history unreadable, starting afresh: width: expected an integer"),
-          qPrintable(lines[0]));
-      QVERIFY(lines[0].endsWith("items.json.damaged"));
+      QVERIFY2(lines[0].startsWith("vellumbox: history unreadable, starting afresh: "), qPrintable(lines[0]));
+      const QString keptAs = start == 0 ? "items.json.damaged" : "items.json.damaged.1";
+      QVERIFY2(lines[0].endsWith("keeping it as " + keptAs), qPrintable(lines[0]));
+      QCOMPARE(store->Len(), 0);
+      QCOMPARE(readAll(index()), *damaged[start]);
+      QVERIFY(!store->Add(textItem(QStringLiteral("new %1").arg(start))));
+      store->Close();
+      QCOMPARE(readAll(m_dir->filePath(keptAs)), *damaged[start]);
+      QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 1);
     }
-    QCOMPARE(store->Len(), 0);
-    QVERIFY(QFile::exists(m_dir->filePath("images/keep.png")));
-    QCOMPARE(readAll(index()), damaged);
-    QVERIFY(!store->Add(textItem("new")));
-    store->Close();
-    QCOMPARE(readAll(m_dir->filePath("items.json.damaged")), damaged);
-    QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 1);
-    // Later saves leave the kept copy alone.
-    QVERIFY(!store->Add(textItem("newer")));
-    store->Close();
-    QCOMPARE(readAll(m_dir->filePath("items.json.damaged")), damaged);
+    QCOMPARE(readAll(m_dir->filePath("items.json.damaged")), first);
+    // A good index now: orphan cleaning runs and spares what the two copies name.
+    StorePtr store = open(m_dir->path());
+    QCOMPARE(store->Len(), 1);
+    QCOMPARE(QDir(images).entryList(QDir::Files, QDir::Name),
+             QStringList({"20260304T081502-aaaaaaaaaaaa.png", "20260304T081502-aaaaaaaaaaaa.thumb.png",
+                          "20260305T081502-bbbbbbbbbbbb.thumb.png"}));
+  }
+
+  // The damaged file is deleted by the user before the first save: there is nothing to
+  // keep, and this run's copies are saved and survive a restart.
+  void damagedIndexGoneBeforeTheSave() {
+    touchFile(index(), "[{");
+    {
+      LogCapture log;
+      StorePtr store = open(m_dir->path());
+      QVERIFY(QFile::remove(index()));
+      QVERIFY(!store->Add(textItem("kept")));
+      store->Close();
+      QVERIFY(!store->Add(textItem("kept too")));
+      store->Close();
+      QVERIFY2(!log.text().contains("save"), qPrintable(log.text()));
+    }
+    QVERIFY(!QFile::exists(m_dir->filePath("items.json.damaged")));
+    StorePtr store = open(m_dir->path());
+    QCOMPARE(store->Len(), 2);
+  }
+
+  // When it cannot be kept aside at all, a few saves are held back for it, then the
+  // history is saved over it rather than never.
+  void damagedIndexThatCannotBeKept() {
+    touchFile(index(), "[{");
+    for (int n = 0; n < 10; ++n)
+      touchFile(m_dir->filePath(n == 0 ? QStringLiteral("items.json.damaged")
+                                       : QStringLiteral("items.json.damaged.%1").arg(n)),
+                "older");
+    LogCapture log;
+    StorePtr store = open(m_dir->path());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      QVERIFY(!store->Add(textItem(QStringLiteral("copy %1").arg(attempt))));
+      store->Close();
+    }
+    QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 3);
+    const QStringList lines = log.lines();
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[1].startsWith("vellumbox: save: no room to keep the damaged items.json"),
+             qPrintable(lines[1]));
+    QVERIFY2(lines[3].endsWith("; saving over it"), qPrintable(lines[3]));
+    QCOMPARE(readAll(m_dir->filePath("items.json.damaged.9")), QByteArray("older"));
   }
 
   void openFails_data() {

@@ -7,6 +7,7 @@
 import argparse
 import json
 import os
+import pwd
 import re
 import signal
 import struct
@@ -16,7 +17,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import CONTROL_MASK, MOD1_MASK, Desktop, Failure, KeyGrab, Program, wait_for  # noqa: E402
+from harness import CONTROL_MASK, MOD1_MASK, Desktop, Failure, KeyGrab, Program, Target, wait_for  # noqa: E402
 
 CASES = {}
 DESKTOPS = {}  # case name -> the Desktop options it needs
@@ -135,9 +136,10 @@ def repeat(d, a):
 
 @case
 def sigterm(d, a):
-    # SIGTERM (a session logout) and SIGINT (Ctrl+C) take the quit path: the save still
-    # pending 400 ms after the copy is written before the process ends.
-    for n, sig in enumerate([signal.SIGTERM, signal.SIGINT]):
+    # SIGTERM (a session logout), SIGINT (Ctrl+C) and SIGHUP (its terminal closed) take the
+    # quit path: the save still pending 400 ms after the copy is written before the
+    # process ends.
+    for n, sig in enumerate([signal.SIGTERM, signal.SIGINT, signal.SIGHUP]):
         p = Program(d, a.program).start()
         before = p.items()
         mark = p.count()
@@ -152,6 +154,28 @@ def sigterm(d, a):
 
 
 @case
+def display_lost(d, a):
+    # The X server goes away (a logout) right after a copy: the toolkit ends the process
+    # at once, and the pending save is still written on the way out.
+    p = Program(d, a.program).start()
+    mark = p.count()
+    d.xclip("saved as the display goes")
+    p.wait_line("vellumbox: history changed", start=mark)
+    check(p.items() is None, "saved before the display went; the test proves nothing")
+    d.stop(d.xvfb, signal.SIGKILL)
+    status = p.wait_exit()
+    print(f"exit status {status} after the display went")
+    items = p.items()
+    check(items is not None and texts(items) == ["saved as the display goes"], f"history: {items}")
+
+
+def connects_as(d, argv_prefix, socket_path):
+    """Whether a process run as argv_prefix can connect to the socket."""
+    probe = "import socket, sys\ns = socket.socket(socket.AF_UNIX)\ns.connect(sys.argv[1])"
+    return d.run(argv_prefix + ["/usr/bin/python3", "-c", probe, socket_path]).returncode == 0
+
+
+@case
 def single_instance(d, a):
     first = Program(d, a.program).start()
     mark = first.count()
@@ -161,26 +185,75 @@ def single_instance(d, a):
     check(second.returncode == 0, f"second launch status {second.returncode}: {second.stderr!r}")
     check(took < 2, f"second launch took {took:.2f} s")
     print(f"second launch ended after {took * 1000:.0f} ms")
-    first.wait_line("vellumbox: show:", start=mark)
+    first.wait_line("vellumbox: second launch: show the panel", start=mark)
+    first.wait_line("vellumbox: panel shown", start=mark)
     check(first.proc.poll() is None, "the first instance ended")
     d.xclip("still recording")
     first.wait_items(lambda items: texts(items) == ["still recording"], "a copy after the second launch")
 
+    # The socket is closed to other users, and another user cannot connect to it.
+    runtime = d.env["XDG_RUNTIME_DIR"]
+    sock = os.path.join(runtime, "vellumbox.sock")
+    mode = os.stat(sock).st_mode & 0o777
+    check(mode & 0o077 == 0, f"socket mode {mode:o}")
+    check(connects_as(d, [], sock), "the probe cannot connect even as the owner")
+    if os.geteuid() == 0:
+        check(not connects_as(d, ["runuser", "-u", "nobody", "--"], sock), "another user connected to the socket")
+    else:
+        print("not root: the other-user connection is not tried")
+
     # A crash leaves the lock file and the socket behind; the next start takes over.
     first.terminate(signal.SIGKILL)
-    runtime = d.env["XDG_RUNTIME_DIR"]
-    check(os.path.exists(os.path.join(runtime, "vellumbox.sock")), "no socket left behind to test with")
+    check(os.path.exists(sock), "no socket left behind to test with")
     again = Program(d, a.program).start()
     d.xclip("after the crash")
     again.wait_items(lambda items: texts(items)[:1] == ["after the crash"], "a copy after the restart")
+    check(again.terminate() == 0, "the restarted instance did not quit cleanly")
 
-    # Two launches at once while none runs: exactly one stays.
-    again.terminate()
-    racers = [d.spawn([a.program], stderr=subprocess.DEVNULL) for _ in range(2)]
-    wait_for(lambda: any(r.poll() is not None for r in racers), "one of two racing launches to end")
-    time.sleep(0.3)  # give a wrongly surviving second instance time to show itself
-    alive = [r for r in racers if r.poll() is None]
-    check(len(alive) == 1, f"{len(alive)} instances survived a simultaneous start")
+    # Two launches at once while none runs, several times: one stays and shows the panel
+    # for the other exactly once; the other hands over and ends cleanly, saying nothing.
+    for round in range(6):
+        racers = [Program(d, a.program) for _ in range(2)]
+        for r in racers:
+            r.start(wait_ready=False)
+        ended = wait_for(lambda: [r for r in racers if r.proc.poll() is not None], "one of two racing launches to end")
+        check(len(ended) == 1, f"round {round}: both launches ended: {[r.log() for r in racers]}")
+        loser, = ended
+        winner, = [r for r in racers if r is not loser]
+        status = loser.wait_exit()
+        check(status == 0, f"round {round}: the second launch ended with {status}: {loser.log()!r}")
+        check(not any("vellumbox:" in line for _, line in loser.lines), f"round {round}: it logged {loser.log()!r}")
+        winner.wait_line("vellumbox: ready")
+        winner.wait_line("vellumbox: second launch: show the panel")
+        time.sleep(0.3)  # a late second show, or a second survivor, would show by now
+        shows = sum("second launch: show the panel" in line for _, line in winner.lines)
+        check(shows == 1, f"round {round}: the panel was asked for {shows} times")
+        check(winner.proc.poll() is None, f"round {round}: the first instance ended")
+        check(winner.terminate() == 0, f"round {round}: the first instance did not quit cleanly")
+
+
+@case
+def no_runtime_folder(d, a):
+    # No usable runtime folder (none set, and the toolkit's own under the temporary folder
+    # refused): the lock and the socket go to a folder of the program's own, never to the
+    # temporary folder other users share, and a second launch finds them there.
+    tmp = os.path.join(d.root, "tmp")
+    os.makedirs(tmp)
+    os.chmod(tmp, 0o1777)
+    os.symlink(d.env["HOME"], os.path.join(tmp, "runtime-" + pwd.getpwuid(os.geteuid()).pw_name))
+    del d.env["XDG_RUNTIME_DIR"]
+    d.env["TMPDIR"] = tmp
+    first = Program(d, a.program).start()
+    own = os.path.join(d.env["XDG_CACHE_HOME"], "Vellumbox", "run")
+    check(os.stat(own).st_mode & 0o777 == 0o700, f"mode of {own}")
+    check(os.path.exists(os.path.join(own, "vellumbox.sock")), "no socket in the program's own folder")
+    shared = [n for n in os.listdir(tmp) if n.startswith("vellumbox")]
+    check(not shared, f"in the shared temporary folder: {shared}")
+    mark = first.count()
+    second = d.run([a.program], timeout=8)
+    check(second.returncode == 0, f"second launch status {second.returncode}: {second.stderr!r}")
+    first.wait_line("vellumbox: second launch: show the panel", start=mark)
+    check(first.proc.poll() is None, "the first instance ended")
 
 
 @case
@@ -263,7 +336,7 @@ def tray_menu(d, a):
     # "Settings…" and "Show history" reach the panel.
     mark = p.count()
     p.choose_from_tray(2)
-    p.wait_line("vellumbox: show:", start=mark)
+    p.wait_line("vellumbox: panel shown", start=mark)
 
     # The update service's item checks by hand; a development build says in the service's
     # window that it cannot update.
@@ -420,11 +493,246 @@ def no_notification_service(d, a):
         p.terminate()
 
 
+
+
+# --- the panel ------------------------------------------------------------------------------
+
+PANEL_BACKGROUND_LIGHT = "#f2f0ec"
+
+
+def show_by_launch(d, a, p):
+    """A second launch shows the panel; returns its window once painted."""
+    mark = p.count()
+    d.run([a.program], timeout=5)
+    p.wait_line("vellumbox: panel painted", start=mark)
+    return d.window("Vellumbox")
+
+
+def hide_by_escape(d, p):
+    mark = p.count()
+    d.run(["xdotool", "key", "Escape"])
+    p.wait_line("vellumbox: panel hidden", start=mark)
+
+
+@case(size="2560x800")
+def panel_placement(d, a):
+    # Two monitors side by side; a 30-unit dock along the bottom of the right one.
+    d.monitors("1280x800+0+0", "1280x800+1280+0")
+    d.dock("bottom", 1280, 30)
+    expected = {
+        "right": {"B": (2170, 10, 380, 750), "A": (890, 10, 380, 780)},
+        "left": {"B": (1290, 10, 380, 750), "A": (10, 10, 380, 780)},
+        "bottom": {"B": (1290, 400, 1260, 360), "A": (10, 430, 1260, 360)},
+    }
+    for placement, places in expected.items():
+        p = Program(d, a.program)
+        write_settings(p, placement=placement)
+        p.start()
+        for monitor, pointer in (("B", (1900, 300)), ("A", (300, 300))):
+            d.run(["xdotool", "mousemove", str(pointer[0]), str(pointer[1])])
+            window = show_by_launch(d, a, p)
+            got = d.geometry(window)
+            check(got == places[monitor], f"{placement} on {monitor}: {got}, expected {places[monitor]}")
+            hide_by_escape(d, p)
+        p.terminate()
+
+
+@case
+def panel_live(d, a):
+    p = Program(d, a.program).start(env=dict(d.env, VELLUMBOX_SHOW="1"))
+    p.wait_line("vellumbox: panel painted")
+    window = d.window("Vellumbox")
+    mark = p.count()
+    d.xclip("copied while the panel is open")
+    p.wait_line("vellumbox: panel shows 1 cards", start=mark)
+
+    # The system's close command hides the panel; the program runs on and shows it again.
+    mark = p.count()
+    d.run(["xdotool", "windowactivate", "--sync", window, "key", "alt+F4"])
+    p.wait_line("vellumbox: panel hidden", start=mark)
+    check(p.proc.poll() is None, "the program ended on a close request")
+    window = show_by_launch(d, a, p)
+    wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+
+    # Another window taking the focus hides the panel (a new xterm takes it as it maps).
+    mark = p.count()
+    d.spawn(["xterm", "-geometry", "40x5+10+10"])
+    p.wait_line("vellumbox: panel hidden", start=mark)
+
+
+@case
+def panel_corners(d, a):
+    # The sidebar's top left corner: panel colour without a compositor (square), the
+    # desktop with one (rounded through alpha).
+    p = Program(d, a.program).start()
+    window = show_by_launch(d, a, p)
+    x, y, w, h = d.geometry(window)
+    shot = d.screenshot(os.path.join(d.root, "square.png"))
+    check(d.pixel(shot, x, y) == PANEL_BACKGROUND_LIGHT, f"square corner {d.pixel(shot, x, y)}")
+    hide_by_escape(d, p)
+
+    d.compositor()
+    show_by_launch(d, a, p)
+    shot = d.screenshot(os.path.join(d.root, "rounded.png"))
+    desktop = d.pixel(shot, x - 5, y + 100)
+    check(d.pixel(shot, x, y) == desktop, f"rounded corner {d.pixel(shot, x, y)}, desktop {desktop}")
+    check(d.pixel(shot, x + 1, y + h // 2) == PANEL_BACKGROUND_LIGHT, f"panel edge {d.pixel(shot, x + 1, y + h // 2)}")
+
+
+# --- choosing and pasting -----------------------------------------------------------------
+
+def copy(d, p, text, **helper):
+    """Copies text (with helper's options through the clipboard helper) and waits for it."""
+    mark = p.count()
+    if helper:
+        d.helper(helper.pop("program"), text, **helper)
+    else:
+        d.xclip(text, name=f"copy-{len(p.lines)}")
+    p.wait_items(lambda items: texts(items)[:1] == [text], f"the copy {text!r}")
+    p.wait_line("vellumbox: history changed", start=mark)
+
+
+def open_panel(d, p, target):
+    """The global shortcut pressed in the target's window opens the panel with the focus."""
+    wait_for(lambda: d.active_window() == target.window, "the target to have the focus")
+    mark = p.count()
+    d.xdotool("key", "ctrl+alt+v")
+    p.wait_line("vellumbox: panel painted", start=mark)
+    panel = d.window("Vellumbox")
+    wait_for(lambda: d.active_window() == panel, "the panel to have the focus")
+    return panel
+
+
+def focus_back(d, p, target, mark):
+    p.wait_line("vellumbox: panel hidden", start=mark)
+    wait_for(lambda: d.active_window() == target.window, "the focus back in the target")
+
+
+def quiet(target, start, seconds=0.5):
+    """Nothing typed or pasted into the target for a moment."""
+    time.sleep(seconds)
+    arrived = [line for line in target.since(start) if line.startswith(("text ", "press V"))]
+    check(not arrived, f"the target got {arrived}")
+
+
+def clipboard(d):
+    return d.run(["xclip", "-o", "-selection", "clipboard"]).stdout.decode()
+
+
+@case
+def paste_road(d, a):
+    p = Program(d, a.program).start()
+    for t in ["gamma three", "beta two", "alpha one"]:
+        copy(d, p, t)
+    copy(d, p, "bold words", program=a.helper, html="<b>bold</b> words")
+    target = Target(d, a.target)
+
+    # Typing on the list searches; Enter pastes into the window that had the focus.
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("type", "--delay", "20", "beta")
+    d.xdotool("key", "Return")
+    target.wait("text beta two", tmark)
+    focus_back(d, p, target, mark)
+    check(texts(p.wait_items(lambda i: texts(i)[0] == "beta two", "beta two on top"))[0] == "beta two", "order")
+
+    # The HTML goes along with Enter and stays behind with Shift+Enter.
+    for keys, html in ((["key", "Return"], True), (["key", "shift+Return"], False)):
+        open_panel(d, p, target)
+        mark, tmark = p.count(), target.count()
+        d.xdotool("type", "--delay", "20", "bold")
+        d.xdotool(*keys)
+        _, line = target.wait("offered ", tmark)
+        check(("text/html" in line.split()[1].split(",")) == html, f"{keys}: {line}")
+        _, line = target.wait("text ", tmark)
+        check(line.endswith("bold words"), f"{keys}: {target.since(tmark)}")
+        focus_back(d, p, target, mark)
+
+    # Ctrl+C on the list copies without pasting (in the search field it is the field's own).
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("type", "--delay", "20", "gamma")
+    d.xdotool("key", "Tab", "ctrl+c")
+    focus_back(d, p, target, mark)
+    quiet(target, tmark)
+    check(clipboard(d) == "gamma three", f"clipboard {clipboard(d)!r}")
+    p.wait_items(lambda i: texts(i)[0] == "gamma three", "gamma three on top")
+
+    # Ctrl+3 pastes the third result: gamma, bold, beta.
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "ctrl+3")
+    _, line = target.wait("text ", tmark)
+    check(line.endswith("beta two"), f"Ctrl+3: {target.since(tmark)}")
+    focus_back(d, p, target, mark)
+
+    # Escape hides and gives the focus back, pasting nothing.
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "Escape")
+    focus_back(d, p, target, mark)
+    quiet(target, tmark)
+
+    # Alt still held as the paste is typed: the target gets exactly Ctrl+V.
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "Return", "keydown", "alt")
+    target.wait("text ", tmark)
+    d.xdotool("keyup", "alt")
+    presses = [line for line in target.since(tmark) if line.startswith("press V")]
+    check(presses == ["press V ctrl"], f"with Alt held: {target.since(tmark)}")
+
+
+@case
+def paste_direct_off(d, a):
+    p = Program(d, a.program)
+    write_settings(p, pasteDirect=False)
+    p.start()
+    for t in ["one", "two"]:
+        copy(d, p, t)
+    target = Target(d, a.target)
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "Down", "Return")
+    focus_back(d, p, target, mark)
+    quiet(target, tmark)
+    check(clipboard(d) == "one", f"clipboard {clipboard(d)!r}")
+    p.wait_items(lambda i: texts(i) == ["one", "two"], "one moved to the top")
+
+
+@case
+def paste_image_files(d, a):
+    p = Program(d, a.program).start()
+    mark = p.count()
+    d.xclip(png(64, 48), target="image/png", name="small.png")
+    p.wait_items(lambda items: len(items) == 1, "the image", timeout=20)
+    paths = [d.file("report.txt", "1"), d.file("two words.txt", "2")]
+    d.xclip("".join("file://" + q.replace(" ", "%20") + "\r\n" for q in paths), target="text/uri-list")
+    p.wait_items(lambda items: len(items) == 2, "the file list")
+    p.wait_line("vellumbox: history changed", start=mark)
+    target = Target(d, a.target)
+
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "Return")
+    _, line = target.wait("files ", tmark)
+    check(line == "files " + "|".join(paths), line)
+    focus_back(d, p, target, mark)
+
+    open_panel(d, p, target)
+    mark, tmark = p.count(), target.count()
+    d.xdotool("key", "Down", "Return")  # the files moved to the top; the image is second
+    _, line = target.wait("image ", tmark)
+    check(line == "image 64x48", line)
+    focus_back(d, p, target, mark)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--program", required=True)
     parser.add_argument("--helper", required=True)
+    parser.add_argument("--target", help="the paste target (pastetarget)")
     args = parser.parse_args()
     try:
         with Desktop(**DESKTOPS[args.case]) as desktop:

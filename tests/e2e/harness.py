@@ -116,8 +116,9 @@ def selection_owner(display, selection):
 
 
 class Desktop:
-    def __init__(self, window_manager=True, tray=False, notifications=False, bus=False):
+    def __init__(self, window_manager=True, tray=False, notifications=False, bus=False, size="1280x800"):
         self.window_manager = window_manager
+        self.size = size
         self.tray = tray
         self.notifications = notifications
         self.bus = bus or notifications
@@ -196,7 +197,7 @@ class Desktop:
                 continue
             read_end, write_end = os.pipe()
             log = open(os.path.join(self.root, "xvfb.log"), "ab")
-            proc = self.spawn(["Xvfb", f":{number}", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+            proc = self.spawn(["Xvfb", f":{number}", "-screen", "0", f"{self.size}x24", "-nolisten", "tcp",
                                "-noreset", "-displayfd", str(write_end)], pass_fds=[write_end],
                               stdout=log, stderr=log)
             log.close()
@@ -266,6 +267,49 @@ class Desktop:
         log.close()
         wait_for(lambda: selection_owner(self.display, "_NET_SYSTEM_TRAY_S0"), "the tray host")
 
+    def portal(self, program, scheme):
+        """The settings portal's appearance (1 dark, 2 light, 0 none) on the session bus,
+        played by program; write a number to its stdin to switch."""
+        proc = self.spawn([program, str(scheme)], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        if proc.stdout.readline().decode().strip() != "ready":
+            raise Failure("the portal stand-in did not start")
+        return proc
+
+    # --- displays ------------------------------------------------------------------------
+    def monitors(self, *geometries):
+        """Splits the screen into monitors, each "WxH+X+Y"."""
+        for n, g in enumerate(geometries):
+            size, x, y = g.replace("+", " ").split()
+            w, h = size.split("x")
+            spec = f"{w}/{int(w) // 4}x{h}/{int(h) // 4}+{x}+{y}"
+            r = self.run(["xrandr", "--setmonitor", f"M{n}", spec, "none"])
+            if r.returncode != 0:
+                raise Failure(f"xrandr --setmonitor: {r.stderr.decode()}")
+
+    def dock(self, edge, width, height):
+        """A dock (trayer) along the bottom or top edge, at the right end, reserving height."""
+        self.spawn(["trayer", "--edge", edge, "--align", "right", "--widthtype", "pixel", "--width", str(width),
+                    "--heighttype", "pixel", "--height", str(height), "--SetDockType", "true",
+                    "--SetPartialStrut", "true", "--transparent", "false"])
+        wait_for(lambda: any(b"_NET_WM_STRUT_PARTIAL(CARDINAL)" in self.run(
+            ["xprop", "-id", w, "_NET_WM_STRUT_PARTIAL"]).stdout for w in self.windows("--class", "trayer")),
+            "the dock's struts")
+
+    def compositor(self):
+        self.spawn(["xcompmgr"])
+        wait_for(lambda: selection_owner(self.display, "_NET_WM_CM_S0"), "xcompmgr")
+
+    def screenshot(self, path):
+        r = self.run(["import", "-window", "root", path], timeout=30)
+        if r.returncode != 0:
+            raise Failure(f"import: {r.stderr.decode()}")
+        return path
+
+    def pixel(self, path, x, y):
+        """The colour of one pixel of a PNG as "#rrggbb"."""
+        out = self.run(["convert", path, "-format", f"%[hex:p{{{x},{y}}}]", "info:-"]).stdout.decode().strip()
+        return "#" + out[:6].lower()
+
     # --- windows and keys --------------------------------------------------------------
     def xdotool(self, *args, timeout=DEFAULT_TIMEOUT):
         r = self.run(["xdotool", *map(str, args)], timeout=timeout)
@@ -280,6 +324,18 @@ class Desktop:
     def active_window(self):
         r = self.run(["xdotool", "getactivewindow"])
         return r.stdout.decode().strip()
+
+    def window(self, name, timeout=DEFAULT_TIMEOUT):
+        """The id of the visible window of that exact name."""
+        found = wait_for(lambda: self.windows("--onlyvisible", "--name", f"^{name}$"), f"the window {name!r}", timeout)
+        return found[0]
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        out = self.run(["xwininfo", "-id", window]).stdout.decode()
+        value = {k.strip(): v.strip() for k, v in (line.split(":", 1) for line in out.splitlines() if ":" in line)}
+        return (int(value["Absolute upper-left X"]), int(value["Absolute upper-left Y"]),
+                int(value["Width"]), int(value["Height"]))
 
     def tray_icon(self):
         """The program's icon window inside the tray host, once it is there."""
@@ -416,3 +472,44 @@ class Program:
 
     def terminate(self, sig=signal.SIGTERM):
         return self.desktop.stop(self.proc, sig)
+
+
+class Target:
+    """The paste target (pastetarget): a line edit of another program reporting, line by line,
+    the keys it receives, its text and what each Ctrl+V found on the clipboard."""
+
+    def __init__(self, desktop, binary, title="paste target"):
+        self.proc = desktop.spawn([binary, title], stdout=subprocess.PIPE)
+        self.lines = []  # (monotonic time, text)
+        self._cond = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+        _, line = self.wait("ready ")
+        self.window = line.split()[1]
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            with self._cond:
+                self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
+                self._cond.notify_all()
+
+    def count(self):
+        with self._cond:
+            return len(self.lines)
+
+    def wait(self, prefix, start=0, timeout=DEFAULT_TIMEOUT):
+        """The first line at index start or later beginning with prefix: (time, text)."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                for t, text in self.lines[start:]:
+                    if text.startswith(prefix):
+                        return t, text
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Failure(f"the target never reported {prefix!r}; it reported:\n"
+                                  + "\n".join(t for _, t in self.lines))
+                self._cond.wait(left)
+
+    def since(self, start):
+        with self._cond:
+            return [text for _, text in self.lines[start:]]

@@ -5,16 +5,23 @@
 //   press KEY MODS    a key press reaching the field ("press V ctrl", "press Alt alt")
 //   release KEY MODS  its release
 //   text TEXT         the field's whole text after each change
+//   offered FORMATS   on each Ctrl+V, what the clipboard offers, comma-separated
+//   image WxH         and, when it holds an image, its size
+//   files PATHS       or, when it holds a file list, the paths joined by "|"
 //
 // MODS is "ctrl", "alt", "shift", "meta" joined by "+", or "-" for none.
 //
 //   pastetarget [TITLE]
 
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -33,6 +40,21 @@ QString modifierText(Qt::KeyboardModifiers m) {
   return names.isEmpty() ? QStringLiteral("-") : names.join(u'+');
 }
 
+// What a paste would get: the formats, and an image's size or the files.
+void reportClipboard() {
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  if (!mime) return say(QStringLiteral("offered -"));
+  say(QStringLiteral("offered ") + mime->formats().join(u','));
+  if (mime->hasImage()) {
+    const QImage image = qvariant_cast<QImage>(mime->imageData());
+    say(QStringLiteral("image %1x%2").arg(image.width()).arg(image.height()));
+  } else if (mime->hasUrls()) {
+    QStringList paths;
+    for (const QUrl& url : mime->urls()) paths << url.toLocalFile();
+    say(QStringLiteral("files ") + paths.join(u'|'));
+  }
+}
+
 class KeyLog : public QObject {
 protected:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -43,6 +65,9 @@ protected:
                 .arg(event->type() == QEvent::KeyPress ? u"press" : u"release",
                      QKeySequence(key->key()).toString(QKeySequence::PortableText),
                      modifierText(key->modifiers())));
+      if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_V &&
+          key->modifiers() == Qt::ControlModifier)
+        reportClipboard();
     }
     return false;
   }

@@ -1,6 +1,7 @@
 #include "ui/prefs/cardsarea.h"
 
-#include "ui/prefs/lookstandin.h"
+#include "ui/look.h"
+#include "ui/shadow.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "ui/prefs/excludedlist.h"
 
 #include "locales/catalog_gen.h"
-#include "ui/prefs/lookstandin.h"
+#include "ui/look.h"
 #include "ui/prefs/pagebuilder.h"
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefsstate.h"
@@ -12,7 +12,7 @@
 ExcludedList::ExcludedList(PageBuilder& builder, QWidget* parent)
     : QWidget(parent), m_state(builder.state), m_layout(new QVBoxLayout(this)) {
   m_layout->setContentsMargins(0, 0, 0, 0);
-  m_layout->setSpacing(controlStyle::gapBetween(look::prefsCardStyle.gap));
+  m_layout->setSpacing(look::controls::gapBetween(look::prefsCardStyle.gap));
   prefsState& s = m_state;
   builder.watches.bind<QList<ExcludedApp>>([&s] { return s.excluded.value(); },
                                            [this](const QList<ExcludedApp>& apps) { sync(apps); });
@@ -52,7 +52,7 @@ ExcludedList::Row ExcludedList::makeRow(const ExcludedApp& app) {
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(controlStyle::gapBetween(look::prefsRowStyle.gap));
+  layout->setSpacing(look::controls::gapBetween(look::prefsRowStyle.gap));
   auto* name = new ElidedText(row);
   const QString shown = shownName(app);
   name->setText(shown);

@@ -1,8 +1,8 @@
 #include "ui/prefs/pagebuilder.h"
 
 #include "locales/locales.h"
+#include "ui/look.h"
 #include "ui/prefs/cardsarea.h"
-#include "ui/prefs/lookstandin.h"
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefsstate.h"
 #include "ui/prefs/selectlist.h"
@@ -28,10 +28,10 @@ PrefsCard* PageBuilder::card(Text title) {
   auto* card = new PrefsCard(area);
   auto* column = new QVBoxLayout(card);
   const look::Box& box = look::prefsCardStyle;
-  const int ring = controlStyle::ringMargin;
+  const int ring = look::controls::ringMargin;
   const QMargins pad = box.padding.toMargins();
   column->setContentsMargins(pad.left() - ring, pad.top() - ring, pad.right() - ring, pad.bottom() - ring);
-  column->setSpacing(controlStyle::gapBetween(box.gap));
+  column->setSpacing(look::controls::gapBetween(box.gap));
   area->layout()->addWidget(card);
   if (title) {
     auto* label = new QLabel(card);
@@ -49,7 +49,7 @@ QBoxLayout* PageBuilder::row(PrefsCard* card, QWidget** rowWidget) {
   auto* widget = new QWidget(card);
   auto* layout = new QHBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(controlStyle::gapBetween(look::prefsRowStyle.gap));
+  layout->setSpacing(look::controls::gapBetween(look::prefsRowStyle.gap));
   layoutOf(card)->addWidget(widget);
   if (rowWidget) *rowWidget = widget;
   return layout;
@@ -135,11 +135,11 @@ void PageBuilder::accessibleName(QWidget* widget, Text name) {
 }
 
 void PageBuilder::colored(SwitchButton* widget) {
-  watches.bind<bool>(dark(), [widget](bool d) { widget->setColors(controlColorsFor(d)); });
+  watches.bind<bool>(dark(), [widget](bool d) { widget->setColors(look::controlColors(d)); });
 }
 
 void PageBuilder::colored(SelectList* widget) {
-  watches.bind<bool>(dark(), [widget](bool d) { widget->setColors(controlColorsFor(d)); });
+  watches.bind<bool>(dark(), [widget](bool d) { widget->setColors(look::controlColors(d)); });
 }
 
 void PageBuilder::colored(LinkButton* widget) {
@@ -151,7 +151,7 @@ void PageBuilder::colored(LinkButton* widget) {
 void PageBuilder::styled(QLabel* label, bool title) {
   const look::Text& style = title ? look::prefsTitleStyle : look::prefsNoteStyle;
   label->setFont(look::font(style));
-  const int ring = controlStyle::ringMargin;
+  const int ring = look::controls::ringMargin;
   label->setContentsMargins(ring, ring, ring, ring);
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);

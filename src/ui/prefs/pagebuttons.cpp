@@ -1,6 +1,6 @@
 #include "ui/prefs/pagebuttons.h"
 
-#include "ui/prefs/lookstandin.h"
+#include "ui/look.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -9,7 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-using namespace controlStyle;
+using namespace look::controls;
 
 namespace {
 
@@ -88,7 +88,7 @@ PageButton::PageButton(Kind kind, QWidget* parent) : QAbstractButton(parent), m_
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void PageButton::setColors(const controlColors& colors) {
+void PageButton::setColors(const look::ControlColors& colors) {
   m_colors = colors;
   update();
 }

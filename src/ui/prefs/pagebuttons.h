@@ -4,7 +4,7 @@
 // when it does not fit. Buttons and links take the focus, show a ring while they have
 // it and are pressed with Space (and Enter).
 
-#include "ui/prefs/controlstyle.h"
+#include "ui/lookcontrols.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -15,7 +15,7 @@ public:
   enum class Kind { Plain, Primary };
   explicit PageButton(Kind kind, QWidget* parent = nullptr);
 
-  void setColors(const controlColors& colors);
+  void setColors(const look::ControlColors& colors);
   // A label colour other than the kind's (the clear button's danger colour).
   void setTextColor(const QColor& color);
 
@@ -29,7 +29,7 @@ protected:
 
 private:
   Kind m_kind;
-  controlColors m_colors;
+  look::ControlColors m_colors;
   QColor m_textColor;
 };
 

@@ -40,7 +40,7 @@ ShortcutRecorder* shortcutCard(PageBuilder& b) {
   b.accessibleName(recorder, &PrefsShortcutLabel);
   QProperty<bool>* dark = s.panel.dark;
   b.watches.bind<bool>([dark] { return dark && dark->value(); },
-                       [recorder](bool d) { recorder->setColors(controlColorsFor(d)); });
+                       [recorder](bool d) { recorder->setColors(look::controlColors(d)); });
   b.watches.bind<Shortcut>([&s] { return s.shortcut.value(); },
                            [recorder](const Shortcut& v) { recorder->setValue(v); });
   // The combination is written before the end of the recording is reported.

@@ -48,3 +48,7 @@ public:
   // Asks the application to quit, as the tray's quit does. UI thread.
   virtual void quit() = 0;
 };
+
+// A host with nothing behind it: no global shortcut, tray, notifications or update
+// service; changing open at login fails. For a panel made without an application.
+prefsHost& inertPrefsHost();

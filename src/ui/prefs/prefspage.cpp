@@ -1,8 +1,8 @@
 #include "ui/prefs/prefspage.h"
 
 #include "locales/catalog_gen.h"
+#include "ui/look.h"
 #include "ui/prefs/cardsarea.h"
-#include "ui/prefs/lookstandin.h"
 #include "ui/prefs/pagebuilder.h"
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefscards.h"
@@ -19,7 +19,7 @@ namespace {
 
 // Thin scroll bars in the look's muted colour, on no track.
 QString scrollBarSheet(bool dark) {
-  using namespace controlStyle;
+  using namespace look::controls;
   QColor thumb = look::mutedText.pick(dark);
   thumb.setAlpha(scrollThumbAlpha);
   const QString color = thumb.name(QColor::HexArgb);
@@ -133,7 +133,7 @@ void PrefsPage::build() {
 QWidget* PrefsPage::footer() {
   auto* bar = new QWidget(m_content);
   auto* row = new QHBoxLayout(bar);
-  row->setSpacing(controlStyle::gapBetween(look::prefsFooterStyle.gap));
+  row->setSpacing(look::controls::gapBetween(look::prefsFooterStyle.gap));
   prefsState& s = m_state;
   QProperty<bool>* dark = s.panel.dark;
   auto isDark = [dark] { return dark && dark->value(); };
@@ -141,7 +141,7 @@ QWidget* PrefsPage::footer() {
   m_clear = new PageButton(PageButton::Kind::Plain, bar);
   PageButton* clear = m_clear;
   m_watches.bind<bool>(isDark, [clear](bool d) {
-    clear->setColors(controlColorsFor(d));
+    clear->setColors(look::controlColors(d));
     clear->setTextColor(look::toneColor(look::prefsClearStyle, d));
   });
   m_watches.bind<QString>(
@@ -154,7 +154,7 @@ QWidget* PrefsPage::footer() {
   m_version = new QLabel(bar);
   m_version->setText(QStringLiteral("Vellumbox ") + QCoreApplication::applicationVersion());
   m_version->setFont(look::font(look::prefsNoteStyle));
-  const int ring = controlStyle::ringMargin;
+  const int ring = look::controls::ringMargin;
   m_version->setContentsMargins(ring, ring, ring, ring);
   QLabel* version = m_version;
   m_watches.bind<bool>(isDark, [version](bool d) {
@@ -167,7 +167,7 @@ QWidget* PrefsPage::footer() {
   m_quit = new PageButton(PageButton::Kind::Plain, bar);
   m_done = new PageButton(PageButton::Kind::Primary, bar);
   for (PageButton* button : {m_quit, m_done})
-    m_watches.bind<bool>(isDark, [button](bool d) { button->setColors(controlColorsFor(d)); });
+    m_watches.bind<bool>(isDark, [button](bool d) { button->setColors(look::controlColors(d)); });
   PageButton* quit = m_quit;
   PageButton* done = m_done;
   m_watches.bind<QString>([] { return locales::PrefsQuit(); },
@@ -199,7 +199,7 @@ void PrefsPage::applyLayout(bool vertical) {
     m_cardsLayout->setStretchFactor(card, vertical ? 0 : 1);
     m_cardsLayout->setAlignment(card, vertical ? Qt::Alignment() : Qt::AlignTop);
   }
-  const int ring = controlStyle::ringMargin;
+  const int ring = look::controls::ringMargin;
   static_cast<QBoxLayout*>(m_footer->layout())
       ->setContentsMargins(pad.left() - ring, 0, pad.right() - ring, pad.bottom() - ring);
   m_version->setVisible(!vertical);

@@ -28,7 +28,31 @@ bool sameShortcut(const QString& a, const QString& b) {
   return a == b;
 }
 
+class InertHost : public prefsHost {
+public:
+  Error registerShortcut(const QString&) override { return {}; }
+  void updateTrayMenu() override {}
+  void setPlacement(const QString&) override {}
+  bool opensAtLogin() const override { return false; }
+  Error setOpenAtLogin(bool) override { return Error(QStringLiteral("not available here")); }
+  bool notificationsSupported() override { return false; }
+  Error showTestNotification() override { return Error(QStringLiteral("not available here")); }
+  bool notificationsRefused(const Error&) override { return false; }
+  void openNotificationSettings() override {}
+  bool hasUpdates() override { return false; }
+  bool updatesAutomatic() override { return false; }
+  QDateTime updatesLastCheck() override { return {}; }
+  void setUpdatesAutomatic(bool) override {}
+  void checkForUpdates() override {}
+  void quit() override {}
+};
+
 }  // namespace
+
+prefsHost& inertPrefsHost() {
+  static InertHost host;
+  return host;
+}
 
 prefsState::prefsState(StorePtr store_, SettingsStorePtr settings_, prefsHost* a_, prefsPanelValues panel_,
                        QObject* parent)

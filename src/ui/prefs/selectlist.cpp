@@ -1,13 +1,13 @@
 #include "ui/prefs/selectlist.h"
 
-#include "ui/prefs/lookstandin.h"
+#include "ui/look.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
-using namespace controlStyle;
+using namespace look::controls;
 
 namespace {
 
@@ -63,7 +63,7 @@ void SelectList::relabel() {
   updateGeometry();
 }
 
-void SelectList::setColors(const controlColors& colors) {
+void SelectList::setColors(const look::ControlColors& colors) {
   m_colors = colors;
   QPalette pal = palette();
   pal.setColor(QPalette::Base, colors.field);

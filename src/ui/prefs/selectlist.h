@@ -4,7 +4,7 @@
 // shown as one more entry instead of as a wrong option. Painted as a plate with the
 // label and a chevron; its pop-up is the toolkit's.
 
-#include "ui/prefs/controlstyle.h"
+#include "ui/lookcontrols.h"
 
 #include <QComboBox>
 #include <QStringList>
@@ -22,7 +22,7 @@ public:
   // The labels again, in the current language.
   void relabel();
 
-  void setColors(const controlColors& colors);
+  void setColors(const look::ControlColors& colors);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -37,5 +37,5 @@ protected:
 private:
   const QStringList m_options;
   Label m_label;
-  controlColors m_colors;
+  look::ControlColors m_colors;
 };

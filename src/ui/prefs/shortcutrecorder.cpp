@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QStringList>
 
-using namespace controlStyle;
+using namespace look::controls;
 
 namespace {
 
@@ -127,7 +127,7 @@ QString ShortcutRecorder::valueText() const {
   return m_value.key.isEmpty() ? QString() : m_value.normalForm();
 }
 
-void ShortcutRecorder::setColors(const controlColors& colors) {
+void ShortcutRecorder::setColors(const look::ControlColors& colors) {
   m_colors = colors;
   update();
 }

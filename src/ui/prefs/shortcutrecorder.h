@@ -6,7 +6,7 @@
 // the combination.
 
 #include "core/shortcut.h"
-#include "ui/prefs/controlstyle.h"
+#include "ui/lookcontrols.h"
 
 #include <QWidget>
 #include <optional>
@@ -23,7 +23,7 @@ public:
   // What assistive tools read as the control's value.
   QString valueText() const;
 
-  void setColors(const controlColors& colors);
+  void setColors(const look::ControlColors& colors);
 
   void startRecording();
   // Ends a recording without changing the combination.
@@ -56,7 +56,7 @@ private:
   Shortcut m_value;
   bool m_recording = false;
   unsigned m_held = 0;  // modifiers held during a recording
-  controlColors m_colors;
+  look::ControlColors m_colors;
 };
 
 // Makes the page's controls known to assistive tools; once, before the first one shows.

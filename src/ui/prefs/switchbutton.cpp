@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-using namespace controlStyle;
+using namespace look::controls;
 
 namespace {
 // The ring and its gap around the track.
@@ -17,7 +17,7 @@ SwitchButton::SwitchButton(QWidget* parent) : QAbstractButton(parent) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void SwitchButton::setColors(const controlColors& colors) {
+void SwitchButton::setColors(const look::ControlColors& colors) {
   m_colors = colors;
   update();
 }

@@ -2,7 +2,7 @@
 // An on/off switch: a checkable button drawn as a track with a knob. Space toggles it
 // while it has the focus; assistive tools see a check box with its checked state.
 
-#include "ui/prefs/controlstyle.h"
+#include "ui/lookcontrols.h"
 
 #include <QAbstractButton>
 
@@ -11,7 +11,7 @@ class SwitchButton : public QAbstractButton {
 public:
   explicit SwitchButton(QWidget* parent = nullptr);
 
-  void setColors(const controlColors& colors);
+  void setColors(const look::ControlColors& colors);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -23,5 +23,5 @@ protected:
 private:
   QRectF trackRect() const;
 
-  controlColors m_colors;
+  look::ControlColors m_colors;
 };

@@ -1,6 +1,7 @@
 #include "locales/catalog_gen.h"
+#include "ui/cardtext.h"
+#include "ui/look.h"
 #include "ui/prefs/cardsarea.h"
-#include "ui/prefs/lookstandin.h"
 #include "ui/prefs/pagebuilder.h"
 #include "ui/prefs/prefscards.h"
 #include "ui/prefs/prefshost.h"

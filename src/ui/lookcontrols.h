@@ -1,7 +1,7 @@
 #pragma once
-// The colours and sizes of the page's own controls (switch, shortcut recorder, buttons,
-// links, select lists), the colours one value per appearance, handed to the controls by
-// the page.
+// The look of the settings page's own controls (switch, shortcut recorder, buttons,
+// links, select lists): their sizes, and their colours in each appearance, taken from the
+// palette and the theme roles of look.h.
 
 #include <QColor>
 #include <QFont>
@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-struct controlColors {
+namespace look {
+
+struct ControlColors {
   QColor track;    // a switch that is off
   QColor trackOn;  // a switch that is on (the accent)
   QColor knob;
@@ -27,16 +29,16 @@ struct controlColors {
   QColor onPrimary;
 };
 
+// The controls' colours in the light or the dark appearance.
+const ControlColors& controlColors(bool isDark);
+
+namespace controls {
+
 // A size in whole pixels that holds w by h: text measured in fractions of a pixel must
 // not be rounded down, or it no longer fits its own box.
 inline QSize ceilSize(qreal w, qreal h) {
   return QSize(int(std::ceil(w)), int(std::ceil(h)));
 }
-
-// The controls' colours in the light or the dark appearance.
-controlColors controlColorsFor(bool dark);
-
-namespace controlStyle {
 
 // The switch: a rounded track with a round knob, the focus ring around it.
 inline constexpr QSizeF switchTrack{36, 20};
@@ -79,4 +81,6 @@ inline constexpr int scrollThumbInset = 2;
 inline constexpr int scrollThumbMinLength = 32;
 inline constexpr int scrollThumbAlpha = 90;
 
-}  // namespace controlStyle
+}  // namespace controls
+
+}  // namespace look

@@ -1,0 +1,180 @@
+#include "app/panelwindow.h"
+
+#include "app/application.h"
+#include "app/trace.h"
+#include "system/system.h"
+#include "ui/stripview.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+#include <cmath>
+
+namespace {
+
+constexpr int kMargin = 10;
+constexpr int kSidebarWidth = 380;
+constexpr int kStripHeight = 360;
+
+bool onUiThread() {
+  return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Runs fn on the UI thread, waiting for it when called from another thread.
+template <class Fn>
+void onUi(Application* app, Fn fn) {
+  if (onUiThread()) {
+    fn();
+  } else {
+    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+  }
+}
+
+}  // namespace
+
+QRect panelBounds(const QRect& area, const QString& placement) {
+  if (placement == u"left")
+    return QRect(area.x() + kMargin, area.y() + kMargin, kSidebarWidth, area.height() - 2 * kMargin);
+  if (placement == u"bottom")
+    return QRect(area.x() + kMargin, area.y() + area.height() - kStripHeight - kMargin,
+                 area.width() - 2 * kMargin, kStripHeight);
+  return QRect(area.x() + area.width() - kSidebarWidth - kMargin, area.y() + kMargin, kSidebarWidth,
+               area.height() - 2 * kMargin);
+}
+
+QScreen* screenNearest(const QPoint& point) {
+  const QList<QScreen*> all = QGuiApplication::screens();
+  QList<QScreen*> displays;
+  for (QScreen* s : all) {
+    // X11 can list the whole root as one more screen around the real monitors.
+    bool spans = false;
+    for (QScreen* other : all) {
+      if (other != s && s->geometry().contains(other->geometry()) && s->geometry() != other->geometry())
+        spans = true;
+    }
+    if (!spans) displays.append(s);
+  }
+  if (displays.isEmpty()) displays = all;
+  QScreen* best = nullptr;
+  double bestDistance = 0;
+  for (QScreen* s : displays) {
+    const QRect g = s->geometry();
+    if (g.contains(point)) return s;
+    const double dx = std::max({g.left() - point.x(), 0, point.x() - g.right()});
+    const double dy = std::max({g.top() - point.y(), 0, point.y() - g.bottom()});
+    const double distance = std::hypot(dx, dy);
+    if (!best || distance < bestDistance) {
+      best = s;
+      bestDistance = distance;
+    }
+  }
+  return best ? best : QGuiApplication::primaryScreen();
+}
+
+PanelWindow::PanelWindow(Application& app) : QWidget(nullptr), m_app(app) {
+  setWindowTitle(QStringLiteral("Vellumbox"));
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // The alpha channel carries the rounded corners (and, on Windows, lets the backdrop through).
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_ShowWithoutActivating, false);
+  resize(kSidebarWidth, 800);
+}
+
+void PanelWindow::closeEvent(QCloseEvent* event) {
+  if (m_app.quitting) return event->accept();
+  event->ignore();
+  m_app.hidePanel(false);
+}
+
+bool PanelWindow::event(QEvent* event) {
+  // The focus went where the user clicked: hide, and leave it there.
+  if (event->type() == QEvent::WindowDeactivate && isVisible()) m_app.hidePanel(false);
+  if (event->type() == QEvent::UpdateRequest && m_firstFrame) {
+    const bool done = QWidget::event(event);  // paints and flushes the frame
+    m_firstFrame = false;
+    qCDebug(lcTrace, "vellumbox: panel painted with %d cards, %.1f ms after the request",
+            int(m_app.view->cards.size()), m_requested.nsecsElapsed() / 1e6);
+    return done;
+  }
+  return QWidget::event(event);
+}
+
+void PanelWindow::showEvent(QShowEvent* event) {
+  m_firstFrame = true;
+  QWidget::showEvent(event);
+}
+
+// --- Application's panel operations ---------------------------------------------------------
+
+void Application::showPanel() {
+  onUi(this, [this] {
+    if (!panel) {
+      // Asked before the window exists: show it once it does.
+      showOnReady = true;
+      return;
+    }
+    auto* window = static_cast<PanelWindow*>(panel.data());
+    window->noteRequest();
+    if (panel->isVisible()) {
+      panel->raise();
+      panel->activateWindow();
+      return;
+    }
+    sys::rememberForeground();
+    placePanel();
+    view->reset();
+    window->prepareLook();
+    panel->show();
+    panel->activateWindow();
+    // Hidden and shown again quickly, the platform may still count the window as focused
+    // (its focus-out is delayed) while the widgets were deactivated by the hide: no
+    // activation would follow, keys would find no focus and a blur would go unnoticed.
+    if (QGuiApplication::focusWindow() == panel->windowHandle() && QApplication::activeWindow() != panel) {
+      QT_WARNING_PUSH
+      QT_WARNING_DISABLE_DEPRECATED
+      QApplication::setActiveWindow(panel);
+      QT_WARNING_POP
+    }
+    qCDebug(lcTrace, "vellumbox: panel shown");
+  });
+}
+
+void Application::hidePanel(bool restore) {
+  onUi(this, [this, restore] {
+    // Hiding deactivates the window, which asks for a hide once more.
+    if (!panel || !panel->isVisible() || m_hidingPanel) return;
+    const QScopedValueRollback hiding(m_hidingPanel, true);
+    panel->hide();
+    if (restore) sys::restoreForeground();
+    qCDebug(lcTrace, "vellumbox: panel hidden");
+  });
+}
+
+void Application::togglePanel() {
+  onUi(this, [this] {
+    if (panel && panel->isVisible()) {
+      hidePanel(true);
+    } else {
+      showPanel();
+    }
+  });
+}
+
+void Application::placePanel() {
+  if (!panel) return;
+  QScreen* screen = screenNearest(QCursor::pos());
+  if (!screen) return;
+  const QRect bounds = panelBounds(workAreaOf(screen), settings->Get().Placement);
+  if (panel->screen() != screen && panel->windowHandle()) panel->windowHandle()->setScreen(screen);
+  panel->setGeometry(bounds);
+}
+
+void Application::setPlacement(const QString& placement) {
+  settings->Update([&](Settings& s) { s.Placement = placement; });
+  if (panel && panel->isVisible()) placePanel();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The panel window: one frameless, always-on-top tool window without a taskbar or pager
+// entry, created hidden when the program is ready and kept until it quits. Closing it only
+// hides it; losing the focus hides it too.
+
+#include <QElapsedTimer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class Application;
+class QScreen;
+
+class PanelWindow : public QWidget {
+  Q_OBJECT
+public:
+  explicit PanelWindow(Application& app);
+
+  // Before each show: the backdrop where the platform has one, else the opaque panel with
+  // its corners rounded only where a compositor shows them.
+  void prepareLook();
+  // A show was asked for: the trace of the first frame measures from here.
+  void noteRequest() { m_requested.start(); }
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+private:
+  Application& m_app;
+  bool m_firstFrame = false;
+  QElapsedTimer m_requested;
+};
+
+// The panel's rectangle in a display's work area: a 380-wide sidebar on the right (any
+// placement but "left" and "bottom") or left, or a 360-high strip along the bottom, 10
+// units from the work area's edges.
+QRect panelBounds(const QRect& workArea, const QString& placement);
+
+// The display nearest point: the one containing it, else the closest by straight-line
+// distance (the first on a tie). A screen that only spans others is not a display.
+QScreen* screenNearest(const QPoint& point);
+
+// The work area of a display in device-independent units (per platform).
+QRect workAreaOf(QScreen* screen);

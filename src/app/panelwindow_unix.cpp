@@ -1,0 +1,41 @@
+// The panel window on X11: no blur-behind exists, so the backdrop counts as inactive and
+// the panel is opaque; the work area of one of several monitors comes from the docks'
+// struts.
+
+#include "app/application.h"
+#include "app/panelwindow.h"
+#include "system/system.h"
+#include "ui/look.h"
+#include "ui/panelroot.h"
+#include "ui/stripview.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+void PanelWindow::prepareLook() {
+  sys::skipTaskbarAndPager(sys::WindowHandle(winId()));
+  m_app.view->backdrop = false;
+  // Without a compositor, alpha shows as black: square corners then.
+  if (PanelRoot* root = m_app.view->root())
+    root->setCornerRadius(sys::compositorActive() ? look::panelRadius : 0);
+}
+
+QRect workAreaOf(QScreen* screen) {
+  const QRect available = screen->availableGeometry();
+  if (QGuiApplication::screens().size() < 2 || available != screen->geometry()) return available;
+  // With several monitors the toolkit reports each whole monitor as available. The struts
+  // are in root pixels; a screen keeps its top left corner across the scale factor.
+  const QRect g = screen->geometry();
+  const qreal dpr = screen->devicePixelRatio();
+  const sys::PixelRect native{g.x(), g.y(), int(std::lround(g.width() * dpr)),
+                              int(std::lround(g.height() * dpr))};
+  const sys::PixelRect area = sys::workArea(native);
+  const auto toUnits = [&](int pixels, int origin) {
+    return origin + int(std::lround((pixels - origin) / dpr));
+  };
+  const int left = toUnits(area.x, g.x());
+  const int top = toUnits(area.y, g.y());
+  const int right = toUnits(area.x + area.width, g.x());
+  const int bottom = toUnits(area.y + area.height, g.y());
+  return QRect(left, top, right - left, bottom - top);
+}

@@ -1,0 +1,23 @@
+// The panel window on Windows: the system's translucent backdrop where it is available
+// (then the window background stays transparent and DWM rounds the corners); otherwise
+// the opaque panel with its corners rounded through alpha.
+
+#include "app/application.h"
+#include "app/panelwindow.h"
+#include "system/system.h"
+#include "ui/look.h"
+#include "ui/panelroot.h"
+#include "ui/stripview.h"
+
+#include <QScreen>
+
+void PanelWindow::prepareLook() {
+  const bool backdrop = sys::applyBackdrop(sys::WindowHandle(winId()));
+  m_app.view->backdrop = backdrop;
+  if (PanelRoot* root = m_app.view->root()) root->setCornerRadius(backdrop ? 0 : look::panelRadius);
+}
+
+QRect workAreaOf(QScreen* screen) {
+  // The toolkit's available geometry is the monitor's work area on Windows.
+  return screen->availableGeometry();
+}

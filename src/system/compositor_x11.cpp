@@ -1,0 +1,50 @@
+// The panel window's X11 details: whether a compositing manager runs on the display (only
+// then does a window's alpha channel, the panel's rounded corners, show on screen), and
+// the states that keep the panel out of taskbars and pagers.
+
+#include "system/connection_x11.h"
+#include "system/system.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace sys {
+
+namespace {
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+}  // namespace
+
+bool compositorActive() {
+  const x11::Connection* x = x11::connection();
+  if (!x) return false;
+  const xcb_atom_t selection = x11::atom(*x, "_NET_WM_CM_S0");
+  if (selection == XCB_ATOM_NONE) return false;
+  Reply<xcb_get_selection_owner_reply_t> r(
+      xcb_get_selection_owner_reply(x->conn, xcb_get_selection_owner(x->conn, selection), nullptr),
+      &std::free);
+  return r && r->owner != XCB_NONE;
+}
+
+void skipTaskbarAndPager(WindowHandle window) {
+  const x11::Connection* x = x11::connection();
+  if (!x || window == 0 || window > UINT32_MAX) return;
+  const auto w = xcb_window_t(window);
+  const xcb_atom_t state = x11::atom(*x, "_NET_WM_STATE");
+  std::vector<std::uint32_t> atoms = x11::property32(*x, w, state, XCB_ATOM_ATOM, 64);
+  for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    const xcb_atom_t a = x11::atom(*x, name);
+    if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
+  }
+  xcb_change_property(x->conn, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
+                      std::uint32_t(atoms.size()), atoms.data());
+  // A round trip: the toolkit reads the property on its own connection as it maps the
+  // window, and must find the change there.
+  Reply<xcb_get_input_focus_reply_t> sync(
+      xcb_get_input_focus_reply(x->conn, xcb_get_input_focus(x->conn), nullptr), &std::free);
+}
+
+}  // namespace sys

@@ -1,0 +1,323 @@
+#include "ui/card.h"
+
+#include "core/excludedapps.h"
+#include "locales/catalog_gen.h"
+#include "locales/locales.h"
+#include "ui/cardtext.h"
+#include "ui/keycap.h"
+#include "ui/look.h"
+#include "ui/previews.h"
+#include "ui/strippane.h"
+#include "ui/stripview.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+// --- Delete button ----------------------------------------------------------------------
+
+DeleteButton::DeleteButton(const stripView& view, QWidget* parent) : QAbstractButton(parent), m_view(view) {
+  setFocusPolicy(Qt::NoFocus);  // the Delete key does the same from the list
+  setCursor(Qt::PointingHandCursor);
+  resize(qRound(look::deleteButtonStyle.width), qRound(look::deleteButtonStyle.height));
+}
+
+void DeleteButton::enterEvent(QEnterEvent* event) {
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void DeleteButton::leaveEvent(QEvent* event) {
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void DeleteButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool isDark = m_view.dark;
+  p.setPen(Qt::NoPen);
+  p.setBrush(underMouse() ? look::danger.pick(isDark) : look::buttonShade);
+  p.drawEllipse(QRectF(rect()));
+  const qreal icon = look::deleteIconSize;
+  look::drawDeleteIcon(p, QRectF(QPointF(width() - icon, height() - icon) / 2, QSizeF(icon, icon)),
+                       look::headerText);
+}
+
+// --- Card -------------------------------------------------------------------------------
+
+Card::Card(stripView& view, ItemPtr item, QWidget* parent)
+    : QWidget(parent), m_view(view), m_item(std::move(item)) {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  setFocusPolicy(Qt::NoFocus);
+  m_delete = new DeleteButton(view, this);
+  m_delete->hide();
+  connect(m_delete, &QAbstractButton::clicked, this, [this] { m_view.remove(m_item->ID); });
+  setContent();
+  m_view.cards.insert(m_item->ID, this);
+}
+
+Card::~Card() {
+  // A newer card for the same ID may have taken the entry.
+  auto it = m_view.cards.find(m_item->ID);
+  if (it != m_view.cards.end() && *it == this) m_view.cards.erase(it);
+}
+
+void Card::setContent() {
+  const QColor source = parseHexColor(m_item->Source.Color);
+  m_accent = source.isValid() ? source : look::defaultAccent;
+  m_accent.setAlpha(255);
+  m_header = QPixmap();
+  m_footerLanguage.clear();
+  m_preview = QImage();
+  m_previewPixmap = QPixmap();
+  if (m_item->Kind == kind::Image) {
+    m_body.reset();
+    m_preview = m_view.previews->thumb(m_item->ID);
+    if (m_preview.isNull()) {
+      const QString id = m_item->ID;
+      m_view.previews->loadThumb(m_item, this, [this, id](const QImage& image) {
+        if (m_item->ID != id) return;
+        m_preview = image;
+        m_previewPixmap = QPixmap();
+        update();
+      });
+    }
+  } else {
+    m_body.emplace(*m_item);
+  }
+}
+
+void Card::setItem(ItemPtr item) {
+  if (item == m_item) return;
+  const Item& a = *item;
+  const Item& b = *m_item;
+  const bool sameContent = a.Kind == b.Kind && a.Text == b.Text && a.Files == b.Files && a.Image == b.Image &&
+                           a.Width == b.Width && a.Height == b.Height && a.Source == b.Source;
+  m_item = std::move(item);
+  if (!sameContent) setContent();
+  update();
+}
+
+void Card::setIndex(qsizetype index) {
+  if (index == m_index) return;
+  const bool capChanged = (index < 9) != (m_index < 9) || index < 9;
+  m_index = index;
+  if (capChanged) update(footerRect().toAlignedRect());
+}
+
+QString Card::keyCap() const {
+  if (m_index < 0 || m_index >= 9) return {};
+  return QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + m_index)).toString(QKeySequence::NativeText);
+}
+
+QString Card::footerText() const {
+  const QString language = locales::activeLanguage();
+  if (language != m_footerLanguage) {
+    m_footer = cardtext::footer(*m_item);
+    m_footerLanguage = language;
+  }
+  return m_footer;
+}
+
+QString Card::accessibleText() const {
+  return cardtext::kindLabel(m_item->Kind) + QStringLiteral(", ") +
+         cardtext::ago(m_item->Created, m_view.now);
+}
+
+int Card::sidebarHeight(int width) {
+  const qreal body = m_body ? m_body->sidebarHeight(width) : look::imageBodySidebarHeight;
+  return int(std::ceil(look::headerStyle.height + body + look::footerStyle.height));
+}
+
+QRectF Card::headerRect() const {
+  return QRectF(0, 0, width(), look::headerStyle.height);
+}
+
+QRectF Card::footerRect() const {
+  return QRectF(0, height() - look::footerStyle.height, width(), look::footerStyle.height);
+}
+
+QRectF Card::bodyRect() const {
+  return QRectF(0, look::headerStyle.height, width(),
+                std::max<qreal>(0, height() - look::headerStyle.height - look::footerStyle.height));
+}
+
+void Card::resizeEvent(QResizeEvent*) {
+  m_header = QPixmap();
+  m_previewPixmap = QPixmap();
+  const QRectF button = look::deleteButtonStyle.in(QRectF(rect()));
+  m_delete->move(button.topLeft().toPoint());
+}
+
+const QPixmap& Card::headerPixmap(qreal dpr) {
+  const QSize size = (headerRect().size() * dpr).toSize();
+  if (!m_header.isNull() && m_header.size() == size) return m_header;
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(m_accent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (const QImage* icon = m_view.previews->icon(m_item->Source.Icon))
+      p.drawImage(look::headerIconStyle.in(headerRect()), *icon);
+    // The card's top corners, through alpha so their edge stays smooth.
+    QImage mask(size, QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(Qt::transparent);
+    {
+      QPainter m(&mask);
+      m.setRenderHint(QPainter::Antialiasing);
+      m.setPen(Qt::NoPen);
+      m.setBrush(Qt::black);
+      const qreal r = look::cardStyle.radius;
+      m.drawRoundedRect(QRectF(0, 0, width(), look::headerStyle.height + r), r, r);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(QPointF(0, 0), mask);
+  }
+  m_header = QPixmap::fromImage(std::move(image));
+  return m_header;
+}
+
+void Card::paintHeader(QPainter& p, bool) {
+  p.drawPixmap(QPointF(0, 0), headerPixmap(p.device()->devicePixelRatioF()));
+  const QRectF inner = headerRect().marginsRemoved(look::headerStyle.padding);
+  const QFont kindFont = look::font(look::headerKindStyle);
+  const QFont ageFont = look::font(look::headerAgeStyle);
+  const QFontMetricsF kindMetrics(kindFont), ageMetrics(ageFont);
+  p.setPen(look::headerText);
+  p.setFont(kindFont);
+  const QString kindText =
+      kindMetrics.elidedText(cardtext::kindLabel(m_item->Kind), Qt::ElideRight, inner.width());
+  p.drawText(QPointF(inner.left(), inner.top() + kindMetrics.ascent()), kindText);
+  p.setFont(ageFont);
+  p.setOpacity(look::headerAgeStyle.opacity);
+  const QString age =
+      ageMetrics.elidedText(cardtext::ago(m_item->Created, m_view.now), Qt::ElideRight, inner.width());
+  p.drawText(QPointF(inner.left(), inner.top() + kindMetrics.lineSpacing() + ageMetrics.ascent()), age);
+  p.setOpacity(1);
+}
+
+void Card::paintImage(QPainter& p, const QRectF& area, bool isDark) {
+  p.fillRect(area, look::imageBackdrop.pick(isDark));
+  if (m_preview.isNull() || area.isEmpty()) return;
+  const qreal dpr = p.device()->devicePixelRatioF();
+  QSizeF fit = QSizeF(m_preview.size()).scaled(area.size(), Qt::KeepAspectRatio);
+  if (m_previewPixmap.isNull() || m_previewSize != fit || m_previewPixmap.devicePixelRatio() != dpr) {
+    QImage scaled = m_preview.scaled((fit * dpr).toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(dpr);
+    m_previewPixmap = QPixmap::fromImage(std::move(scaled));
+    m_previewSize = fit;
+  }
+  const QSizeF drawn = m_previewPixmap.deviceIndependentSize();
+  p.drawPixmap(QPointF(area.left() + (area.width() - drawn.width()) / 2,
+                       area.top() + (area.height() - drawn.height()) / 2),
+               m_previewPixmap);
+}
+
+void Card::paintFooter(QPainter& p, bool isDark, bool selected) {
+  const QRectF inner = footerRect().marginsRemoved(look::footerStyle.padding);
+  qreal textRight = inner.right();
+  const QString cap = keyCap();
+  if (!cap.isEmpty()) {
+    const QSizeF size = keyCapSize(cap);
+    const QRectF capRect(inner.right() - size.width(), inner.center().y() - size.height() / 2, size.width(),
+                         size.height());
+    textRight = capRect.left() - look::footerStyle.padding.left();
+    // The key cap shows on the selected card and while the pointer is over a card.
+    if (selected || m_hovered)
+      drawKeyCap(p, capRect, cap, look::hoverSurface.pick(isDark), look::mutedText.pick(isDark));
+  }
+  const QFont font = look::font(look::footerTextStyle);
+  const QFontMetricsF metrics(font);
+  p.setFont(font);
+  p.setPen(look::mutedText.pick(isDark));
+  const QString text = metrics.elidedText(footerText(), Qt::ElideRight, textRight - inner.left());
+  p.drawText(QPointF(inner.left(), inner.center().y() - metrics.height() / 2 + metrics.ascent()), text);
+}
+
+void Card::paintEvent(QPaintEvent*) {
+  const bool isDark = m_view.dark;
+  const bool vertical = m_view.vertical;
+  const bool selected = m_view.selected.value() == m_item->ID;
+  QPainter p(this);
+  const qreal r = look::cardStyle.radius;
+  // The surface under everything but the header, whose own corners are drawn with it.
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setClipRect(QRectF(0, look::headerStyle.height, width(), height()));
+  p.setPen(Qt::NoPen);
+  p.setBrush(look::cardSurface.pick(isDark));
+  p.drawRoundedRect(QRectF(rect()), r, r);
+  p.restore();
+  paintHeader(p, isDark);
+  const QRectF body = bodyRect();
+  if (m_body) {
+    m_body->paint(p, body, vertical, isDark);
+  } else {
+    paintImage(p, body, isDark);
+  }
+  paintFooter(p, isDark, selected);
+}
+
+void Card::enterEvent(QEnterEvent* event) {
+  m_hovered = true;
+  m_delete->show();
+  update(footerRect().toAlignedRect());
+  QWidget::enterEvent(event);
+}
+
+void Card::leaveEvent(QEvent* event) {
+  m_hovered = false;
+  m_delete->hide();
+  update(footerRect().toAlignedRect());
+  QWidget::leaveEvent(event);
+}
+
+void Card::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  m_view.selected = m_item->ID;
+  if (m_view.strip) m_view.strip->setFocus(Qt::MouseFocusReason);
+}
+
+void Card::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+  m_view.selected = m_item->ID;
+  if (m_view.act) m_view.act->paste(m_item, false);
+}
+
+QString Card::excludeLabel() const {
+  const SourceApp& source = m_item->Source;
+  if (source.ID.isEmpty() && source.Path.isEmpty()) return {};
+  return locales::CardExcludeApp(!source.Name.isEmpty() ? source.Name
+                                 : !source.ID.isEmpty() ? source.ID
+                                                        : source.Path);
+}
+
+void Card::contextMenuEvent(QContextMenuEvent* event) {
+  const QString label = excludeLabel();
+  if (label.isEmpty()) return;
+  QMenu menu(this);
+  QAction* exclude = menu.addAction(label);
+  if (menu.exec(event->globalPos()) == exclude) m_view.excludeApp(m_item);
+}
+
+bool Card::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (headerRect().contains(help->pos())) {
+      QToolTip::showText(help->globalPos(), cardtext::sourceName(*m_item), this, headerRect().toRect());
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// One history card: a single painted widget drawing its coloured header (kind, age,
+// source icon), the preview of its kind, and the footer (metadata and the Ctrl+number key
+// cap), with a delete button that shows while the pointer is over the card. Shadows and
+// the selection ring are drawn by the list behind the card.
+
+#include "core/item.h"
+#include "ui/cardbody.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <optional>
+
+class stripView;
+
+class DeleteButton : public QAbstractButton {
+  Q_OBJECT
+public:
+  DeleteButton(const stripView& view, QWidget* parent);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+private:
+  const stripView& m_view;
+};
+
+class Card : public QWidget {
+  Q_OBJECT
+public:
+  Card(stripView& view, ItemPtr item, QWidget* parent);
+  ~Card() override;
+
+  const ItemPtr& item() const { return m_item; }
+  const stripView& view() const { return m_view; }
+  // A newer object for the same ID (the store replaced it, for example with a fresh time).
+  void setItem(ItemPtr item);
+  // The position among the shown results; the first nine show their Ctrl+number key cap.
+  void setIndex(qsizetype index);
+  qsizetype index() const { return m_index; }
+
+  // The card's height at that width in the sidebar layout.
+  int sidebarHeight(int width);
+
+  // "Text, 5 minutes ago".
+  QString accessibleText() const;
+  // The texts of the preview area (tests).
+  QStringList bodyTexts() const { return m_body ? m_body->texts() : QStringList(); }
+  bool hasPreview() const { return !m_preview.isNull(); }
+  bool hovered() const { return m_hovered; }
+  DeleteButton* deleteButton() const { return m_delete; }
+  // The context menu's one entry, empty when the source is unknown (then there is no menu).
+  QString excludeLabel() const;
+  // The key cap text, empty from the tenth result on.
+  QString keyCap() const;
+  QString footerText() const;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool event(QEvent* event) override;
+
+private:
+  void setContent();
+  QRectF headerRect() const;
+  QRectF bodyRect() const;
+  QRectF footerRect() const;
+  void paintHeader(QPainter& painter, bool isDark);
+  void paintImage(QPainter& painter, const QRectF& area, bool isDark);
+  void paintFooter(QPainter& painter, bool isDark, bool selected);
+  const QPixmap& headerPixmap(qreal dpr);
+
+  stripView& m_view;
+  ItemPtr m_item;
+  std::optional<CardBody> m_body;  // every kind but images
+  QColor m_accent;
+  qsizetype m_index = -1;
+  bool m_hovered = false;
+  DeleteButton* m_delete = nullptr;
+
+  QImage m_preview;         // the image preview, once loaded
+  QPixmap m_previewPixmap;  // scaled to the area, for m_previewSize
+  QSizeF m_previewSize;
+  QPixmap m_header;          // accent and icon, corners rounded
+  mutable QString m_footer;  // for m_footerLanguage
+  mutable QString m_footerLanguage;
+};

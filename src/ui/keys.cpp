@@ -1,0 +1,163 @@
+#include "ui/keys.h"
+
+#include "locales/catalog_gen.h"
+#include "ui/cardtext.h"
+#include "ui/strippane.h"
+#include "ui/stripview.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace keys {
+
+namespace {
+
+// The modifiers that choose a row: keypad and group switches do not.
+Qt::KeyboardModifiers mods(const QKeyEvent& event) {
+  return event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+bool isEnter(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+bool searchKey(stripView& view, const QKeyEvent& event, bool composing) {
+  if (composing) return false;
+  const int key = event.key();
+  const Qt::KeyboardModifiers m = mods(event);
+  if (isEnter(key)) {
+    if (m == Qt::NoModifier) return view.pasteChosen(false), true;
+    if (m == Qt::ShiftModifier) return view.pasteChosen(true), true;
+    if (m == Qt::ControlModifier) return view.copyChosen(), true;
+    return false;
+  }
+  if ((key == Qt::Key_Down || key == Qt::Key_Tab) && m == Qt::NoModifier) {
+    view.focusStrip();
+    return true;
+  }
+  return false;
+}
+
+bool stripKey(stripView& view, const QKeyEvent& event) {
+  const int key = event.key();
+  const Qt::KeyboardModifiers m = mods(event);
+  const bool vertical = view.vertical;
+  if (m == Qt::ControlModifier) {
+    if (isEnter(key) || key == Qt::Key_C) return view.copyChosen(), true;
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+      if (const ItemPtr item = view.current()) view.remove(item->ID);
+      return true;
+    }
+    if (key == Qt::Key_F) return view.focusSearch(), true;
+    return false;
+  }
+  if (m != Qt::NoModifier && m != Qt::ShiftModifier) return false;
+  const bool bare = m == Qt::NoModifier;
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      view.pasteChosen(/*plain=*/!bare);
+      return true;
+    case Qt::Key_Escape:
+      if (!bare || view.query.value().isEmpty()) return false;
+      view.query = QString();
+      return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+      if (!bare) return false;
+      if (const ItemPtr item = view.current()) view.remove(item->ID);
+      return true;
+    case Qt::Key_Tab:
+      if (!bare) return false;
+      return true;  // the focus stays on the list
+    case Qt::Key_Backtab:
+      view.focusSearch();
+      return true;
+    case Qt::Key_Space:
+      return true;
+    case Qt::Key_Home:
+      view.moveTo(0);
+      return true;
+    case Qt::Key_End:
+      view.moveTo(view.results.value().size() - 1);
+      return true;
+    case Qt::Key_Up:
+      if (!vertical) return view.focusSearch(), true;
+      {
+        const qsizetype i = view.indexOf(view.selected);
+        if (i <= 0) return view.focusSearch(), true;
+      }
+      view.move(-1);
+      return true;
+    case Qt::Key_Down:
+      if (vertical) view.move(+1);
+      return true;
+    case Qt::Key_Left:
+      if (!vertical) view.move(-1);
+      return true;
+    case Qt::Key_Right:
+      if (!vertical) view.move(+1);
+      return true;
+    case Qt::Key_Slash:
+      if (!bare) return false;
+      view.focusSearch();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool rootKey(stripView& view, const QKeyEvent& event) {
+  const int key = event.key();
+  const Qt::KeyboardModifiers m = mods(event);
+  if (key == Qt::Key_Escape && m == Qt::NoModifier) {
+    if (view.settingsOpen) {
+      view.settingsOpen = false;
+      view.focusStrip();
+    } else if (view.act) {
+      view.act->hidePanel(true);
+    }
+    return true;
+  }
+  if (m == Qt::ControlModifier) {
+    if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+      view.pasteAt(key - Qt::Key_1, false);
+      return true;
+    }
+    if (key == Qt::Key_Comma) {
+      view.settingsOpen = !view.settingsOpen;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool wheel(stripView& view, double dx, double dy) {
+  if (view.vertical) return false;
+  if (std::abs(dy) <= std::abs(dx)) return false;
+  if (view.strip) view.strip->scrollAlong(view.scroll.offset.value().x() + dy);
+  return true;
+}
+
+void insertText(stripView& view, const QString& text) {
+  if (text.trimmed().isEmpty() || !view.search) return;
+  view.search->setFocus(Qt::OtherFocusReason);
+  view.search->end(false);
+  view.search->insert(text);
+}
+
+void compose(stripView& view, const QString& text) {
+  if (!text.isEmpty()) view.focusSearch();
+}
+
+QString enterKey() {
+  return locales::KeyEnter();
+}
+
+QString deleteKey() {
+  return locales::KeyDelete();
+}
+
+}  // namespace keys

@@ -1,0 +1,120 @@
+#include "ui/look.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace look {
+
+namespace {
+
+Colors resolve(bool isDark) {
+  Colors c;
+  c.panelBackground = panelBackground.pick(isDark);
+  c.cardSurface = cardSurface.pick(isDark);
+  c.imageBackdrop = imageBackdrop.pick(isDark);
+  c.text = text.pick(isDark);
+  c.mutedText = mutedText.pick(isDark);
+  c.hoverSurface = hoverSurface.pick(isDark);
+  c.accent = accent.pick(isDark);
+  c.danger = danger.pick(isDark);
+  c.fieldBorder = c.mutedText;
+  c.fieldBorder.setAlpha(70);
+  return c;
+}
+
+// Strokes a path given in a square view box of side box, scaled into rect.
+void strokeInBox(QPainter& p, const QRectF& rect, qreal box, qreal width, const QPainterPath& path,
+                 const QColor& color) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal scale = std::min(rect.width(), rect.height()) / box;
+  p.translate(rect.center().x() - box * scale / 2, rect.center().y() - box * scale / 2);
+  p.scale(scale, scale);
+  QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
+  p.restore();
+}
+
+}  // namespace
+
+const Colors& colors(bool isDark) {
+  static const Colors light = resolve(false);
+  static const Colors dark = resolve(true);
+  return isDark ? dark : light;
+}
+
+QFont font(const Text& style) {
+  QFont f = style.monospace ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
+  f.setPixelSize(qRound(style.size > 0 ? style.size : baseFontSize));
+  f.setWeight(QFont::Weight(style.weight));
+  return f;
+}
+
+qreal lineHeight(const Text& style) {
+  const qreal size = style.size > 0 ? style.size : baseFontSize;
+  if (style.lineHeight > 0) return size * style.lineHeight;
+  return QFontMetricsF(font(style)).lineSpacing();
+}
+
+QColor toneColor(Tone tone, bool isDark) {
+  switch (tone) {
+    case Tone::Muted:
+      return mutedText.pick(isDark);
+    case Tone::Header:
+      return headerText;
+    case Tone::Accent:
+      return accent.pick(isDark);
+    case Tone::Danger:
+      return danger.pick(isDark);
+    case Tone::Normal:
+      break;
+  }
+  return text.pick(isDark);
+}
+
+void drawSettingsIcon(QPainter& painter, const QRectF& rect, const QColor& color) {
+  static const QPainterPath path = [] {
+    QPainterPath p;
+    const QPointF c(10, 10);
+    p.addEllipse(c, 2.6, 2.6);
+    for (int i = 0; i < 8; ++i) {
+      const qreal a = i * M_PI / 4;
+      const QPointF dir(std::sin(a), -std::cos(a));
+      p.moveTo(c + dir * 7.5);
+      p.lineTo(c + dir * 5.4);
+    }
+    return p;
+  }();
+  strokeInBox(painter, rect, 20, 1.6, path, color);
+}
+
+void drawDeleteIcon(QPainter& painter, const QRectF& rect, const QColor& color) {
+  static const QPainterPath path = [] {
+    QPainterPath p;
+    p.moveTo(4.5, 4.5);
+    p.lineTo(11.5, 11.5);
+    p.moveTo(11.5, 4.5);
+    p.lineTo(4.5, 11.5);
+    return p;
+  }();
+  strokeInBox(painter, rect, 16, 2, path, color);
+}
+
+void drawSearchIcon(QPainter& painter, const QRectF& rect, const QColor& color) {
+  static const QPainterPath path = [] {
+    QPainterPath p;
+    p.addEllipse(QPointF(7, 7), 4.75, 4.75);
+    p.moveTo(10.5, 10.5);
+    p.lineTo(14, 14);
+    return p;
+  }();
+  strokeInBox(painter, rect, 16, 1.6, path, color);
+}
+
+}  // namespace look

@@ -1,0 +1,63 @@
+#include "ui/panelroot.h"
+
+#include "ui/keys.h"
+#include "ui/look.h"
+#include "ui/prefs/prefspage.h"
+#include "ui/strippane.h"
+#include "ui/stripview.h"
+#include "ui/topbar.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+PanelRoot::PanelRoot(stripView& view, QWidget* parent) : QWidget(parent), m_view(view) {
+  setAttribute(Qt::WA_NoSystemBackground);
+  m_topBar = new TopBar(view, this);
+  new StripPane(view, this);
+  view.prefsPage = new PrefsPage(*view.prefs, this);
+  view.prefsPage->hide();
+  m_watches.push_back(view.backdrop.addNotifier([this] { update(); }));
+  m_watches.push_back(view.dark.addNotifier([this] { update(); }));
+}
+
+void PanelRoot::setCornerRadius(qreal radius) {
+  if (radius == m_radius) return;
+  m_radius = radius;
+  update();
+}
+
+void PanelRoot::resizeEvent(QResizeEvent*) {
+  relayout();
+}
+
+void PanelRoot::relayout() {
+  const int bar = m_topBar->height();
+  m_topBar->setGeometry(0, 0, width(), bar);
+  const QRect rest(0, bar, width(), std::max(0, height() - bar));
+  if (m_view.strip) m_view.strip->setGeometry(rest);
+  if (m_view.prefsPage) m_view.prefsPage->setGeometry(rest);
+}
+
+void PanelRoot::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  if (m_view.backdrop) {
+    p.fillRect(rect(), Qt::transparent);
+    return;
+  }
+  const QColor background = look::panelBackground.pick(m_view.dark);
+  if (m_radius <= 0) {
+    p.fillRect(rect(), background);
+    return;
+  }
+  p.fillRect(rect(), Qt::transparent);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(background);
+  p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+}
+
+void PanelRoot::keyPressEvent(QKeyEvent* event) {
+  if (keys::rootKey(m_view, *event)) return event->accept();
+  QWidget::keyPressEvent(event);
+}

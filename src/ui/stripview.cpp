@@ -1,0 +1,192 @@
+#include "ui/stripview.h"
+
+#include "core/excludedapps.h"
+#include "ui/accessible.h"
+#include "ui/appearance.h"
+#include "ui/bind.h"
+#include "ui/card.h"
+#include "ui/panelroot.h"
+#include "ui/prefs/prefshost.h"
+#include "ui/prefs/prefspage.h"
+#include "ui/previews.h"
+#include "ui/strippane.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+stripView::stripView(StorePtr store_, SettingsStorePtr settings_, actions* act_, QObject* parent,
+                     prefsHost* host)
+    : QObject(parent), store(std::move(store_)), settings(std::move(settings_)), act(act_) {
+  placement = settings->Get().Placement;
+  now = Timestamp::now();
+  previews = new Previews(store, this);
+  m_appearance = new Appearance(this);
+  bindTo(dark, [this] { return m_appearance->dark.value(); });
+  prefs = new prefsState(store, settings, host ? host : &inertPrefsHost(),
+                         prefsPanelValues{&placement, &settingsOpen, &vertical, &now, &dark}, this);
+}
+
+stripView::~stripView() {
+  // The cards remove themselves from `cards`; the view they point into must still exist.
+  delete m_root;
+}
+
+stripView* newStripView(StorePtr store, SettingsStorePtr settings, actions* act, QObject* parent,
+                        prefsHost* host) {
+  return new stripView(std::move(store), std::move(settings), act, parent, host);
+}
+
+void stripView::build(QWidget* window) {
+  installPanelAccessibility();
+  bindTo(vertical, [this] { return placement.value() != u"bottom"; });
+  bindTo(results, [this] {
+    version.value();  // a change of the history searches again
+    return store->Search(query.value());
+  });
+  bindTo(shown, [this] {
+    const QList<ItemPtr>& all = results.value();
+    return all.size() <= made.value() ? all : all.first(std::max(0, made.value()));
+  });
+  bindTo(m_nearEnd, [this] {
+    const QPointF offset = scroll.offset.value();
+    const QPointF max = scroll.maxOffset.value();
+    const qreal left = vertical.value() ? max.y() - offset.y() : max.x() - offset.x();
+    return left < kNearEnd;
+  });
+
+  m_root = new PanelRoot(*this, window);
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_root);
+
+  watch();
+
+  m_clock.setInterval(kClockMs);
+  connect(&m_clock, &QTimer::timeout, this, [this] { now = Timestamp::now(); });
+  m_clock.start();
+}
+
+void stripView::watch() {
+  const auto onQuery = [this] {
+    made = kPage;
+    if (strip) strip->scrollToStart();
+    selectFirst();
+  };
+  const auto onResults = [this] {
+    if (indexOf(selected) < 0) selectFirst();
+  };
+  // Only a change of the flag counts: a page is added each time the list comes near its end.
+  const auto onNearEnd = [this] {
+    if (m_nearEnd && made < results.value().size()) made = made + kPage;
+  };
+  // The page reads the settings and builds itself when it opens.
+  const auto onSettings = [this] {
+    if (!prefsPage) return;
+    // The card list comes back at its start, as if made anew.
+    if (!settingsOpen && strip) strip->scrollToStart();
+    if (strip) strip->setVisible(!settingsOpen);
+    prefsPage->setVisible(settingsOpen);
+  };
+  m_watches.push_back(query.addNotifier(onQuery));
+  m_watches.push_back(results.addNotifier(onResults));
+  m_watches.push_back(m_nearEnd.addNotifier(onNearEnd));
+  m_watches.push_back(settingsOpen.addNotifier(onSettings));
+  onQuery();
+  onResults();
+  onNearEnd();
+  onSettings();
+}
+
+void stripView::reset() {
+  settingsOpen = false;
+  query = QString();
+  now = Timestamp::now();
+  made = kPage;
+  const QList<ItemPtr> list = results;
+  if (!list.isEmpty()) selected = list.front()->ID;
+  if (strip) strip->scrollToStart();
+  focusStrip();
+}
+
+void stripView::historyChanged() {
+  version = version + 1;
+}
+
+qsizetype stripView::indexOf(const QString& id) const {
+  const QList<ItemPtr>& list = results.value();
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    if (list[i]->ID == id) return i;
+  }
+  return -1;
+}
+
+void stripView::selectFirst() {
+  const QList<ItemPtr>& list = results.value();
+  selected = list.isEmpty() ? QString() : list.front()->ID;
+}
+
+ItemPtr stripView::current() const {
+  const qsizetype i = indexOf(selected);
+  return i < 0 ? nullptr : results.value()[i];
+}
+
+void stripView::moveTo(qsizetype index) {
+  const QList<ItemPtr> list = results;
+  if (list.isEmpty()) return;
+  index = std::clamp<qsizetype>(index, 0, list.size() - 1);
+  if (index >= made) made = int(index + kPage);
+  const QString id = list[index]->ID;
+  selected = id;
+  // After this update, so that a card made for the new page exists and is placed.
+  QTimer::singleShot(0, this, [this, id] {
+    if (Card* card = cards.value(id); card && strip) strip->ensureVisible(card, true);
+  });
+}
+
+void stripView::move(int step) {
+  const qsizetype i = indexOf(selected);
+  moveTo(i < 0 ? step - 1 : i + step);
+}
+
+void stripView::pasteAt(qsizetype index, bool plain) {
+  const QList<ItemPtr> list = results;
+  if (index >= 0 && index < list.size() && act) act->paste(list[index], plain);
+}
+
+void stripView::pasteChosen(bool plain) {
+  if (const ItemPtr item = current(); item && act) act->paste(item, plain);
+}
+
+void stripView::copyChosen() {
+  if (const ItemPtr item = current(); item && act) act->copyOnly(item);
+}
+
+void stripView::remove(const QString& id) {
+  const QList<ItemPtr> list = results;
+  const qsizetype i = indexOf(id);
+  if (i >= 0 && id == selected.value()) {
+    if (i + 1 < list.size()) {
+      selected = list[i + 1]->ID;
+    } else if (i > 0) {
+      selected = list[i - 1]->ID;
+    }
+  }
+  store->Delete(id);
+}
+
+void stripView::focusSearch() {
+  if (!search) return;
+  search->setFocus(Qt::OtherFocusReason);
+  search->deselect();
+  search->end(false);
+}
+
+void stripView::focusStrip() {
+  if (strip) strip->setFocus(Qt::OtherFocusReason);
+}
+
+void stripView::excludeApp(const ItemPtr& item) {
+  const SourceApp source = item->Source;
+  settings->Update([&](Settings& s) { s.ExcludedApps = addExcludedApp(s.ExcludedApps, source); });
+}

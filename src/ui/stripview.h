@@ -1,0 +1,136 @@
+#pragma once
+// The history panel's state and view: the reactive values the panel is drawn from, the
+// derived lists, the watches that keep the selection and the paging right, and the entry
+// points the application calls (build, reset, historyChanged).
+//
+// Everything here lives on the UI thread. Other threads reach it only by posting. Other
+// parts of the program may write the reactive values directly, for example
+// `view->settingsOpen = true` to open the settings page of a shown panel.
+
+#include "app/actions.h"
+#include "core/item.h"
+#include "core/settings.h"
+#include "core/store.h"
+#include "core/timestamp.h"
+#include "ui/panelroot.h"
+#include "ui/prefs/prefspage.h"
+#include "ui/prefs/prefsstate.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QProperty>
+#include <QString>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QWidget;
+class Appearance;
+class Card;
+class Previews;
+class StripPane;
+
+// The scroll offset of the card list and how far it can go, along both axes.
+struct ScrollState {
+  QProperty<QPointF> offset;
+  QProperty<QPointF> maxOffset;
+  QProperty<bool> scrolling{false};  // a smooth scroll is under way
+};
+
+class stripView : public QObject {
+  Q_OBJECT
+public:
+  // Cards made per page, and what the page limit returns to.
+  static constexpr int kPage = 40;
+  // The list is near its end within this many pixels of its largest offset.
+  static constexpr int kNearEnd = 1400;
+  // The panel clock's period.
+  static constexpr int kClockMs = 30'000;
+
+  // host: what the settings page acts on; none gives a page that changes only the
+  // settings file and the history.
+  stripView(StorePtr store, SettingsStorePtr settings, actions* act, QObject* parent = nullptr,
+            prefsHost* host = nullptr);
+  ~stripView() override;
+
+  const StorePtr store;
+  const SettingsStorePtr settings;
+  actions* const act;
+
+  // Reactive values.
+  QProperty<QString> query;
+  QProperty<int> version{0};
+  QProperty<QString> selected;
+  QProperty<int> made{kPage};
+  QProperty<Timestamp> now;
+  QProperty<bool> settingsOpen{false};
+  QProperty<QString> placement;
+  // Whether the window has the system's translucent backdrop (then its background stays
+  // transparent), and whether the system appearance is dark.
+  QProperty<bool> backdrop{false};
+  QProperty<bool> dark{false};
+
+  // Derived values, bound in build: the sidebar layout, the matching items in store
+  // order, and the first `made` of them. The lists notify only when the item objects
+  // change (pointer identity, element by element).
+  QProperty<bool> vertical;
+  QProperty<QList<ItemPtr>> results;
+  QProperty<QList<ItemPtr>> shown;
+
+  // Elements, set while the view is made.
+  QPointer<QLineEdit> search;
+  StripPane* strip = nullptr;
+  ScrollState scroll;
+  QHash<QString, Card*> cards;   // the card showing each shown ID
+  Previews* previews = nullptr;  // icons and thumbs
+  prefsState* prefs = nullptr;   // the settings page's state, for the life of the view
+  QPointer<PrefsPage> prefsPage;
+
+  PanelRoot* root() const { return m_root; }
+
+  // Makes the view inside window (the panel window's content), the derived values, the
+  // watches, the clock and the window shortcuts. Once.
+  void build(QWidget* window);
+  // Before the hidden panel is shown: closes the settings page, empties the search,
+  // selects the newest item, scrolls to the start and focuses the list.
+  void reset();
+  // The history changed: search again; the view follows.
+  void historyChanged();
+
+  // Selection and actions.
+  qsizetype indexOf(const QString& id) const;
+  void selectFirst();
+  ItemPtr current() const;
+  void moveTo(qsizetype index);
+  void move(int step);
+  void pasteAt(qsizetype index, bool plain);
+  void pasteChosen(bool plain);
+  void copyChosen();
+  void remove(const QString& id);
+  void focusSearch();
+  // Focuses the card list without scrolling it.
+  void focusStrip();
+  // Adds the item's source application to the excluded applications.
+  void excludeApp(const ItemPtr& item);
+
+  // Whether the list is within kNearEnd of its end along its main axis.
+  bool nearEnd() const { return m_nearEnd; }
+
+private:
+  void watch();
+
+  QPointer<PanelRoot> m_root;
+  Appearance* m_appearance = nullptr;
+  QTimer m_clock;
+  QProperty<bool> m_nearEnd;
+  std::vector<QPropertyNotifier> m_watches;
+};
+
+// A view over the history and settings that acts through act, owned by parent; no view
+// is made yet (build does that).
+stripView* newStripView(StorePtr store, SettingsStorePtr settings, actions* act, QObject* parent,
+                        prefsHost* host = nullptr);

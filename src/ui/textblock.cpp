@@ -1,0 +1,90 @@
+#include "ui/textblock.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextOption>
+
+TextBlock::TextBlock(QString text, const look::Text& style)
+    : m_text(std::move(text)), m_style(style), m_font(look::font(style)) {
+  // Line breaks stay line breaks inside one layout; tabs would stretch to the next stop.
+  m_text.replace(u'\n', QChar::LineSeparator);
+  m_text.replace(u'\r', QChar::LineSeparator);
+  m_text.replace(u'\t', u' ');
+  // Trailing line breaks would only add blank lines at the bottom.
+  while (m_text.endsWith(QChar::LineSeparator)) m_text.chop(1);
+  m_lineHeight = look::lineHeight(style);
+}
+
+void TextBlock::layout(qreal width) {
+  if (width == m_width && m_layout) return;
+  m_width = width;
+  m_layout = std::make_unique<QTextLayout>(m_text, m_font);
+  QTextOption option;
+  option.setWrapMode(m_style.maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setUseDesignMetrics(true);
+  m_layout->setTextOption(option);
+  m_layout->setCacheEnabled(true);
+  m_layout->beginLayout();
+  m_lines = 0;
+  m_cutLast = false;
+  qreal y = 0;
+  while (m_lines < m_style.maxLines) {
+    QTextLine line = m_layout->createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += m_lineHeight;
+    ++m_lines;
+  }
+  m_layout->endLayout();
+  if (m_lines == 0) return;
+  const QTextLine last = m_layout->lineAt(m_lines - 1);
+  const int end = last.textStart() + last.textLength();
+  const bool more = end < m_text.size() && !QStringView(m_text).mid(end).trimmed().isEmpty();
+  const bool overflows = m_style.maxLines == 1 && last.naturalTextWidth() > width;
+  if (more || overflows) {
+    // The last line with "…" after it, cut to the width (elision ends in "…" too).
+    QString text = m_text.mid(last.textStart(), last.textLength());
+    while (!text.isEmpty() && (text.back().isSpace() || text.back() == QChar::LineSeparator)) text.chop(1);
+    if (more) text += u'…';
+    m_lastLine = QFontMetricsF(m_font).elidedText(text, Qt::ElideRight, width);
+    m_cutLast = true;
+  }
+}
+
+qreal TextBlock::height(qreal width) {
+  layout(width);
+  return m_lines * m_lineHeight;
+}
+
+int TextBlock::lineCount(qreal width) {
+  layout(width);
+  return m_lines;
+}
+
+void TextBlock::draw(QPainter& painter, const QPointF& origin, qreal width, const QColor& color) {
+  layout(width);
+  painter.save();
+  painter.setPen(color);
+  painter.setFont(m_font);
+  if (m_style.opacity < 1) painter.setOpacity(painter.opacity() * m_style.opacity);
+  // Each line sits in a box of the bundle's line height, its glyphs centred in it.
+  const QFontMetricsF metrics(m_font);
+  const qreal lead = (m_lineHeight - metrics.height()) / 2;
+  const int full = m_cutLast ? m_lines - 1 : m_lines;
+  for (int i = 0; i < full; ++i) {
+    const QTextLine line = m_layout->lineAt(i);
+    line.draw(&painter, origin + QPointF(0, (m_lineHeight - line.height()) / 2));
+  }
+  if (m_cutLast) {
+    const qreal y = origin.y() + lead + (m_lines - 1) * m_lineHeight + metrics.ascent();
+    painter.drawText(QPointF(origin.x(), y), m_lastLine);
+  }
+  painter.restore();
+}
+
+void TextBlock::setMaxLines(int lines) {
+  if (lines == m_style.maxLines) return;
+  m_style.maxLines = lines;
+  m_layout.reset();
+}

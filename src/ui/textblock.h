@@ -1,0 +1,40 @@
+#pragma once
+// One wrapped text of a card, laid out once per width and drawn from that layout: at most
+// a bundle's number of lines, the last one ending in "…" when the text goes on.
+
+#include "ui/look.h"
+
+#include <QString>
+#include <QTextLayout>
+#include <memory>
+
+class QPainter;
+
+class TextBlock {
+public:
+  TextBlock() = default;
+  TextBlock(QString text, const look::Text& style);
+
+  // The height the block takes at that width (laying it out when the width is new).
+  qreal height(qreal width);
+  // Draws the block with its top left corner at origin.
+  void draw(QPainter& painter, const QPointF& origin, qreal width, const QColor& color);
+  // Replaces the bundle's line limit (the sidebar shows fewer lines of text).
+  void setMaxLines(int lines);
+  // Lines drawn at the last width (tests and the clipped strip layout).
+  int lineCount(qreal width);
+  const QString& text() const { return m_text; }
+
+private:
+  void layout(qreal width);
+
+  QString m_text;
+  look::Text m_style;
+  QFont m_font;
+  qreal m_width = -1;
+  qreal m_lineHeight = 0;
+  std::unique_ptr<QTextLayout> m_layout;
+  int m_lines = 0;
+  QString m_lastLine;  // the last drawn line when it is cut, "…" included
+  bool m_cutLast = false;
+};

@@ -1,0 +1,79 @@
+// Light and dark on Linux: the settings portal's "color-scheme" (played by a helper on a
+// private session bus) read at start and followed live, and the palette when the portal
+// has no preference.
+
+#include "ui/appearance.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QProcess>
+#include <QTest>
+
+class TestAppearance : public QObject {
+  Q_OBJECT
+
+  QProcess* m_portal = nullptr;
+
+  bool startPortal(int scheme) {
+    m_portal = new QProcess(this);
+    m_portal->start(QStringLiteral(FAKEPORTAL), {QString::number(scheme)});
+    return m_portal->waitForReadyRead(10000) && m_portal->readLine().trimmed() == "ready";
+  }
+
+private slots:
+  void cleanup() {
+    if (!m_portal) return;
+    m_portal->closeWriteChannel();
+    m_portal->waitForFinished(2000);
+    delete m_portal;
+    m_portal = nullptr;
+  }
+
+  // Dark at start, then light and dark again as the desktop switches.
+  void followsThePortal() {
+    QVERIFY(startPortal(1));
+    Appearance appearance;
+    QTRY_COMPARE(appearance.dark.value(), true);
+    m_portal->write("2\n");
+    QTRY_COMPARE(appearance.dark.value(), false);
+    m_portal->write("1\n");
+    QTRY_COMPARE(appearance.dark.value(), true);
+  }
+
+  // No preference: the platform palette's lightness decides, also when it changes.
+  void noPreferenceFollowsThePalette() {
+    QVERIFY(startPortal(0));
+    const QPalette light = QApplication::palette();
+    Appearance appearance;
+    QTest::qWait(100);  // the portal's answer arrives
+    QCOMPARE(appearance.dark.value(), false);
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    QApplication::setPalette(dark);
+    QTRY_COMPARE(appearance.dark.value(), true);
+    QApplication::setPalette(light);
+    QTRY_COMPARE(appearance.dark.value(), false);
+  }
+};
+
+// The bus must exist before the toolkit first connects to it.
+int main(int argc, char** argv) {
+  QProcess bus;
+  bus.start(QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+             QStringLiteral("--print-address=1")});
+  if (!bus.waitForReadyRead(10000)) qFatal("dbus-daemon did not start");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
+  int status = 0;
+  {
+    QApplication app(argc, argv);
+    TestAppearance test;
+    status = QTest::qExec(&test, argc, argv);
+  }
+  bus.terminate();
+  bus.waitForFinished(2000);
+  return status;
+}
+
+#include "test_appearance_x11.moc"

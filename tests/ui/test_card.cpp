@@ -1,0 +1,122 @@
+// One card in a shown panel: the context menu's entry by what the source has, excluding
+// an application, the delete button on hover, the pointer, and light and dark drawn at
+// once when the appearance changes.
+
+#include "core/excludedapps.h"
+#include "panelfixture.h"
+#include "ui/look.h"
+
+#include <QAbstractButton>
+#include <QEnterEvent>
+
+namespace {
+
+QColor pixel(QWidget* widget, QPoint at) {
+  return QColor(widget->grab(QRect(at, QSize(1, 1))).toImage().pixel(0, 0));
+}
+
+}  // namespace
+
+class TestCard : public QObject {
+  Q_OBJECT
+
+private slots:
+  void excludeEntry_data() {
+    QTest::addColumn<SourceApp>("source");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("named") << SourceApp{"Mail", "/usr/bin/mail", "/usr/bin/mail", {}, {}}
+                           << "Don't save copies from Mail";
+    QTest::newRow("no name: the ID") << SourceApp{{}, "c:\\apps\\mail.exe", "C:\\Apps\\Mail.exe", {}, {}}
+                                     << "Don't save copies from c:\\apps\\mail.exe";
+    QTest::newRow("only a path") << SourceApp{{}, {}, "/opt/x/bin/x", {}, {}}
+                                 << "Don't save copies from /opt/x/bin/x";
+    QTest::newRow("only a name: no menu") << SourceApp{"Mail", {}, {}, {}, {}} << "";
+    QTest::newRow("unknown: no menu") << SourceApp{} << "";
+  }
+  void excludeEntry() {
+    QFETCH(SourceApp, source);
+    QFETCH(QString, label);
+    PanelFixture f;
+    Item item = PanelFixture::text(QStringLiteral("from somewhere"));
+    item.Source = source;
+    const QString id = f.add(item);
+    f.settle();
+    QCOMPARE(f.view->cards.value(id)->excludeLabel(), label);
+  }
+
+  // Excluding an application records it once in the settings and keeps its items.
+  void excludeApp() {
+    PanelFixture f;
+    Item item = PanelFixture::text(QStringLiteral("from mail"));
+    item.Source = SourceApp{"Mail", "/usr/bin/mail", "/usr/bin/mail", {}, {}};
+    const QString id = f.add(item);
+    f.settle();
+    f.view->excludeApp(f.store->Get(id));
+    f.view->excludeApp(f.store->Get(id));
+    const QList<ExcludedApp> excluded = f.settings->Get().ExcludedApps;
+    QCOMPARE(excluded.size(), 1);
+    QCOMPARE(excluded[0].Path, QStringLiteral("/usr/bin/mail"));
+    QVERIFY(f.store->Get(id));
+    const SettingsStorePtr reread =
+        SettingsStore::OpenSettings(f.dir.filePath(QStringLiteral("settings.json")));
+    QCOMPARE(reread->Get().ExcludedApps, excluded);
+  }
+
+  // The delete button shows while the pointer is over the card and removes the item.
+  void deleteButton() {
+    PanelFixture f;
+    const QStringList ids = f.addTexts(2);
+    Card* card = f.view->cards.value(ids[0]);
+    QVERIFY(!card->deleteButton()->isVisible());
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), card->mapToGlobal(QPointF(20, 20)));
+    QCoreApplication::sendEvent(card, &enter);
+    QVERIFY(card->deleteButton()->isVisible());
+    QVERIFY(card->hovered());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(card, &leave);
+    QVERIFY(!card->deleteButton()->isVisible());
+
+    card->deleteButton()->click();
+    f.settle();
+    QVERIFY(!f.store->Get(ids[0]));
+    QCOMPARE(f.view->selected.value(), ids[1]);
+  }
+
+  // A press selects; a double click also pastes, not as plain text.
+  void pointer() {
+    PanelFixture f;
+    const QStringList ids = f.addTexts(3);
+    Card* second = f.view->cards.value(ids[1]);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(40, 100));
+    QCOMPARE(f.view->selected.value(), ids[1]);
+    QVERIFY(f.acts.calls.isEmpty());
+    QTest::mouseClick(second, Qt::RightButton, {}, QPoint(40, 100));
+    QCOMPARE(f.view->selected.value(), ids[1]);
+    Card* third = f.view->cards.value(ids[2]);
+    QTest::mouseDClick(third, Qt::LeftButton, {}, QPoint(40, 100));
+    QCOMPARE(f.view->selected.value(), ids[2]);
+    QCOMPARE(f.acts.calls.size(), 1);
+    QCOMPARE(f.acts.calls[0].what, QStringLiteral("paste"));
+    QCOMPARE(f.acts.calls[0].id, ids[2]);
+    QCOMPARE(f.acts.calls[0].flag, false);
+  }
+
+  // Switching the appearance redraws the panel background and the card surfaces.
+  void appearanceSwitches() {
+    PanelFixture f;
+    const QStringList ids = f.addTexts(1);
+    Card* card = f.view->cards.value(ids[0]);
+    const QPoint inBody(card->width() / 2, card->height() - 10);
+    QWidget* root = f.window.get();
+    const QPoint beside(4, root->height() - 4);
+    f.view->dark = false;
+    QCOMPARE(pixel(root, beside), look::panelBackground.light);
+    QCOMPARE(pixel(card, inBody), look::cardSurface.light);
+    f.view->dark = true;
+    QCOMPARE(pixel(root, beside), look::panelBackground.dark);
+    QCOMPARE(pixel(card, inBody), look::cardSurface.dark);
+  }
+};
+
+QTEST_MAIN(TestCard)
+#include "test_card.moc"
