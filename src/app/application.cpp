@@ -99,6 +99,10 @@ void Application::ready() {
 
   if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") showPanel();
 
+  m_settingsTrace = view->settingsOpen.addNotifier([this] {
+    qCDebug(lcTrace,
+            view->settingsOpen ? "vellumbox: settings page open" : "vellumbox: settings page closed");
+  });
   // The settings page follows the update service.
   connect(this, &Application::updatesChanged, view->prefs, &prefsState::readUpdates);
   connect(this, &Application::updatesEnabledKnown, view->prefs,

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QPropertyNotifier>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -139,4 +140,5 @@ private:
   std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent
   QPointer<QMenu> m_trayMenu;
   QPointer<QMessageBox> m_clearDialog;
+  QPropertyNotifier m_settingsTrace;
 };

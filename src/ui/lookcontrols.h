@@ -75,11 +75,6 @@ inline constexpr qreal linkFocusPad = ringMargin;
 inline constexpr qreal linkRadius = 4;
 // Select lists.
 inline constexpr qreal selectHeight = 32;
-// The page's scroll bars: a thin rounded thumb on no track.
-inline constexpr int scrollBarThickness = 10;
-inline constexpr int scrollThumbInset = 2;
-inline constexpr int scrollThumbMinLength = 32;
-inline constexpr int scrollThumbAlpha = 90;
 
 }  // namespace controls
 

@@ -5,6 +5,7 @@
 
 #include "locales/catalog_gen.h"
 #include "prefs/prefsfixture.h"
+#include "ui/look.h"
 #include "ui/prefs/cardsarea.h"
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefspage.h"
@@ -15,8 +16,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -129,6 +133,22 @@ private slots:
     QCOMPARE(group->role(), QAccessible::Grouping);
     QCOMPARE(group->text(QAccessible::Name), u"Position"_s);
     QCOMPARE(p.page->versionText()->text(), u"Vellumbox 0.3.1"_s);
+  }
+
+  // A strip too narrow for every card keeps them at their least width and scrolls
+  // sideways, with the wheel too.
+  void narrowStripScrollsSideways() {
+    PrefsFixture f(R"({"placement":"bottom"})");
+    f.host.updates = true;
+    Page p(f, QSize(1000, 360));
+    for (PrefsCard* card : p.cards()) QCOMPARE(card->width(), int(look::prefsCardMinWidth));
+    QScrollBar* across = p.page->scrollArea()->horizontalScrollBar();
+    QVERIFY(across->maximum() > 0);
+    QWidget* viewport = p.page->scrollArea()->viewport();
+    QWheelEvent wheel(QPointF(100, 100), viewport->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QVERIFY(across->value() > 0);
   }
 
   void recorderTakesTheFocusAndRestoring() {

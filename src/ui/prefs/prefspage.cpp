@@ -8,37 +8,15 @@
 #include "ui/prefs/prefscards.h"
 #include "ui/prefs/prefsstate.h"
 #include "ui/prefs/shortcutrecorder.h"
+#include "ui/scrollindicator.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-
-namespace {
-
-// Thin scroll bars in the look's muted colour, on no track.
-QString scrollBarSheet(bool dark) {
-  using namespace look::controls;
-  QColor thumb = look::mutedText.pick(dark);
-  thumb.setAlpha(scrollThumbAlpha);
-  const QString color = thumb.name(QColor::HexArgb);
-  return QStringLiteral(
-             "QScrollBar { background: transparent; border: none; margin: 0; }"
-             "QScrollBar:vertical { width: %1px; } QScrollBar:horizontal { height: %1px; }"
-             "QScrollBar::handle { background: %2; border-radius: %3px; margin: %4px; }"
-             "QScrollBar::handle:vertical { min-height: %5px; } QScrollBar::handle:horizontal { min-width: "
-             "%5px; }"
-             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
-             "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-      .arg(scrollBarThickness)
-      .arg(color)
-      .arg((scrollBarThickness - 2 * scrollThumbInset) / 2)
-      .arg(scrollThumbInset)
-      .arg(scrollThumbMinLength);
-}
-
-}  // namespace
+#include <QWheelEvent>
 
 PrefsPage::PrefsPage(prefsState& state, QWidget* parent) : QWidget(parent), m_state(state) {
   installLinkAccessibility();
@@ -74,6 +52,7 @@ void PrefsPage::close() {
   m_content->deleteLater();
   m_content = nullptr;
   m_scroll = nullptr;
+  m_indicators = {};
   m_cards = nullptr;
   m_cardsLayout = nullptr;
   m_footer = nullptr;
@@ -93,6 +72,14 @@ void PrefsPage::build() {
   m_scroll->setWidgetResizable(true);
   m_scroll->viewport()->setAutoFillBackground(false);
   m_scroll->setFocusPolicy(Qt::NoFocus);
+  // The list's thin indicators over the edges instead of bars that take room.
+  m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_indicators = {
+      new ScrollIndicator(m_scroll->verticalScrollBar(), Qt::Vertical, *m_state.panel.dark, m_scroll),
+      new ScrollIndicator(m_scroll->horizontalScrollBar(), Qt::Horizontal, *m_state.panel.dark, m_scroll)};
+  m_scroll->installEventFilter(this);
+  m_scroll->viewport()->installEventFilter(this);
   m_cards = new CardsArea;
   m_cardsLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_cards);
   m_cardsLayout->setSpacing(int(look::prefsCardsStyle.gap));
@@ -116,12 +103,11 @@ void PrefsPage::build() {
 
   QProperty<bool>* dark = m_state.panel.dark;
   CardsArea* cards = m_cards;
-  QScrollArea* scroll = m_scroll;
+  const std::array<ScrollIndicator*, 2> indicators = m_indicators;
   m_watches.bind<bool>([dark] { return dark && dark->value(); },
-                       [cards, scroll](bool d) {
+                       [cards, indicators](bool d) {
                          cards->setDark(d);
-                         scroll->verticalScrollBar()->setStyleSheet(scrollBarSheet(d));
-                         scroll->horizontalScrollBar()->setStyleSheet(scrollBarSheet(d));
+                         for (ScrollIndicator* indicator : indicators) indicator->update();
                        });
   QProperty<bool>* vertical = m_state.panel.vertical;
   m_watches.bind<bool>([vertical] { return vertical->value(); }, [this](bool v) { applyLayout(v); });
@@ -181,6 +167,35 @@ QWidget* PrefsPage::footer() {
   return bar;
 }
 
+bool PrefsPage::eventFilter(QObject* watched, QEvent* event) {
+  // A row of cards wider than the page has nothing to scroll vertically: the wheel
+  // moves it sideways.
+  if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+    QScrollBar* down = m_scroll->verticalScrollBar();
+    QScrollBar* across = m_scroll->horizontalScrollBar();
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    if (down->maximum() == down->minimum() && across->maximum() > across->minimum() &&
+        wheel->angleDelta().y() != 0) {
+      across->setValue(across->value() - wheel->angleDelta().y() * across->singleStep() / 40);
+      return true;
+    }
+  }
+  if (m_scroll && watched == m_scroll) {
+    switch (event->type()) {
+      case QEvent::Resize:
+        for (ScrollIndicator* indicator : m_indicators) indicator->place(m_scroll->rect());
+        break;
+      case QEvent::Enter:
+      case QEvent::Leave:
+        for (ScrollIndicator* indicator : m_indicators) indicator->setHovered(event->type() == QEvent::Enter);
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void PrefsPage::applyLayout(bool vertical) {
   const look::Box& page = vertical ? look::prefsPageSidebarStyle : look::prefsPageStyle;
   const QMargins pad = page.padding.toMargins();
@@ -203,6 +218,5 @@ void PrefsPage::applyLayout(bool vertical) {
   static_cast<QBoxLayout*>(m_footer->layout())
       ->setContentsMargins(pad.left() - ring, 0, pad.right() - ring, pad.bottom() - ring);
   m_version->setVisible(!vertical);
-  m_scroll->setHorizontalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
   m_cards->update();
 }

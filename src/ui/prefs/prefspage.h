@@ -9,12 +9,14 @@
 
 #include <QPropertyNotifier>
 #include <QWidget>
+#include <array>
 
 class CardsArea;
 class PageButton;
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
+class ScrollIndicator;
 class ShortcutRecorder;
 class prefsState;
 
@@ -33,6 +35,9 @@ public:
   CardsArea* cardsArea() const { return m_cards; }
   QScrollArea* scrollArea() const { return m_scroll; }
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void open();
   void close();
@@ -45,6 +50,7 @@ private:
   QPropertyNotifier m_openWatch;
   QWidget* m_content = nullptr;
   QScrollArea* m_scroll = nullptr;
+  std::array<ScrollIndicator*, 2> m_indicators{};  // vertical, horizontal
   CardsArea* m_cards = nullptr;
   QBoxLayout* m_cardsLayout = nullptr;
   QWidget* m_footer = nullptr;
