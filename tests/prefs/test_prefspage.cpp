@@ -265,6 +265,8 @@ private slots:
                          << u"Automatic checks are off. You can still check by hand."_s << true;
     QTest::newRow("never") << true << 1 << true << false
                            << u"Vellumbox checks once a day. It hasn't checked yet."_s << true;
+    QTest::newRow("last checked") << true << 1 << true << true
+                                  << u"Vellumbox checks once a day. Last checked 3 hours ago."_s << true;
   }
   void updatesCard() {
     QFETCH(bool, service);
@@ -301,6 +303,18 @@ private slots:
       QVERIFY(sw->isEnabled());
       QVERIFY(p.shows(u"Vellumbox checks once a day. It hasn't checked yet."_s));
     }
+  }
+
+  // The cards' surface follows the appearance while the page is open.
+  void darkAppearance() {
+    PrefsFixture f;
+    Page p(f);
+    PrefsCard* card = p.cards().front();
+    const QPoint inside = card->geometry().center() - QPoint(0, card->height() / 2 - 2);
+    auto surface = [&] { return p.page->cardsArea()->grab().toImage().pixelColor(inside); };
+    QCOMPARE(surface(), look::cardSurface.light);
+    f.panel.dark = true;
+    QCOMPARE(surface(), look::cardSurface.dark);
   }
 
   void clearButton() {
