@@ -21,10 +21,11 @@ void PanelWindow::prepareLook() {
 }
 
 QRect workAreaOf(QScreen* screen) {
-  const QRect available = screen->availableGeometry();
-  if (QGuiApplication::screens().size() < 2 || available != screen->geometry()) return available;
-  // With several monitors the toolkit reports each whole monitor as available. The struts
-  // are in root pixels; a screen keeps its top left corner across the scale factor.
+  if (QGuiApplication::screens().size() < 2) return screen->availableGeometry();
+  // With several monitors the toolkit's available areas are not to be trusted: mostly each
+  // whole monitor, and at times the desktop-wide work area cut to the monitor, which puts
+  // one monitor's dock on all of them. The struts are in root pixels; a screen keeps its
+  // top left corner across the scale factor.
   const QRect g = screen->geometry();
   const qreal dpr = screen->devicePixelRatio();
   const sys::PixelRect native{g.x(), g.y(), int(std::lround(g.width() * dpr)),

@@ -10,6 +10,7 @@ import ctypes
 import json
 import os
 import random
+import re
 import select
 import shutil
 import signal
@@ -291,9 +292,23 @@ class Desktop:
         self.spawn(["trayer", "--edge", edge, "--align", "right", "--widthtype", "pixel", "--width", str(width),
                     "--heighttype", "pixel", "--height", str(height), "--SetDockType", "true",
                     "--SetPartialStrut", "true", "--transparent", "false"])
-        wait_for(lambda: any(b"_NET_WM_STRUT_PARTIAL(CARDINAL)" in self.run(
-            ["xprop", "-id", w, "_NET_WM_STRUT_PARTIAL"]).stdout for w in self.windows("--class", "trayer")),
-            "the dock's struts")
+        # trayer may publish a first strut before it has moved to the right end: wait for
+        # the one whose range starts where the dock ends up.
+        root = self.run(["xwininfo", "-root"]).stdout.decode()
+        screen_width = int(re.search(r"Width: (\d+)", root).group(1))
+        start = 10 if edge == "bottom" else 8
+
+        def placed():
+            for w in self.windows("--class", "trayer"):
+                out = self.run(["xprop", "-id", w, "_NET_WM_STRUT_PARTIAL"]).stdout.decode()
+                if "=" not in out:
+                    continue
+                values = [int(v) for v in out.split("=", 1)[1].split(",")]
+                if len(values) == 12 and values[start] == screen_width - width:
+                    return True
+            return False
+
+        wait_for(placed, "the dock's struts")
 
     def compositor(self):
         self.spawn(["xcompmgr"])
