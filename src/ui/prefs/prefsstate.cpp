@@ -4,6 +4,7 @@
 #include "core/quote.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
+#include "ui/bind.h"
 #include "ui/prefs/prefshost.h"
 #include "ui/prefs/recordedkey.h"
 
@@ -112,7 +113,7 @@ void prefsState::useShortcut(const QString& text, const QString& previous) {
     vlog::line(QStringLiteral("vellumbox: shortcut %1: %2").arg(quote(text), error.message()));
     // A binding, so the note follows a change of language while it shows.
     const QString shown = shortcutDisplay(text);
-    shortcutNote.setBinding([shown] { return locales::PrefsShortcutTaken(shown); });
+    bindTo(shortcutNote, [shown] { return locales::PrefsShortcutTaken(shown); });
     a->registerShortcut(previous);
     shortcut = parsedOrEmpty(previous);
     return;
@@ -163,7 +164,7 @@ void prefsState::openAtLoginChanged() {
   if (const Error error = setOpenAtLogin(wanted)) {
     openAtLogin = !wanted;
     const QString message = error.message();
-    loginNote.setBinding([message] { return locales::PrefsLoginFailed(message); });
+    bindTo(loginNote, [message] { return locales::PrefsLoginFailed(message); });
   } else {
     loginNote = QString();
   }

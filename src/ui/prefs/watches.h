@@ -4,6 +4,8 @@
 // state, the panel, the active language), and applied once at once and again on every
 // change of its result.
 
+#include "ui/bind.h"
+
 #include <QProperty>
 #include <memory>
 #include <utility>
@@ -14,7 +16,7 @@ public:
   template <class T, class Compute, class Apply>
   void bind(Compute compute, Apply apply) {
     auto watch = std::make_unique<Watch<T>>();
-    watch->value.setBinding(std::move(compute));
+    bindTo(watch->value, std::move(compute));
     QProperty<T>* value = &watch->value;
     watch->notifier = value->addNotifier([value, apply] { apply(value->value()); });
     apply(value->value());
