@@ -80,7 +80,7 @@ int runInstance(std::optional<updates::Trial>& trial) {
   systemNotifier notes([&app] { return app.tray.data(); });
   app.note = &notes;
   QObject::connect(&notes, &systemNotifier::clicked, &app, [&app] { app.notificationClicked(); });
-  app.view = newStripView(store, settings, &app, &app);
+  app.view = newStripView(store, settings, &app, &app, &app);
   auto decorator =
       std::make_shared<SourceDecorator>(QDir(store->dir()).filePath(QStringLiteral("icons")), &shellIconPng);
   app.frontmostApp = &frontmostApp;
@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
   // "--after-update" (updates/trial.h); the toolkit leaves unknown arguments alone.
   QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Vellumbox"));
+  // The settings page shows it, and so do the toolkit's own dialogs.
+  QCoreApplication::setApplicationVersion(appVersion());
   // The installed "vellumbox.desktop": desktops take the icon and name for notifications,
   // the tray and window lists from it.
   QGuiApplication::setDesktopFileName(QStringLiteral("vellumbox"));

@@ -1,0 +1,25 @@
+#pragma once
+// The area that holds the settings cards. It paints every card's surface and shadows
+// behind the cards' own controls, so a card is a plain column of controls.
+
+#include <QWidget>
+
+class CardsArea : public QWidget {
+  Q_OBJECT
+public:
+  explicit CardsArea(QWidget* parent = nullptr);
+  void setDark(bool dark);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  bool m_dark = false;
+};
+
+// One settings card: a transparent column the area paints behind.
+class PrefsCard : public QWidget {
+  Q_OBJECT
+public:
+  explicit PrefsCard(QWidget* parent = nullptr);
+};
