@@ -1,7 +1,8 @@
 """The program's presence under Xvfb + openbox, with a private bus and dunst:
 
-- shortcut: `xdotool key ctrl+alt+v` to the moment the program acts on it (the trace line
-  "vellumbox: shortcut pressed"; with the panel, the panel's first frame), median of 30.
+- shortcut: `xdotool key ctrl+alt+v` (the moment xdotool starts) to the panel's first frame
+  (the trace line "vellumbox: panel painted"), over a history of 2,500 items, median of 30
+  hidden-to-shown cycles; also to the press reaching the program ("shortcut pressed").
   For scale: one whole xdotool run pressing a key nobody grabs.
 - notification: a copy (xclip starting) to dunst showing it (`dunstctl count displayed`),
   median; and the copy to its record in the history with notifications on against off,
@@ -11,7 +12,9 @@
 import argparse
 import json
 import os
+import re
 import statistics
+import subprocess
 import sys
 import time
 
@@ -20,27 +23,43 @@ from harness import Desktop, Program, wait_for  # noqa: E402
 from e2e import png  # noqa: E402
 
 RUNS = 30
+ITEMS = 2500
 
 
 def ms(values):
     return f"{statistics.median(values) * 1000:.1f} ms (min {min(values) * 1000:.1f}, max {max(values) * 1000:.1f})"
 
 
-def shortcut(d, program, line):
-    p = Program(d, program).start()
-    presses, anchors = [], []
-    for _ in range(RUNS):
+def shortcut(d, a):
+    p = Program(d, a.program)
+    os.makedirs(p.data_dir, mode=0o700, exist_ok=True)
+    subprocess.run([a.makehistory, p.history, str(ITEMS), "5"], check=True)
+    p.start()
+    time.sleep(1.0)  # previews of the first page decode after start
+    painted, pressed, inside, anchors = [], [], [], []
+    for n in range(RUNS + 1):
         mark = p.count()
         t0 = time.monotonic()
         d.xdotool("key", "ctrl+alt+v")
-        _, t1 = p.wait_line(line, start=mark)
-        presses.append(t1 - t0)
+        i, t1 = p.wait_line("vellumbox: panel painted", start=mark, timeout=30)
+        _, t2 = p.wait_line("vellumbox: shortcut pressed", start=mark)
+        if n:  # the first show after start builds the page and is not a repeat
+            painted.append(t1 - t0)
+            pressed.append(t2 - t0)
+            inside.append(float(re.search(r"([0-9.]+) ms after the request", p.lines[i][1]).group(1)) / 1000)
+        # Hidden again only once the window manager has given it the focus, as a person would.
+        panel = d.window("Vellumbox")
+        wait_for(lambda: d.active_window() == panel, "the panel to have the focus")
+        mark = p.count()
+        d.xdotool("key", "ctrl+alt+v")
+        p.wait_line("vellumbox: panel hidden", start=mark)
         t0 = time.monotonic()
         d.xdotool("key", "ctrl+alt+F12")
         anchors.append(time.monotonic() - t0)
-        time.sleep(0.05)
+        time.sleep(0.3)  # a person's pause: a show some 50 ms after a hide can lose the focus again
     p.terminate()
-    print(f"shortcut press -> {line!r}: {ms(presses)}")
+    print(f"shortcut press -> panel painted, {ITEMS} items: {ms(painted)}")
+    print(f"  of which press -> program: {ms(pressed)}; show request -> first frame: {ms(inside)}")
     print(f"  for scale, one whole xdotool run with a key nobody grabs: {ms(anchors)}")
 
 
@@ -87,11 +106,10 @@ def notifications(d, program):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--line", default="vellumbox: shortcut pressed",
-                        help="the log line that marks the program's response to the shortcut")
+    parser.add_argument("--makehistory", required=True)
     args = parser.parse_args()
     with Desktop(notifications=True) as d:
-        shortcut(d, args.program, args.line)
+        shortcut(d, args)
         notifications(d, args.program)
 
 

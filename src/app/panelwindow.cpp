@@ -20,6 +20,11 @@ namespace {
 constexpr int kMargin = 10;
 constexpr int kSidebarWidth = 380;
 constexpr int kStripHeight = 360;
+// How long a lost focus must stay lost before it counts as a blur. Shown again right after
+// a hide, the panel can receive the platform's late focus-out of that hide before the
+// window manager's focus-in of the new show; hiding on it would close the panel the user
+// has just opened.
+constexpr int kBlurSettleMs = 150;
 
 bool onUiThread() {
   return QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -82,6 +87,11 @@ PanelWindow::PanelWindow(Application& app) : QWidget(nullptr), m_app(app) {
   // The alpha channel carries the rounded corners (and, on Windows, lets the backdrop through).
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating, false);
+  m_blurCheck.setSingleShot(true);
+  m_blurCheck.setInterval(kBlurSettleMs);
+  connect(&m_blurCheck, &QTimer::timeout, this, [this] {
+    if (isVisible() && QGuiApplication::focusWindow() != windowHandle()) m_app.hidePanel(false);
+  });
   resize(kSidebarWidth, 800);
 }
 
@@ -93,12 +103,14 @@ void PanelWindow::closeEvent(QCloseEvent* event) {
 
 bool PanelWindow::event(QEvent* event) {
   // The focus went where the user clicked: hide, and leave it there.
-  if (event->type() == QEvent::WindowDeactivate && isVisible()) m_app.hidePanel(false);
+  if (event->type() == QEvent::WindowDeactivate && isVisible()) m_blurCheck.start();
+  if (event->type() == QEvent::WindowActivate) m_blurCheck.stop();
   if (event->type() == QEvent::UpdateRequest && m_firstFrame) {
     const bool done = QWidget::event(event);  // paints and flushes the frame
     m_firstFrame = false;
-    qCDebug(lcTrace, "vellumbox: panel painted with %d cards, %.1f ms after the request",
-            int(m_app.view->cards.size()), m_requested.nsecsElapsed() / 1e6);
+    qCDebug(lcTrace, "vellumbox: panel painted with %d cards, %.1f ms after the request%s",
+            int(m_app.view->cards.size()), m_requested.nsecsElapsed() / 1e6,
+            m_app.view->settingsOpen ? ", on the settings page" : "");
     return done;
   }
   return QWidget::event(event);
@@ -107,6 +119,11 @@ bool PanelWindow::event(QEvent* event) {
 void PanelWindow::showEvent(QShowEvent* event) {
   m_firstFrame = true;
   QWidget::showEvent(event);
+}
+
+void PanelWindow::hideEvent(QHideEvent* event) {
+  m_blurCheck.stop();
+  QWidget::hideEvent(event);
 }
 
 // --- Application's panel operations ---------------------------------------------------------

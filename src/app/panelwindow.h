@@ -4,6 +4,7 @@
 // hides it; losing the focus hides it too.
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -26,9 +27,12 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
 private:
   Application& m_app;
+  // A deactivation is only a blur once the focus has stayed away for a moment.
+  QTimer m_blurCheck;
   bool m_firstFrame = false;
   QElapsedTimer m_requested;
 };

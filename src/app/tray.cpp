@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
+#include <QWidget>
 
 namespace {
 
@@ -91,14 +92,10 @@ void Application::updateTrayMenu() {
 }
 
 void Application::showSettings() {
+  // On the UI thread showPanel has reset the view by the time it returns, so the page
+  // opened now stays open, and the first frame already shows it.
   showPanel();
-  // Posted after the reset that showing a hidden panel makes, so the page stays open.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (view) view->settingsOpen = true;
-      },
-      Qt::QueuedConnection);
+  if (view && panel && panel->isVisible()) view->settingsOpen = true;
 }
 
 void Application::confirmClear() {

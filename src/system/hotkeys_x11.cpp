@@ -131,10 +131,10 @@ struct Entry {
   std::function<void()> onPress;
 };
 
-// Per key, what the last event was: a press is a new one only when the key was up and
-// its release was not the synthetic one auto-repeat sends with the same time stamp.
+// Per key, its last release. Without detectable auto-repeat, which this connection never
+// asks for, a held key repeats as release and press pairs that share one time stamp; a
+// new press always comes later.
 struct KeyState {
-  bool down = false;
   xcb_timestamp_t releasedAt = 0;
   bool released = false;
 };
@@ -380,16 +380,11 @@ private:
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     KeyState& state = m_keys[key->detail];
     if (type == XCB_KEY_RELEASE) {
-      state.down = false;
       state.released = true;
       state.releasedAt = key->time;
       return;
     }
-    // Held keys repeat as press after press (detectable auto-repeat) or as release and
-    // press pairs sharing one time stamp: only the first press counts.
-    const bool repeat = state.down || (state.released && state.releasedAt == key->time);
-    state.down = true;
-    if (repeat) return;
+    if (state.released && state.releasedAt == key->time) return;  // auto-repeat
     for (const auto& [id, entry] : m_entries) {
       if (std::find(entry.keycodes.begin(), entry.keycodes.end(), key->detail) == entry.keycodes.end())
         continue;

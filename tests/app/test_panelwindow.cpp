@@ -103,12 +103,20 @@ private slots:
     m_app->quitting = false;
   }
 
-  // Losing the focus hides the panel.
+  // Losing the focus to another window hides the panel; a deactivation while the focus
+  // is back on the panel (a late one from an earlier hide) does not.
   void blurHides() {
     m_app->showPanel();
-    QEvent deactivate(QEvent::WindowDeactivate);
-    QCoreApplication::sendEvent(panel(), &deactivate);
-    QVERIFY(!panel()->isVisible());
+    QTRY_COMPARE(QGuiApplication::focusWindow(), panel()->windowHandle());
+    QEvent stale(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(panel(), &stale);
+    QTest::qWait(300);
+    QVERIFY(panel()->isVisible());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(!panel()->isVisible());
   }
 
   // From a background task the window work happens on the UI thread, the caller waiting.

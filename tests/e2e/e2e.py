@@ -333,10 +333,20 @@ def tray_menu(d, a):
     check(p.open_tray_menu()[4] == "[ ] Open at login", "the mark did not follow")
     d.xdotool("key", "Escape")
 
-    # "Settings…" and "Show history" reach the panel.
+    # "Settings…" opens the panel on its settings page, "Show history" on the cards.
     mark = p.count()
     p.choose_from_tray(2)
-    p.wait_line("vellumbox: panel shown", start=mark)
+    i, _ = p.wait_line("vellumbox: panel painted", start=mark)
+    check(p.lines[i][1].endswith(", on the settings page"), f"not on the settings page: {p.lines[i][1]}")
+    d.xdotool("key", "Escape")  # back to the cards
+    d.xdotool("key", "Escape")  # and the panel goes
+    p.wait_line("vellumbox: panel hidden", start=mark)
+    mark = p.count()
+    p.choose_from_tray(1)
+    i, _ = p.wait_line("vellumbox: panel painted", start=mark)
+    check(not p.lines[i][1].endswith(", on the settings page"), f"on the settings page: {p.lines[i][1]}")
+    d.xdotool("key", "Escape")
+    p.wait_line("vellumbox: panel hidden", start=mark)
 
     # The update service's item checks by hand; a development build says in the service's
     # window that it cannot update.
@@ -382,19 +392,52 @@ def shortcut_taken(d, a):
 
 @case
 def shortcut_press(d, a):
-    # Pressed in another application's window, each press reaches the program once.
+    # Pressed in another application's window, each press toggles the panel once, and
+    # hiding it gives the focus back to that window.
     p = Program(d, a.program).start()
     d.spawn(["xterm", "-geometry", "40x5+10+10", "-e", "sleep", "600"])
-    window = wait_for(lambda: d.windows("--onlyvisible", "--class", "xterm"), "the xterm window")[0]
-    d.xdotool("windowactivate", "--sync", window)
-    for n, keys in enumerate([["key", "ctrl+alt+v"], ["key", "Num_Lock", "ctrl+alt+v", "Num_Lock"],
-                              ["keydown", "ctrl+alt+v", "sleep", "1", "keyup", "ctrl+alt+v"]]):
+    xterm = wait_for(lambda: d.windows("--onlyvisible", "--class", "xterm"), "the xterm window")[0]
+    d.xdotool("windowactivate", "--sync", xterm)
+    steps = [(["key", "ctrl+alt+v"], "vellumbox: panel shown"),
+             (["key", "Num_Lock", "ctrl+alt+v", "Num_Lock"], "vellumbox: panel hidden"),
+             (["keydown", "ctrl+alt+v", "sleep", "1", "keyup", "ctrl+alt+v"], "vellumbox: panel shown"),
+             (["key", "Caps_Lock", "ctrl+alt+v", "Caps_Lock"], "vellumbox: panel hidden")]
+    for keys, fact in steps:
         mark = p.count()
         d.xdotool(*keys)
-        p.wait_line("vellumbox: shortcut pressed", start=mark)
+        p.wait_line(fact, start=mark)
         time.sleep(0.2)
         presses = sum("vellumbox: shortcut pressed" in line for _, line in p.lines[mark:])
         check(presses == 1, f"{keys}: {presses} presses")
+        if fact.endswith("shown"):
+            panel = d.window("Vellumbox")
+            wait_for(lambda: d.active_window() == panel, "the panel to take the focus")
+        else:
+            wait_for(lambda: d.active_window() == xterm, "the focus back in xterm")
+
+
+@case(notifications=True)
+def notify_write_back(d, a):
+    # Choosing a card puts it back on the clipboard: that copy is ours and announces nothing.
+    p = Program(d, a.program)
+    write_settings(p, notify=True, pasteDirect=False)
+    p.start()
+    for n, text in enumerate(["alpha", "beta"]):
+        d.xclip(text, name=text)
+        wait_for(lambda n=n: d.notifications_count() == n + 1, f"the notification of {text}")
+    p.wait_items(lambda items: texts(items) == ["beta", "alpha"], "both copies")
+    mark = p.count()
+    d.xdotool("key", "ctrl+alt+v")
+    p.wait_line("vellumbox: panel painted", start=mark)
+    d.xdotool("key", "--delay", "40", "Down", "Return")
+    p.wait_line("vellumbox: panel hidden", start=mark)
+    p.wait_items(lambda items: texts(items) == ["alpha", "beta"], "alpha back on top")
+    time.sleep(0.5)  # time for a notification that should not come
+    total = d.notifications_count("displayed") + d.notifications_count("waiting") + len(d.notifications_history())
+    check(total == 2, f"{total} notifications for two copies and one write-back")
+    # Still announcing: the next copy of the user's is.
+    d.xclip("gamma", name="gamma")
+    wait_for(lambda: d.notifications_count() == 3, "the notification of gamma")
 
 
 @case(tray=True)
@@ -450,7 +493,7 @@ def notifications(d, a):
     source = p.wait_items(lambda items: len(items) == 1, "the item")[0].get("source", {}).get("name", "")
     mark = p.count()
     d.run(["dunstctl", "action", "0"])
-    p.wait_line("vellumbox: notification clicked", start=mark)
+    p.wait_line("vellumbox: panel shown", start=mark)  # the click opens the panel
 
     monitor = d.spawn(["dbus-monitor", "--session", "--pcap", "interface='org.freedesktop.Notifications'"],
                       stdout=subprocess.PIPE)
