@@ -73,8 +73,10 @@ inline constexpr int buttonWeight = 500;
 // Links: the focus ring keeps this far from the text.
 inline constexpr qreal linkFocusPad = ringMargin;
 inline constexpr qreal linkRadius = 4;
-// Select lists.
+// Select lists: the label, then the chevron (its height is half its width).
 inline constexpr qreal selectHeight = 32;
+inline constexpr qreal selectChevron = 8;
+inline constexpr qreal selectChevronGap = 8;
 
 }  // namespace controls
 

@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, Program  # noqa: E402
+from harness import Desktop, Program, wait_for  # noqa: E402
 
 SHOTS = {
     # name: placement, dark, language, scale, screen size, what
@@ -48,6 +48,8 @@ def take(name, out, build, count):
         p.start(env=env)
         p.wait_line("vellumbox: panel painted")
         if what == "settings":
+            window = d.window("Vellumbox")
+            wait_for(lambda: d.active_window() == window, "the panel to have the focus")
             mark = p.count()
             d.xdotool("key", "ctrl+comma")
             p.wait_line("vellumbox: settings page open", start=mark)

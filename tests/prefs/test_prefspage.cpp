@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -135,13 +136,25 @@ private slots:
     QCOMPARE(p.page->versionText()->text(), u"Vellumbox 0.3.1"_s);
   }
 
-  // A strip too narrow for every card keeps them at their least width and scrolls
-  // sideways, with the wheel too.
+  // A strip too narrow for every card keeps each as wide as its content needs, every
+  // word of every text whole, and scrolls sideways, with the wheel too.
   void narrowStripScrollsSideways() {
-    PrefsFixture f(R"({"placement":"bottom"})");
+    PrefsFixture f(R"({"placement":"bottom","language":"es"})");
     f.host.updates = true;
+    locales::catalog().setLanguage(u"es"_s);
     Page p(f, QSize(1000, 360));
-    for (PrefsCard* card : p.cards()) QCOMPARE(card->width(), int(look::prefsCardMinWidth));
+    for (PrefsCard* card : p.cards()) {
+      QVERIFY(card->width() >= int(look::prefsCardMinWidth));
+      for (QLabel* label : card->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&p.window)) continue;
+        const QFontMetricsF fm(label->font());
+        qreal longest = 0;
+        for (const QString& word : label->text().split(u' '))
+          longest = std::max(longest, fm.horizontalAdvance(word));
+        QVERIFY2(label->contentsRect().width() >= longest, qPrintable(label->text()));
+      }
+    }
+    locales::catalog().setLanguage(u"en"_s);
     QScrollBar* across = p.page->scrollArea()->horizontalScrollBar();
     QVERIFY(across->maximum() > 0);
     QWidget* viewport = p.page->scrollArea()->viewport();

@@ -33,3 +33,20 @@ void CardsArea::paintEvent(QPaintEvent* event) {
 }
 
 PrefsCard::PrefsCard(QWidget* parent) : QWidget(parent) {}
+
+void PrefsCard::setInRow(bool inRow) {
+  if (inRow == m_inRow) return;
+  m_inRow = inRow;
+  updateGeometry();
+}
+
+QSize PrefsCard::sizeHint() const {
+  const QSize hint = QWidget::sizeHint();
+  return m_inRow ? QSize(0, hint.height()) : hint;
+}
+
+QSize PrefsCard::minimumSizeHint() const {
+  const QSize least = QWidget::minimumSizeHint();
+  if (!m_inRow) return least;
+  return QSize(std::max(least.width(), int(look::prefsCardMinWidth)), least.height());
+}

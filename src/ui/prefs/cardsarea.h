@@ -17,9 +17,19 @@ private:
   bool m_dark = false;
 };
 
-// One settings card: a transparent column the area paints behind.
+// One settings card: a transparent column the area paints behind. In a row of cards it
+// asks for no width of its own, so the cards share the row equally, but never gets
+// narrower than its content: its longest word, its controls, the look's least width.
 class PrefsCard : public QWidget {
   Q_OBJECT
 public:
   explicit PrefsCard(QWidget* parent = nullptr);
+
+  void setInRow(bool inRow);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+private:
+  bool m_inRow = false;
 };

@@ -9,7 +9,24 @@
 #include "ui/prefs/switchbutton.h"
 
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <cmath>
+
+namespace {
+
+// A wrapped text is never narrower than its longest word, which would be cut.
+void setWrapped(QLabel* label, const QString& text) {
+  label->setText(text);
+  const QFontMetricsF fm(label->font());
+  qreal longest = 0;
+  for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+    longest = std::max(longest, fm.horizontalAdvance(word));
+  const QMargins m = label->contentsMargins();
+  label->setMinimumWidth(int(std::ceil(longest)) + m.left() + m.right());
+}
+
+}  // namespace
 
 PageBuilder::PageBuilder(prefsState& state_, Watches& watches_, CardsArea* area_)
     : state(state_), watches(watches_), area(area_) {}
@@ -38,7 +55,7 @@ PrefsCard* PageBuilder::card(Text title) {
     styled(label, true);
     column->addWidget(label);
     watches.bind<QString>(title, [label, card](const QString& text) {
-      label->setText(text);
+      setWrapped(label, text);
       card->setAccessibleName(text);
     });
   }
@@ -63,7 +80,7 @@ SwitchButton* PageBuilder::headerSwitch(PrefsCard* card, Text title, QProperty<b
   styled(label, true);
   header->addWidget(label, 1);
   watches.bind<QString>(title, [label, card](const QString& text) {
-    label->setText(text);
+    setWrapped(label, text);
     card->setAccessibleName(text);
   });
   auto* sw = new SwitchButton(parent);
@@ -100,7 +117,7 @@ QLabel* PageBuilder::note(QWidget* parent, QBoxLayout* layout, Text text) {
   styled(label, false);
   layout->addWidget(label);
   watches.bind<QString>(text, [label](const QString& t) {
-    label->setText(t);
+    setWrapped(label, t);
     label->setVisible(!t.isEmpty());
   });
   return label;

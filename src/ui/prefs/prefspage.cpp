@@ -84,6 +84,9 @@ void PrefsPage::build() {
   m_cardsLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_cards);
   m_cardsLayout->setSpacing(int(look::prefsCardsStyle.gap));
   m_scroll->setWidget(m_cards);
+  // The scroll area fills what it holds with the palette's colour; the panel's own
+  // background (or the backdrop) shows through instead.
+  m_cards->setAutoFillBackground(false);
   column->addWidget(m_scroll, 1);
 
   PageBuilder b(m_state, m_watches, m_cards);
@@ -204,13 +207,13 @@ void PrefsPage::applyLayout(bool vertical) {
   m_cardsLayout->setContentsMargins(pad.left(), pad.top(), pad.right(), int(page.gap));
   m_cardsLayout->setAlignment(vertical ? Qt::AlignTop : Qt::Alignment());
   for (int i = 0; i < m_cardsLayout->count(); ++i) {
-    QWidget* card = m_cardsLayout->itemAt(i)->widget();
+    auto* card = qobject_cast<PrefsCard*>(m_cardsLayout->itemAt(i)->widget());
     if (!card) continue;
     // Strip: equal shares of the width, each as tall as its content. Sidebar: the full
     // width, never squeezed.
+    card->setInRow(!vertical);
     card->setSizePolicy(vertical ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed)
-                                 : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred));
-    card->setMinimumWidth(vertical ? 0 : int(look::prefsCardMinWidth));
+                                 : QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
     m_cardsLayout->setStretchFactor(card, vertical ? 0 : 1);
     m_cardsLayout->setAlignment(card, vertical ? Qt::Alignment() : Qt::AlignTop);
   }

@@ -12,7 +12,6 @@ using namespace look::controls;
 namespace {
 
 constexpr qreal kRing = focusRingWidth + focusRingGap;
-constexpr qreal kChevron = 8;  // width of the chevron; its height is half that
 
 bool allNumbers(const QStringList& values) {
   for (const QString& v : values) {
@@ -35,6 +34,7 @@ SelectList::SelectList(QStringList options, Label label, QWidget* parent)
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   for (const QString& option : m_options) addItem(m_label(option), option);
   connect(this, &QComboBox::activated, this, [this](int index) { emit chosen(itemData(index).toString()); });
+  connect(this, &QComboBox::currentIndexChanged, this, [this] { updateGeometry(); });
 }
 
 void SelectList::setValue(const QString& value) {
@@ -82,11 +82,16 @@ QSize SelectList::sizeHint() const {
   const QFontMetricsF fm(font());
   qreal widest = 0;
   for (int i = 0; i < count(); ++i) widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
-  return ceilSize(widest + 3 * buttonPadding + kChevron + 2 * kRing, selectHeight + 2 * kRing);
+  return ceilSize(widest + 2 * buttonPadding + selectChevronGap + selectChevron + 2 * kRing,
+                  selectHeight + 2 * kRing);
 }
 
 QSize SelectList::minimumSizeHint() const {
-  return ceilSize(2 * buttonPadding + kChevron + 2 * kRing, selectHeight + 2 * kRing);
+  // Never so narrow that the chosen option is cut short.
+  const QFontMetricsF fm(font());
+  return ceilSize(
+      fm.horizontalAdvance(currentText()) + 2 * buttonPadding + selectChevronGap + selectChevron + 2 * kRing,
+      selectHeight + 2 * kRing);
 }
 
 void SelectList::paintEvent(QPaintEvent*) {
@@ -104,17 +109,18 @@ void SelectList::paintEvent(QPaintEvent*) {
   p.setBrush(underMouse() ? m_colors.plateHover : m_colors.field);
   p.drawRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), buttonRadius, buttonRadius);
 
-  const QRectF label = plate.adjusted(buttonPadding, 0, -(2 * buttonPadding + kChevron), 0);
+  const QRectF label =
+      plate.adjusted(buttonPadding, 0, -(buttonPadding + selectChevronGap + selectChevron), 0);
   const QFontMetricsF fm(font());
   p.setPen(m_colors.text);
   p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
              fm.elidedText(currentText(), Qt::ElideRight, label.width()));
 
-  const QPointF c(plate.right() - buttonPadding - kChevron / 2, plate.center().y());
+  const QPointF c(plate.right() - buttonPadding - selectChevron / 2, plate.center().y());
   QPainterPath chevron;
-  chevron.moveTo(c + QPointF(-kChevron / 2, -kChevron / 4));
-  chevron.lineTo(c + QPointF(0, kChevron / 4));
-  chevron.lineTo(c + QPointF(kChevron / 2, -kChevron / 4));
+  chevron.moveTo(c + QPointF(-selectChevron / 2, -selectChevron / 4));
+  chevron.lineTo(c + QPointF(0, selectChevron / 4));
+  chevron.lineTo(c + QPointF(selectChevron / 2, -selectChevron / 4));
   p.setPen(QPen(m_colors.muted, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
   p.drawPath(chevron);
