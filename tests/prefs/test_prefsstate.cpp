@@ -399,7 +399,7 @@ private slots:
     QVERIFY(f.panel.settingsOpen);
 
     f.state->clear();
-    QCOMPARE(f.store->Len(), 0);
+    QTRY_COMPARE(f.store->Len(), 0);
     QVERIFY(!f.state->clearArmed);
     QVERIFY(!f.panel.settingsOpen);
   }

@@ -227,7 +227,9 @@ void prefsState::removeExcluded(const ExcludedApp& app) {
 void prefsState::clear() {
   if (clearArmed) {
     clearArmed = false;
-    store->Clear();
+    // Clear returns once the emptied index is on the disk: wait for that off the UI thread.
+    // The history follows through the store's change notice.
+    QThreadPool::globalInstance()->start([store = store] { store->Clear(); });
     *panel.settingsOpen = false;
     return;
   }
