@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -358,6 +359,8 @@ private slots:
 
     QTest::mouseClick(clear, Qt::LeftButton);
     QTest::mouseClick(clear, Qt::LeftButton);
+    // The clear runs on a pool thread and returns once the emptied index is on the disk.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCOMPARE(f.store->Len(), 0);
     QVERIFY(!f.panel.settingsOpen);
     Page::settle();  // the page goes once the click is over

@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -399,7 +400,9 @@ private slots:
     QVERIFY(f.panel.settingsOpen);
 
     f.state->clear();
-    QTRY_COMPARE(f.store->Len(), 0);
+    // The clear runs on a pool thread and returns once the emptied index is on the disk.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(f.store->Len(), 0);
     QVERIFY(!f.state->clearArmed);
     QVERIFY(!f.panel.settingsOpen);
   }
