@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/quote.h"
 #include "locales/locales.h"
+#include "ui/prefs/prefsstate.h"
 #include "ui/stripview.h"
 
 #include <QClipboard>
@@ -65,7 +66,7 @@ Application* Application::instance() {
 
 void Application::ready() {
   // The window exists from now on, hidden, so that showing it is only a show.
-  if (!view) view = newStripView(store, settings, this, this);
+  if (!view) view = newStripView(store, settings, this, this, this);
   auto window = std::make_unique<PanelWindow>(*this);
   view->build(window.get());
   window->ensurePolished();
@@ -98,6 +99,14 @@ void Application::ready() {
 
   if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") showPanel();
 
+  m_settingsTrace = view->settingsOpen.addNotifier([this] {
+    qCDebug(lcTrace,
+            view->settingsOpen ? "vellumbox: settings page open" : "vellumbox: settings page closed");
+  });
+  // The settings page follows the update service.
+  connect(this, &Application::updatesChanged, view->prefs, &prefsState::readUpdates);
+  connect(this, &Application::updatesEnabledKnown, view->prefs,
+          [prefs = view->prefs](bool enabled) { prefs->updatesEnabled = enabled; });
   watchUpdates();
   if (updates) {
     updates->ReportStarted();

@@ -7,9 +7,11 @@
 #include "core/item.h"
 #include "core/settings.h"
 #include "core/store.h"
+#include "ui/prefs/prefshost.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QPropertyNotifier>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -25,7 +27,7 @@ class shortcutRegistry;
 class systemShortcuts;
 class appUpdater;
 
-class Application : public QObject, public actions {
+class Application : public QObject, public actions, public prefsHost {
   Q_OBJECT
 public:
   Application(StorePtr store, SettingsStorePtr settings);
@@ -57,7 +59,7 @@ public:
   // Once, on the UI thread, when the event loop runs.
   void ready();
   // Asks the toolkit to quit, the same request as any other quit; UI thread.
-  void quit();
+  void quit() override;
   // After the event loop has ended: lets running capture tasks finish, then writes any
   // pending save.
   void finish();
@@ -69,30 +71,40 @@ public:
   // Places the panel on the display under the pointer, in its work area; UI thread.
   void placePanel();
   // Stores the new screen edge and moves a visible panel there; UI thread.
-  void setPlacement(const QString& placement);
+  void setPlacement(const QString& placement) override;
   // Shows the panel on its settings page; UI thread.
   void showSettings();
 
   // The tray icon and its menu (tray.cpp); UI thread. updateTrayMenu rebuilds the whole
   // menu: after a new shortcut, an open-at-login change or a change of language.
   void setupTray();
-  void updateTrayMenu();
+  void updateTrayMenu() override;
   // Asks whether to clear the whole history, without blocking the UI thread; UI thread.
   void confirmClear();
 
   // Replaces the global shortcut, which toggles the panel (shortcuts.cpp); empty text
   // leaves none. On error no shortcut is registered. UI thread.
-  Error registerShortcut(const QString& text);
+  Error registerShortcut(const QString& text) override;
 
   // Whether the system starts the program at login, as it reports it now, and changing
   // that (login.cpp).
-  bool opensAtLogin() const;
-  Error setOpenAtLogin(bool on);
+  bool opensAtLogin() const override;
+  Error setOpenAtLogin(bool on) override;
 
   // A notification of ours was clicked; UI thread.
   void notificationClicked();
   // The settings page's link to the system's notification settings; UI thread.
-  void openNotificationSettings();
+  void openNotificationSettings() override;
+
+  // The settings page's test notification and update card (settingspage.cpp).
+  bool notificationsSupported() override;
+  Error showTestNotification() override;
+  bool notificationsRefused(const Error& error) override;
+  bool hasUpdates() override;
+  bool updatesAutomatic() override;
+  QDateTime updatesLastCheck() override;
+  void setUpdatesAutomatic(bool on) override;
+  void checkForUpdates() override;
 
   // actions: writing an item back and pasting it; UI thread.
   void paste(const ItemPtr& item, bool plain) override;
@@ -128,4 +140,5 @@ private:
   std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent
   QPointer<QMenu> m_trayMenu;
   QPointer<QMessageBox> m_clearDialog;
+  QPropertyNotifier m_settingsTrace;
 };

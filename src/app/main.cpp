@@ -82,7 +82,7 @@ int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history)
   systemNotifier notes([&app] { return app.tray.data(); });
   app.note = &notes;
   QObject::connect(&notes, &systemNotifier::clicked, &app, [&app] { app.notificationClicked(); });
-  app.view = newStripView(store, settings, &app, &app);
+  app.view = newStripView(store, settings, &app, &app, &app);
   auto decorator =
       std::make_shared<SourceDecorator>(QDir(store->dir()).filePath(QStringLiteral("icons")), &shellIconPng);
   app.frontmostApp = &frontmostApp;
@@ -123,6 +123,8 @@ int main(int argc, char** argv) {
   // holds the lock, if no other has saved meanwhile.
   HistoryReadAhead history(historyIndexPath());
   QApplication qapp(argc, argv);
+  // The settings page shows it, and so do the toolkit's own dialogs.
+  QCoreApplication::setApplicationVersion(appVersion());
   // The installed "vellumbox.desktop": desktops take the icon and name for notifications,
   // the tray and window lists from it.
   QGuiApplication::setDesktopFileName(QStringLiteral("vellumbox"));

@@ -68,6 +68,10 @@ QColor toneColor(Tone tone, bool isDark) {
       return mutedText.pick(isDark);
     case Tone::Header:
       return headerText;
+    case Tone::Accent:
+      return accent.pick(isDark);
+    case Tone::Danger:
+      return danger.pick(isDark);
     case Tone::Normal:
       break;
   }

@@ -72,7 +72,7 @@ struct Box {
   qreal radius = 0;
 };
 
-enum class Tone { Normal, Muted, Header };
+enum class Tone { Normal, Muted, Header, Accent, Danger };
 
 struct Text {
   qreal size = 0;        // 0: the base size
@@ -156,6 +156,33 @@ inline const Text footerTextStyle{12, 400, 0, 1, Tone::Muted};
 // The delete button floats 8 below the header at the right.
 inline constexpr Anchored deleteButtonStyle{66, 8, 24, 24};
 inline constexpr qreal deleteIconSize = 12;
+
+// --- Settings page --------------------------------------------------------------------
+// Each sidebar bundle replaces its base bundle while the sidebar layout is shown.
+
+// The page: the cards area above the footer, gap 14.
+inline constexpr Box prefsPageStyle{-1, 0, QMarginsF(20, 4, 20, 16), 14, 0};
+inline constexpr Box prefsPageSidebarStyle{-1, 0, QMarginsF(16, 4, 16, 16), 14, 0};
+// The cards area: a row of cards sharing its width, each as tall as its content, the
+// whole scrolling vertically; in the sidebar a column of full-width cards.
+inline constexpr Box prefsCardsStyle{-1, 0, QMarginsF(), 14, 0};
+inline constexpr Box prefsCardsSidebarStyle{-1, -1, QMarginsF(), 14, 0};
+// A card: a column on cardSurface with the standard shadows, width 0 and grow 1 in the
+// row; the full width, never shrunk, in the sidebar.
+inline constexpr Box prefsCardStyle{0, -1, QMarginsF(16, 14, 16, 14), 8, 12};
+inline constexpr Box prefsCardSidebarStyle{-1, -1, QMarginsF(16, 14, 16, 14), 8, 12};
+// In the row a card is never narrower than its controls need; a row that cannot hold
+// every card at that width also scrolls sideways.
+inline constexpr qreal prefsCardMinWidth = 132;
+inline const Text prefsTitleStyle{0, 600, 0, 1, Tone::Normal};
+inline const Text prefsNoteStyle{12, 400, 0, 0, Tone::Muted};  // notes and the version text, wrapped
+// A card's header row, the notification links, each excluded application: a row, its
+// children centred across it.
+inline constexpr Box prefsRowStyle{-1, -1, QMarginsF(), 10, 0};
+inline constexpr Box prefsFooterStyle{-1, -1, QMarginsF(), 10, 0};
+inline constexpr Tone prefsClearStyle = Tone::Danger;
+// Links keep their own width at the start of their parent's cross axis; pointing hand.
+inline const Text prefsLinkStyle{0, 500, 0, 1, Tone::Accent};
 
 // --- Fonts and drawing ----------------------------------------------------------------
 

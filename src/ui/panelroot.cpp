@@ -14,8 +14,8 @@ PanelRoot::PanelRoot(stripView& view, QWidget* parent) : QWidget(parent), m_view
   setAttribute(Qt::WA_NoSystemBackground);
   m_topBar = new TopBar(view, this);
   new StripPane(view, this);
-  view.prefs = new PrefsPage(view, this);
-  view.prefs->hide();
+  view.prefsPage = new PrefsPage(*view.prefs, this);
+  view.prefsPage->hide();
   m_watches.push_back(view.backdrop.addNotifier([this] { update(); }));
   m_watches.push_back(view.dark.addNotifier([this] { update(); }));
 }
@@ -35,7 +35,7 @@ void PanelRoot::relayout() {
   m_topBar->setGeometry(0, 0, width(), bar);
   const QRect rest(0, bar, width(), std::max(0, height() - bar));
   if (m_view.strip) m_view.strip->setGeometry(rest);
-  if (m_view.prefs) m_view.prefs->setGeometry(rest);
+  if (m_view.prefsPage) m_view.prefsPage->setGeometry(rest);
 }
 
 void PanelRoot::paintEvent(QPaintEvent*) {

@@ -1,7 +1,6 @@
 #include "ui/scrollindicator.h"
 
 #include "ui/look.h"
-#include "ui/stripview.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,9 +12,9 @@ constexpr int kLingerMs = 900;
 
 }  // namespace
 
-ScrollIndicator::ScrollIndicator(QScrollBar* bar, Qt::Orientation orientation, const stripView& view,
+ScrollIndicator::ScrollIndicator(QScrollBar* bar, Qt::Orientation orientation, const QProperty<bool>& dark,
                                  QWidget* parent)
-    : QWidget(parent), m_bar(bar), m_orientation(orientation), m_view(view) {
+    : QWidget(parent), m_bar(bar), m_orientation(orientation), m_dark(dark) {
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
   m_fade.setSingleShot(true);
@@ -73,7 +72,7 @@ QRectF ScrollIndicator::thumb() const {
 void ScrollIndicator::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  QColor color = look::mutedText.pick(m_view.dark);
+  QColor color = look::mutedText.pick(m_dark.value());
   color.setAlphaF(m_over || m_dragging ? look::scrollIndicatorActiveAlpha : look::scrollIndicatorAlpha);
   p.setPen(Qt::NoPen);
   p.setBrush(color);

@@ -2,17 +2,18 @@
 // A thin scroll indicator over the card list's edge: shown while the list scrolls and
 // while the pointer is over the list, draggable, never taking room from the cards.
 
+#include <QProperty>
 #include <QTimer>
 #include <QWidget>
 
 class QScrollBar;
-class stripView;
 
 class ScrollIndicator : public QWidget {
   Q_OBJECT
 public:
-  // Follows bar (the list's own scroll bar, hidden) along orientation.
-  ScrollIndicator(QScrollBar* bar, Qt::Orientation orientation, const stripView& view, QWidget* parent);
+  // Follows bar (the list's own scroll bar, hidden) along orientation, in the colours of
+  // the appearance dark tells.
+  ScrollIndicator(QScrollBar* bar, Qt::Orientation orientation, const QProperty<bool>& dark, QWidget* parent);
 
   // Places the indicator along the list's edge inside area (the list's rectangle).
   void place(const QRect& area);
@@ -34,7 +35,7 @@ private:
 
   QScrollBar* m_bar;
   Qt::Orientation m_orientation;
-  const stripView& m_view;
+  const QProperty<bool>& m_dark;
   QTimer m_fade;
   bool m_hovered = false;  // the pointer is over the list
   bool m_over = false;     // the pointer is over the indicator itself

@@ -96,8 +96,8 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
   setWidget(m_list);
   m_list->setAutoFillBackground(false);  // setWidget turns it on; the panel background shows
 
-  m_vertical = new ScrollIndicator(verticalScrollBar(), Qt::Vertical, view, this);
-  m_horizontal = new ScrollIndicator(horizontalScrollBar(), Qt::Horizontal, view, this);
+  m_vertical = new ScrollIndicator(verticalScrollBar(), Qt::Vertical, view.dark, this);
+  m_horizontal = new ScrollIndicator(horizontalScrollBar(), Qt::Horizontal, view.dark, this);
 
   m_animation = new QVariantAnimation(this);
   m_animation->setDuration(180);

@@ -6,6 +6,7 @@
 #include "ui/bind.h"
 #include "ui/card.h"
 #include "ui/panelroot.h"
+#include "ui/prefs/prefshost.h"
 #include "ui/prefs/prefspage.h"
 #include "ui/previews.h"
 #include "ui/strippane.h"
@@ -14,13 +15,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-stripView::stripView(StorePtr store_, SettingsStorePtr settings_, actions* act_, QObject* parent)
+stripView::stripView(StorePtr store_, SettingsStorePtr settings_, actions* act_, QObject* parent,
+                     prefsHost* host)
     : QObject(parent), store(std::move(store_)), settings(std::move(settings_)), act(act_) {
   placement = settings->Get().Placement;
   now = Timestamp::now();
   previews = new Previews(store, this);
   m_appearance = new Appearance(this);
   bindTo(dark, [this] { return m_appearance->dark.value(); });
+  prefs = new prefsState(store, settings, host ? host : &inertPrefsHost(),
+                         prefsPanelValues{&placement, &settingsOpen, &vertical, &now, &dark}, this);
 }
 
 stripView::~stripView() {
@@ -28,8 +32,9 @@ stripView::~stripView() {
   delete m_root;
 }
 
-stripView* newStripView(StorePtr store, SettingsStorePtr settings, actions* act, QObject* parent) {
-  return new stripView(std::move(store), std::move(settings), act, parent);
+stripView* newStripView(StorePtr store, SettingsStorePtr settings, actions* act, QObject* parent,
+                        prefsHost* host) {
+  return new stripView(std::move(store), std::move(settings), act, parent, host);
 }
 
 void stripView::build(QWidget* window) {
@@ -75,13 +80,13 @@ void stripView::watch() {
   const auto onNearEnd = [this] {
     if (m_nearEnd && made < results.value().size()) made = made + kPage;
   };
+  // The page reads the settings and builds itself when it opens.
   const auto onSettings = [this] {
-    if (!prefs) return;
-    if (settingsOpen) prefs->refresh();
+    if (!prefsPage) return;
     // The card list comes back at its start, as if made anew.
     if (!settingsOpen && strip) strip->scrollToStart();
     if (strip) strip->setVisible(!settingsOpen);
-    prefs->setVisible(settingsOpen);
+    prefsPage->setVisible(settingsOpen);
   };
   m_watches.push_back(query.addNotifier(onQuery));
   m_watches.push_back(results.addNotifier(onResults));

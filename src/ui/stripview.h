@@ -14,6 +14,7 @@
 #include "core/timestamp.h"
 #include "ui/panelroot.h"
 #include "ui/prefs/prefspage.h"
+#include "ui/prefs/prefsstate.h"
 
 #include <QHash>
 #include <QList>
@@ -50,7 +51,10 @@ public:
   // The panel clock's period.
   static constexpr int kClockMs = 30'000;
 
-  stripView(StorePtr store, SettingsStorePtr settings, actions* act, QObject* parent = nullptr);
+  // host: what the settings page acts on; none gives a page that changes only the
+  // settings file and the history.
+  stripView(StorePtr store, SettingsStorePtr settings, actions* act, QObject* parent = nullptr,
+            prefsHost* host = nullptr);
   ~stripView() override;
 
   const StorePtr store;
@@ -83,7 +87,8 @@ public:
   ScrollState scroll;
   QHash<QString, Card*> cards;   // the card showing each shown ID
   Previews* previews = nullptr;  // icons and thumbs
-  QPointer<PrefsPage> prefs;
+  prefsState* prefs = nullptr;   // the settings page's state, for the life of the view
+  QPointer<PrefsPage> prefsPage;
 
   PanelRoot* root() const { return m_root; }
 
@@ -127,4 +132,5 @@ private:
 
 // A view over the history and settings that acts through act, owned by parent; no view
 // is made yet (build does that).
-stripView* newStripView(StorePtr store, SettingsStorePtr settings, actions* act, QObject* parent);
+stripView* newStripView(StorePtr store, SettingsStorePtr settings, actions* act, QObject* parent,
+                        prefsHost* host = nullptr);

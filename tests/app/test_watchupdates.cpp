@@ -1,10 +1,12 @@
 // The application's side of the update service, against a fake service: the settings
-// page hears of every change on the UI thread, whether the copy can update is asked once
+// page hears of every change on the UI thread and follows it, whether the copy can update is asked once
 // and off the UI thread, and start-up reports a roll-back once.
 
 #include "app/application.h"
 #include "app/updates/appupdater.h"
 #include "support/logcapture.h"
+#include "ui/prefs/prefsstate.h"
+#include "ui/stripview.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -25,7 +27,7 @@ public:
     ++enabledCalls;
     return true;
   }
-  QDateTime LastCheck() override { return {}; }
+  QDateTime LastCheck() override { return last; }
   QAction* MenuItem(QObject* parent) override { return new QAction(parent); }
   std::function<void()> OnChange(std::function<void()> callback) override {
     onChange = std::move(callback);
@@ -36,6 +38,7 @@ public:
   QString TakeRolledBack() override { return std::exchange(rolledBack, QString()); }
 
   std::function<void()> onChange;
+  QDateTime last;  // set before a change is reported
   std::atomic<QThread*> enabledThread{nullptr};
   std::atomic<int> enabledCalls{0};
   int started = 0;
@@ -77,6 +80,12 @@ private slots:
     std::thread([&fake] { fake.onChange(); }).join();
     QTRY_COMPARE(changed.count(), 1);
     QCOMPARE(seenOn, QThread::currentThread());
+
+    // The settings page follows both: the answer, and the last check after a change.
+    QCOMPARE(app.view->prefs->updatesEnabled.value(), std::optional<bool>(true));
+    fake.last = QDateTime::currentDateTimeUtc();
+    std::thread([&fake] { fake.onChange(); }).join();
+    QTRY_COMPARE(app.view->prefs->updatesLast.value(), fake.last);
     app.finish();
   }
 

@@ -5,6 +5,7 @@
 #include "panelfixture.h"
 #include "ui/keys.h"
 #include "ui/panelroot.h"
+#include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefspage.h"
 #include "ui/topbar.h"
 
@@ -253,7 +254,7 @@ private slots:
     f.mainBar()->setValue(300);
     QWidget* target = where == u"search"  ? static_cast<QWidget*>(f.view->search)
                       : where == u"strip" ? static_cast<QWidget*>(f.view->strip)
-                                          : static_cast<QWidget*>(f.view->prefs->doneButton());
+                                          : static_cast<QWidget*>(f.view->prefsPage->doneButton());
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Escape);
     f.settle();

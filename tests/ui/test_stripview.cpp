@@ -166,7 +166,7 @@ private slots:
     f.view->query = QStringLiteral("item 5");
     f.view->selected = f.view->results.value().back()->ID;
     f.view->settingsOpen = true;
-    QVERIFY(f.view->prefs->isVisible());
+    QVERIFY(f.view->prefsPage->isVisible());
     QVERIFY(!f.view->strip->isVisible());
 
     f.view->reset();
@@ -175,7 +175,7 @@ private slots:
     QCOMPARE(f.view->search->text(), QString());
     QCOMPARE(f.view->selected.value(), ids[0]);
     QVERIFY(f.view->strip->isVisible());
-    QVERIFY(!f.view->prefs->isVisible());
+    QVERIFY(!f.view->prefsPage->isVisible());
     QCOMPARE(f.mainBar()->value(), 0);
     QCOMPARE(QApplication::focusWidget(), f.view->strip);
   }

@@ -1,26 +1,225 @@
 #include "ui/prefs/prefspage.h"
 
 #include "locales/catalog_gen.h"
-#include "locales/locales.h"
-#include "ui/stripview.h"
+#include "ui/look.h"
+#include "ui/prefs/cardsarea.h"
+#include "ui/prefs/pagebuilder.h"
+#include "ui/prefs/pagebuttons.h"
+#include "ui/prefs/prefscards.h"
+#include "ui/prefs/prefsstate.h"
+#include "ui/prefs/shortcutrecorder.h"
+#include "ui/scrollindicator.h"
 
-#include <QPushButton>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
-PrefsPage::PrefsPage(stripView& view, QWidget* parent) : QWidget(parent), m_view(view) {
-  m_done = new QPushButton(this);
-  m_done->setText(locales::PrefsDone());
-  connect(m_done, &QPushButton::clicked, this, [this] {
-    m_view.settingsOpen = false;
-    m_view.focusStrip();
+PrefsPage::PrefsPage(prefsState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+  installLinkAccessibility();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_openWatch = state.panel.settingsOpen->addNotifier([this] {
+    if (m_state.panel.settingsOpen->value())
+      open();
+    else
+      close();
   });
-  connect(&locales::catalog(), &locales::Catalog::languageChanged, this,
-          [this] { m_done->setText(locales::PrefsDone()); });
+  if (state.panel.settingsOpen->value()) open();
 }
 
-void PrefsPage::refresh() {}
+PrefsPage::~PrefsPage() {
+  m_watches.clear();
+}
 
-void PrefsPage::resizeEvent(QResizeEvent*) {
-  const QSize hint = m_done->sizeHint();
-  m_done->setGeometry(width() - hint.width() - 16, height() - hint.height() - 16, hint.width(),
-                      hint.height());
+void PrefsPage::open() {
+  close();
+  m_state.refresh();
+  build();
+  // Typing a new combination is the first thing most people come here for.
+  m_recorder->setFocus(Qt::OtherFocusReason);
+}
+
+void PrefsPage::close() {
+  if (!m_content) return;
+  // Closing can come from a click on a button of the page itself (the clear button's
+  // second click): the widgets go once that click is over, the watches at once.
+  m_watches.clear();
+  m_content->hide();
+  m_content->deleteLater();
+  m_content = nullptr;
+  m_scroll = nullptr;
+  m_indicators = {};
+  m_cards = nullptr;
+  m_cardsLayout = nullptr;
+  m_footer = nullptr;
+  m_recorder = nullptr;
+  m_clear = m_quit = m_done = nullptr;
+  m_version = nullptr;
+}
+
+void PrefsPage::build() {
+  m_content = new QWidget(this);
+  auto* column = new QVBoxLayout(m_content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  m_scroll = new QScrollArea(m_content);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->viewport()->setAutoFillBackground(false);
+  m_scroll->setFocusPolicy(Qt::NoFocus);
+  // The list's thin indicators over the edges instead of bars that take room.
+  m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_indicators = {
+      new ScrollIndicator(m_scroll->verticalScrollBar(), Qt::Vertical, *m_state.panel.dark, m_scroll),
+      new ScrollIndicator(m_scroll->horizontalScrollBar(), Qt::Horizontal, *m_state.panel.dark, m_scroll)};
+  m_scroll->installEventFilter(this);
+  m_scroll->viewport()->installEventFilter(this);
+  m_cards = new CardsArea;
+  m_cardsLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_cards);
+  m_cardsLayout->setSpacing(int(look::prefsCardsStyle.gap));
+  m_scroll->setWidget(m_cards);
+  // The scroll area fills what it holds with the palette's colour; the panel's own
+  // background (or the backdrop) shows through instead.
+  m_cards->setAutoFillBackground(false);
+  column->addWidget(m_scroll, 1);
+
+  PageBuilder b(m_state, m_watches, m_cards);
+  positionCard(b);
+  languageCard(b);
+  m_recorder = shortcutCard(b);
+  pasteCard(b);
+  notifyCard(b);
+  loginCard(b);
+  keepCard(b);
+  expireCard(b);
+  excludedCard(b);
+  updatesCard(b);
+
+  m_footer = footer();
+  column->addWidget(m_footer);
+
+  QProperty<bool>* dark = m_state.panel.dark;
+  CardsArea* cards = m_cards;
+  const std::array<ScrollIndicator*, 2> indicators = m_indicators;
+  m_watches.bind<bool>([dark] { return dark && dark->value(); },
+                       [cards, indicators](bool d) {
+                         cards->setDark(d);
+                         for (ScrollIndicator* indicator : indicators) indicator->update();
+                       });
+  QProperty<bool>* vertical = m_state.panel.vertical;
+  m_watches.bind<bool>([vertical] { return vertical->value(); }, [this](bool v) { applyLayout(v); });
+
+  layout()->addWidget(m_content);
+  m_content->show();
+}
+
+QWidget* PrefsPage::footer() {
+  auto* bar = new QWidget(m_content);
+  auto* row = new QHBoxLayout(bar);
+  row->setSpacing(look::controls::gapBetween(look::prefsFooterStyle.gap));
+  prefsState& s = m_state;
+  QProperty<bool>* dark = s.panel.dark;
+  auto isDark = [dark] { return dark && dark->value(); };
+
+  m_clear = new PageButton(PageButton::Kind::Plain, bar);
+  PageButton* clear = m_clear;
+  m_watches.bind<bool>(isDark, [clear](bool d) {
+    clear->setColors(look::controlColors(d));
+    clear->setTextColor(look::toneColor(look::prefsClearStyle, d));
+  });
+  m_watches.bind<QString>(
+      [&s] { return s.clearArmed ? locales::PrefsClearConfirm() : locales::PrefsClear(); },
+      [clear](const QString& t) { clear->setText(t); });
+  connect(m_clear, &QAbstractButton::clicked, this, [&s] { s.clear(); });
+  row->addWidget(m_clear);
+  row->addStretch(1);
+
+  m_version = new QLabel(bar);
+  m_version->setText(QStringLiteral("Vellumbox ") + QCoreApplication::applicationVersion());
+  m_version->setFont(look::font(look::prefsNoteStyle));
+  const int ring = look::controls::ringMargin;
+  m_version->setContentsMargins(ring, ring, ring, ring);
+  QLabel* version = m_version;
+  m_watches.bind<bool>(isDark, [version](bool d) {
+    QPalette pal = version->palette();
+    pal.setColor(QPalette::WindowText, look::toneColor(look::prefsNoteStyle.tone, d));
+    version->setPalette(pal);
+  });
+  row->addWidget(m_version);
+
+  m_quit = new PageButton(PageButton::Kind::Plain, bar);
+  m_done = new PageButton(PageButton::Kind::Primary, bar);
+  for (PageButton* button : {m_quit, m_done})
+    m_watches.bind<bool>(isDark, [button](bool d) { button->setColors(look::controlColors(d)); });
+  PageButton* quit = m_quit;
+  PageButton* done = m_done;
+  m_watches.bind<QString>([] { return locales::PrefsQuit(); },
+                          [quit](const QString& t) { quit->setText(t); });
+  m_watches.bind<QString>([] { return locales::PrefsDone(); },
+                          [done](const QString& t) { done->setText(t); });
+  connect(m_quit, &QAbstractButton::clicked, this, [&s] { s.quit(); });
+  connect(m_done, &QAbstractButton::clicked, this, [&s] { s.done(); });
+  row->addWidget(m_quit);
+  row->addWidget(m_done);
+  return bar;
+}
+
+bool PrefsPage::eventFilter(QObject* watched, QEvent* event) {
+  // A row of cards wider than the page has nothing to scroll vertically: the wheel
+  // moves it sideways.
+  if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+    QScrollBar* down = m_scroll->verticalScrollBar();
+    QScrollBar* across = m_scroll->horizontalScrollBar();
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    if (down->maximum() == down->minimum() && across->maximum() > across->minimum() &&
+        wheel->angleDelta().y() != 0) {
+      across->setValue(across->value() - wheel->angleDelta().y() * across->singleStep() / 40);
+      return true;
+    }
+  }
+  if (m_scroll && watched == m_scroll) {
+    switch (event->type()) {
+      case QEvent::Resize:
+        for (ScrollIndicator* indicator : m_indicators) indicator->place(m_scroll->rect());
+        break;
+      case QEvent::Enter:
+      case QEvent::Leave:
+        for (ScrollIndicator* indicator : m_indicators) indicator->setHovered(event->type() == QEvent::Enter);
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void PrefsPage::applyLayout(bool vertical) {
+  const look::Box& page = vertical ? look::prefsPageSidebarStyle : look::prefsPageStyle;
+  const QMargins pad = page.padding.toMargins();
+  // The cards scroll inside the page's padding, so their shadows are not cut at its edges.
+  m_cardsLayout->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  m_cardsLayout->setContentsMargins(pad.left(), pad.top(), pad.right(), int(page.gap));
+  m_cardsLayout->setAlignment(vertical ? Qt::AlignTop : Qt::Alignment());
+  for (int i = 0; i < m_cardsLayout->count(); ++i) {
+    auto* card = qobject_cast<PrefsCard*>(m_cardsLayout->itemAt(i)->widget());
+    if (!card) continue;
+    // Strip: equal shares of the width, each as tall as its content. Sidebar: the full
+    // width, never squeezed.
+    card->setInRow(!vertical);
+    card->setSizePolicy(vertical ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed)
+                                 : QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
+    m_cardsLayout->setStretchFactor(card, vertical ? 0 : 1);
+    m_cardsLayout->setAlignment(card, vertical ? Qt::Alignment() : Qt::AlignTop);
+  }
+  const int ring = look::controls::ringMargin;
+  static_cast<QBoxLayout*>(m_footer->layout())
+      ->setContentsMargins(pad.left() - ring, 0, pad.right() - ring, pad.bottom() - ring);
+  m_version->setVisible(!vertical);
+  m_cards->update();
 }

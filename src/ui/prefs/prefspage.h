@@ -1,26 +1,62 @@
 #pragma once
-// The settings page, shown in place of the card list while the view's settingsOpen is
-// true. For now a page with a Done button that closes it.
+// The settings page, shown in place of the card list while the panel's settingsOpen is
+// true: a row (strip layout) or a column (sidebar layout) of setting cards above a
+// footer with the clear, quit and done buttons. It is built anew each time the page
+// opens, after the state has read the settings again, and torn down when it closes; the
+// Position list switches the two layouts while it is open.
 
+#include "ui/prefs/watches.h"
+
+#include <QPropertyNotifier>
 #include <QWidget>
+#include <array>
 
-class QPushButton;
-class stripView;
+class CardsArea;
+class PageButton;
+class QBoxLayout;
+class QLabel;
+class QScrollArea;
+class ScrollIndicator;
+class ShortcutRecorder;
+class prefsState;
 
 class PrefsPage : public QWidget {
   Q_OBJECT
 public:
-  PrefsPage(stripView& view, QWidget* parent);
+  PrefsPage(prefsState& state, QWidget* parent = nullptr);
+  ~PrefsPage() override;
 
-  // Reads the settings again; each time the page opens.
-  void refresh();
-
-  QPushButton* doneButton() const { return m_done; }
+  // The page's elements while it is built (else null), for the panel and the tests.
+  ShortcutRecorder* recorder() const { return m_recorder; }
+  PageButton* clearButton() const { return m_clear; }
+  PageButton* quitButton() const { return m_quit; }
+  PageButton* doneButton() const { return m_done; }
+  QLabel* versionText() const { return m_version; }
+  CardsArea* cardsArea() const { return m_cards; }
+  QScrollArea* scrollArea() const { return m_scroll; }
 
 protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  stripView& m_view;
-  QPushButton* m_done = nullptr;
+  void open();
+  void close();
+  void build();
+  QWidget* footer();
+  void applyLayout(bool vertical);
+
+  prefsState& m_state;
+  Watches m_watches;  // of the built page
+  QPropertyNotifier m_openWatch;
+  QWidget* m_content = nullptr;
+  QScrollArea* m_scroll = nullptr;
+  std::array<ScrollIndicator*, 2> m_indicators{};  // vertical, horizontal
+  CardsArea* m_cards = nullptr;
+  QBoxLayout* m_cardsLayout = nullptr;
+  QWidget* m_footer = nullptr;
+  ShortcutRecorder* m_recorder = nullptr;
+  PageButton* m_clear = nullptr;
+  PageButton* m_quit = nullptr;
+  PageButton* m_done = nullptr;
+  QLabel* m_version = nullptr;
 };

@@ -1,0 +1,37 @@
+#include "ui/lookcontrols.h"
+
+#include "ui/look.h"
+
+namespace look {
+
+namespace {
+
+ControlColors resolve(bool dark) {
+  const Colors& c = colors(dark);
+  ControlColors out;
+  out.track = c.mutedText;
+  out.track.setAlpha(dark ? 150 : 110);
+  out.trackOn = c.accent;
+  out.knob = headerText;
+  out.ring = c.accent;
+  out.text = c.text;
+  out.muted = c.mutedText;
+  out.field = c.cardSurface;
+  out.fieldBorder = c.fieldBorder;
+  out.keyCap = c.hoverSurface;
+  out.plate = c.hoverSurface;
+  out.plateHover = dark ? c.hoverSurface.lighter(125) : c.hoverSurface.darker(106);
+  out.primary = c.accent;
+  out.onPrimary = headerText;
+  return out;
+}
+
+}  // namespace
+
+const ControlColors& controlColors(bool isDark) {
+  static const ControlColors light = resolve(false);
+  static const ControlColors dark = resolve(true);
+  return isDark ? dark : light;
+}
+
+}  // namespace look

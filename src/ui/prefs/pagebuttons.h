@@ -1,0 +1,77 @@
+#pragma once
+// The page's buttons and links, painted in the look's colours: a plain or primary button
+// (the footer), a link (a clickable accent text) and a one-line text that ends in "…"
+// when it does not fit. Buttons and links take the focus, show a ring while they have
+// it and are pressed with Space (and Enter).
+
+#include "ui/lookcontrols.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+class PageButton : public QAbstractButton {
+  Q_OBJECT
+public:
+  enum class Kind { Plain, Primary };
+  explicit PageButton(Kind kind, QWidget* parent = nullptr);
+
+  void setColors(const look::ControlColors& colors);
+  // A label colour other than the kind's (the clear button's danger colour).
+  void setTextColor(const QColor& color);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
+
+private:
+  Kind m_kind;
+  look::ControlColors m_colors;
+  QColor m_textColor;
+};
+
+class LinkButton : public QAbstractButton {
+  Q_OBJECT
+public:
+  explicit LinkButton(QWidget* parent = nullptr);
+
+  void setColor(const QColor& color, const QColor& ring);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
+
+private:
+  QColor m_color;
+  QColor m_ring;
+};
+
+class ElidedText : public QWidget {
+  Q_OBJECT
+public:
+  explicit ElidedText(QWidget* parent = nullptr);
+
+  QString text() const { return m_text; }
+  void setText(const QString& text);
+  void setColor(const QColor& color);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QString m_text;
+  QColor m_color;
+};
+
+// Links are links to assistive tools, not buttons, and each settings card a group.
+void installLinkAccessibility();

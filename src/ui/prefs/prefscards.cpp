@@ -1,0 +1,131 @@
+#include "ui/prefs/prefscards.h"
+
+#include "locales/catalog_gen.h"
+#include "ui/prefs/cardsarea.h"
+#include "ui/prefs/excludedlist.h"
+#include "ui/prefs/pagebuilder.h"
+#include "ui/prefs/pagebuttons.h"
+#include "ui/prefs/prefshost.h"
+#include "ui/prefs/prefsstate.h"
+#include "ui/prefs/selectlist.h"
+#include "ui/prefs/shortcutrecorder.h"
+#include "ui/prefs/switchbutton.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+using namespace locales;
+
+void positionCard(PageBuilder& b) {
+  prefsState& s = b.state;
+  PrefsCard* card = b.card(&PrefsPlacement);
+  // The list writes the panel's own value, so both layouts follow at once.
+  b.select(card, {QStringLiteral("right"), QStringLiteral("left"), QStringLiteral("bottom")}, &placementName,
+           *s.panel.placement, &PrefsPlacementLabel, [&s] { s.placementChanged(); });
+  b.note(card, &PrefsPlacementNote);
+}
+
+void languageCard(PageBuilder& b) {
+  prefsState& s = b.state;
+  PrefsCard* card = b.card(&PrefsLanguage);
+  b.select(card, {QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("system")}, &languageName,
+           s.language, &PrefsLanguageLabel, [&s] { s.languageChanged(); });
+}
+
+ShortcutRecorder* shortcutCard(PageBuilder& b) {
+  prefsState& s = b.state;
+  PrefsCard* card = b.card(&PrefsShortcut);
+  auto* recorder = new ShortcutRecorder(card);
+  PageBuilder::layoutOf(card)->addWidget(recorder);
+  b.accessibleName(recorder, &PrefsShortcutLabel);
+  QProperty<bool>* dark = s.panel.dark;
+  b.watches.bind<bool>([dark] { return dark && dark->value(); },
+                       [recorder](bool d) { recorder->setColors(look::controlColors(d)); });
+  b.watches.bind<Shortcut>([&s] { return s.shortcut.value(); },
+                           [recorder](const Shortcut& v) { recorder->setValue(v); });
+  // The combination is written before the end of the recording is reported.
+  QObject::connect(recorder, &ShortcutRecorder::edited, recorder,
+                   [&s](const Shortcut& v) { s.shortcut = v; });
+  QObject::connect(recorder, &ShortcutRecorder::recordingChanged, recorder,
+                   [&s](bool started) { s.recording(started); });
+
+  b.note(card, [&s] {
+    const QString note = s.shortcutNote;
+    return note.isEmpty() ? PrefsShortcutNote() : note;
+  });
+  const Shortcut standard = parseShortcut(prefsState::kDefaultShortcut).value();
+  LinkButton* restore = b.link(
+      card, PageBuilder::layoutOf(card),
+      [] { return PrefsShortcutRestore(shortcutDisplay(prefsState::kDefaultShortcut)); },
+      [&s] { s.restoreShortcut(); });
+  b.accessibleName(restore, &PrefsShortcutRestoreLabel);
+  b.visibleWhile(restore, [&s, standard] { return s.shortcut.value() != standard; });
+  return recorder;
+}
+
+void pasteCard(PageBuilder& b) {
+  prefsState& s = b.state;
+  PrefsCard* card = b.card();
+  b.headerSwitch(card, &PrefsPaste, s.pasteDirect, &PrefsPasteLabel, [&s] { s.pasteChanged(); });
+  b.note(card, [&s] { return s.pasteAllowed ? PrefsPasteNote() : PrefsPasteUnavailable(); });
+}
+
+void notifyCard(PageBuilder& b) {
+  prefsState& s = b.state;
+  PrefsCard* card = b.card();
+  SwitchButton* sw =
+      b.headerSwitch(card, &PrefsNotify, s.notify, &PrefsNotifyLabel, [&s] { s.notifyChanged(); });
+  b.enabledWhile(sw, [&s] { return s.notifyOK && !s.notifyBusy; });
+  b.note(card, [&s] {
+    if (!s.notifyOK) return PrefsNotifyUnsupported();
+    if (s.notifyBusy) return PrefsNotifyWaiting();
+    if (s.notifyDenied) return PrefsNotifyDenied();
+    return PrefsNotifyNote();
+  });
+  QWidget* links = nullptr;
+  QBoxLayout* row = b.row(card, &links);
+  b.link(links, row, &PrefsNotifyTest, [&s] { s.tryNotify(); });
+  LinkButton* open = b.link(links, row, &PrefsNotifyOpenSettings, [&s] { s.a->openNotificationSettings(); });
+  row->addStretch(1);
+  b.visibleWhile(links, [&s] { return s.notifyOK && !s.notifyBusy; });
+  b.visibleWhile(open, [&s] { return s.notifyDenied.value(); });
+}
+
+void loginCard(PageBuilder& b) {
+  prefsState& s = b.state;
+  PrefsCard* card = b.card();
+  b.headerSwitch(card, &PrefsLogin, s.openAtLogin, &PrefsLogin, [&s] { s.openAtLoginChanged(); });
+  b.note(card, [&s] {
+    const QString note = s.loginNote;
+    return note.isEmpty() ? PrefsLoginNote() : note;
+  });
+}
+
+void keepCard(PageBuilder& b) {
+  prefsState& s = b.state;
+  PrefsCard* card = b.card(&PrefsKeep);
+  b.select(card,
+           {QStringLiteral("100"), QStringLiteral("250"), QStringLiteral("500"), QStringLiteral("1000"),
+            QStringLiteral("2500")},
+           &keepName, s.maxItems, &PrefsKeepLabel, [&s] { s.maxItemsChanged(); });
+  b.note(card, &PrefsKeepNote);
+}
+
+void expireCard(PageBuilder& b) {
+  prefsState& s = b.state;
+  PrefsCard* card = b.card(&PrefsExpire);
+  b.select(card,
+           {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("30"),
+            QStringLiteral("90")},
+           &expireName, s.expireDays, &PrefsExpireLabel, [&s] { s.expireChanged(); });
+  b.note(card, &PrefsExpireNote);
+}
+
+void excludedCard(PageBuilder& b) {
+  prefsState& s = b.state;
+  PrefsCard* card = b.card(&PrefsExcluded);
+  b.note(card, [&s] { return s.excluded.value().isEmpty() ? PrefsExcludedNone() : PrefsExcludedNote(); });
+  auto* list = new ExcludedList(b, card);
+  PageBuilder::layoutOf(card)->addWidget(list);
+  b.visibleWhile(list, [&s] { return !s.excluded.value().isEmpty(); });
+}

@@ -1,0 +1,54 @@
+#pragma once
+// What the settings page asks of the application beyond the history and the settings
+// file: the global shortcut, the tray menu, the panel's edge, open at login,
+// notifications, the update service and quitting. The application implements it; page
+// tests give the state a recording fake instead.
+
+#include "core/error.h"
+
+#include <QDateTime>
+#include <QString>
+
+class prefsHost {
+public:
+  virtual ~prefsHost() = default;
+
+  // Replaces the global shortcut (empty text: none). On error no shortcut is registered,
+  // the previous one included. UI thread.
+  virtual Error registerShortcut(const QString& text) = 0;
+  // Rebuilds the tray menu, whose entries show the shortcut and the open-at-login state.
+  // UI thread.
+  virtual void updateTrayMenu() = 0;
+  // Saves the screen edge and moves a visible panel there. UI thread.
+  virtual void setPlacement(const QString& placement) = 0;
+
+  // Whether the system starts the program at login, and changing that. UI thread.
+  virtual bool opensAtLogin() const = 0;
+  virtual Error setOpenAtLogin(bool on) = 0;
+
+  // Whether this system can show notifications at all. UI thread.
+  virtual bool notificationsSupported() = 0;
+  // Shows the test notification and waits for the system's answer, which may take as
+  // long as the user takes to grant permission. Runs on a background task.
+  virtual Error showTestNotification() = 0;
+  // Whether error is the system's refusal because the user does not allow notifications.
+  virtual bool notificationsRefused(const Error& error) = 0;
+  // Opens the system's notification settings. UI thread.
+  virtual void openNotificationSettings() = 0;
+
+  // The update service, when the application has one; every other call below is made
+  // only then. UI thread.
+  virtual bool hasUpdates() = 0;
+  virtual bool updatesAutomatic() = 0;
+  // The last check; invalid when there has been none.
+  virtual QDateTime updatesLastCheck() = 0;
+  virtual void setUpdatesAutomatic(bool on) = 0;
+  virtual void checkForUpdates() = 0;
+
+  // Asks the application to quit, as the tray's quit does. UI thread.
+  virtual void quit() = 0;
+};
+
+// A host with nothing behind it: no global shortcut, tray, notifications or update
+// service; changing open at login fails. For a panel made without an application.
+prefsHost& inertPrefsHost();

@@ -1,0 +1,127 @@
+#include "ui/prefs/selectlist.h"
+
+#include "ui/look.h"
+
+#include <QAbstractItemView>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace look::controls;
+
+namespace {
+
+constexpr qreal kRing = focusRingWidth + focusRingGap;
+
+bool allNumbers(const QStringList& values) {
+  for (const QString& v : values) {
+    bool ok = false;
+    v.toLongLong(&ok);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SelectList::SelectList(QStringList options, Label label, QWidget* parent)
+    : QComboBox(parent), m_options(std::move(options)), m_label(std::move(label)) {
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  setFont(look::font(look::Text{}));
+  setAttribute(Qt::WA_Hover);
+  setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  for (const QString& option : m_options) addItem(m_label(option), option);
+  connect(this, &QComboBox::activated, this, [this](int index) { emit chosen(itemData(index).toString()); });
+  connect(this, &QComboBox::currentIndexChanged, this, [this] { updateGeometry(); });
+}
+
+void SelectList::setValue(const QString& value) {
+  int index = findData(value);
+  if (index < 0) {
+    // Numbers go where they belong among the options; anything else at the end.
+    index = count();
+    if (allNumbers(m_options + QStringList{value})) {
+      for (int i = 0; i < count(); ++i)
+        if (itemData(i).toString().toLongLong() > value.toLongLong()) {
+          index = i;
+          break;
+        }
+    }
+    insertItem(index, m_label(value), value);
+  }
+  setCurrentIndex(index);
+}
+
+QString SelectList::value() const {
+  return currentData().toString();
+}
+
+void SelectList::relabel() {
+  for (int i = 0; i < count(); ++i) setItemText(i, m_label(itemData(i).toString()));
+  updateGeometry();
+}
+
+void SelectList::setColors(const look::ControlColors& colors) {
+  m_colors = colors;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, colors.field);
+  pal.setColor(QPalette::Window, colors.field);
+  pal.setColor(QPalette::Text, colors.text);
+  pal.setColor(QPalette::WindowText, colors.text);
+  pal.setColor(QPalette::ButtonText, colors.text);
+  pal.setColor(QPalette::Highlight, colors.primary);
+  pal.setColor(QPalette::HighlightedText, colors.onPrimary);
+  setPalette(pal);
+  if (view()) view()->setPalette(pal);
+  update();
+}
+
+QSize SelectList::sizeHint() const {
+  const QFontMetricsF fm(font());
+  qreal widest = 0;
+  for (int i = 0; i < count(); ++i) widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
+  return ceilSize(widest + 2 * buttonPadding + selectChevronGap + selectChevron + 2 * kRing,
+                  selectHeight + 2 * kRing);
+}
+
+QSize SelectList::minimumSizeHint() const {
+  // Never so narrow that the chosen option is cut short.
+  const QFontMetricsF fm(font());
+  return ceilSize(
+      fm.horizontalAdvance(currentText()) + 2 * buttonPadding + selectChevronGap + selectChevron + 2 * kRing,
+      selectHeight + 2 * kRing);
+}
+
+void SelectList::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (!isEnabled()) p.setOpacity(disabledOpacity);
+  const QRectF plate = QRectF(rect()).adjusted(kRing, kRing, -kRing, -kRing);
+  if (hasFocus()) {
+    const qreal out = focusRingGap + focusRingWidth / 2;
+    p.setPen(QPen(m_colors.ring, focusRingWidth));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(plate.adjusted(-out, -out, out, out), buttonRadius + out, buttonRadius + out);
+  }
+  p.setPen(QPen(m_colors.fieldBorder, 1));
+  p.setBrush(underMouse() ? m_colors.plateHover : m_colors.field);
+  p.drawRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), buttonRadius, buttonRadius);
+
+  const QRectF label =
+      plate.adjusted(buttonPadding, 0, -(buttonPadding + selectChevronGap + selectChevron), 0);
+  const QFontMetricsF fm(font());
+  p.setPen(m_colors.text);
+  p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+             fm.elidedText(currentText(), Qt::ElideRight, label.width()));
+
+  const QPointF c(plate.right() - buttonPadding - selectChevron / 2, plate.center().y());
+  QPainterPath chevron;
+  chevron.moveTo(c + QPointF(-selectChevron / 2, -selectChevron / 4));
+  chevron.lineTo(c + QPointF(0, selectChevron / 4));
+  chevron.lineTo(c + QPointF(selectChevron / 2, -selectChevron / 4));
+  p.setPen(QPen(m_colors.muted, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(chevron);
+}

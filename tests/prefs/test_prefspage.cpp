@@ -1,0 +1,453 @@
+// The settings page as a user meets it: its two layouts and the switch between them, the
+// conditions of its notes and links, the clear button, the language list, and every
+// control reachable by keyboard under its catalogue name. Offscreen, over a real
+// settings file and history.
+
+#include "locales/catalog_gen.h"
+#include "prefs/prefsfixture.h"
+#include "ui/look.h"
+#include "ui/prefs/cardsarea.h"
+#include "ui/prefs/pagebuttons.h"
+#include "ui/prefs/prefspage.h"
+#include "ui/prefs/selectlist.h"
+#include "ui/prefs/shortcutrecorder.h"
+#include "ui/prefs/switchbutton.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The page in a window of the panel's size, opened as the panel opens it.
+struct Page {
+  explicit Page(PrefsFixture& f, QSize size = QSize(380, 900)) : fixture(f) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page = new PrefsPage(*f.state, &window);
+    layout->addWidget(page);
+    window.resize(size);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) qFatal("window not active");
+    f.panel.settingsOpen = true;
+    settle();
+  }
+  ~Page() { fixture.panel.settingsOpen = false; }
+
+  // Lets layouts and deferred deletions happen, as the event loop would.
+  static void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+
+  template <class T>
+  T* named(const QString& name) const {
+    for (T* w : page->findChildren<T*>())
+      if (w->accessibleName() == name) return w;
+    return nullptr;
+  }
+  template <class T>
+  T* withText(const QString& text) const {
+    for (T* w : page->findChildren<T*>())
+      if (w->text() == text) return w;
+    return nullptr;
+  }
+  bool shows(const QString& text) const {
+    QLabel* label = withText<QLabel>(text);
+    return label && label->isVisibleTo(&window);
+  }
+  QList<PrefsCard*> cards() const { return page->cardsArea()->findChildren<PrefsCard*>(); }
+
+  PrefsFixture& fixture;
+  QWidget window;
+  PrefsPage* page = nullptr;
+};
+
+}  // namespace
+
+class TestPrefsPage : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() {
+    QVERIFY(!locales::init());
+    locales::catalog().setLanguage(u"en"_s);
+    QCoreApplication::setApplicationVersion(u"0.3.1"_s);
+  }
+
+  // Strip: the cards side by side sharing the width, the version in the footer. Sidebar:
+  // stacked at full width, no version. The Position list switches while the page is open.
+  void layouts_data() {
+    QTest::addColumn<QString>("placement");
+    QTest::addColumn<int>("choose");  // -1: leave it; else the list's option to take
+    QTest::addColumn<bool>("strip");
+    QTest::newRow("sidebar") << u"right"_s << -1 << false;
+    QTest::newRow("strip") << u"bottom"_s << -1 << true;
+    QTest::newRow("to the strip") << u"left"_s << 2 << true;
+    QTest::newRow("to the sidebar") << u"bottom"_s << 0 << false;
+  }
+  void layouts() {
+    QFETCH(QString, placement);
+    QFETCH(int, choose);
+    QFETCH(bool, strip);
+    PrefsFixture f(u"{\"placement\":\"%1\"}"_s.arg(placement).toUtf8());
+    f.host.updates = true;
+    Page p(f, strip == (choose < 0) ? QSize(1900, 360) : QSize(380, 900));
+    if (choose >= 0) {
+      auto* list = p.named<SelectList>(u"Screen edge where the history shows"_s);
+      QVERIFY(list);
+      list->setFocus();
+      QTest::keyClick(list, choose == 0 ? Qt::Key_Home : Qt::Key_End);
+      QCOMPARE(f.host.calls.last(), u"placement "_s + (choose == 0 ? u"right"_s : u"bottom"_s));
+      p.window.resize(strip ? QSize(1900, 360) : QSize(380, 900));
+    }
+    Page::settle();
+
+    const QList<PrefsCard*> cards = p.cards();
+    QCOMPARE(cards.size(), 10);
+    const int width = cards[0]->width();
+    for (PrefsCard* card : cards) {
+      QVERIFY(qAbs(card->width() - width) <= 1);
+      if (strip)
+        QCOMPARE(card->y(), cards[0]->y());
+      else
+        QCOMPARE(card->x(), cards[0]->x());
+    }
+    if (strip) {
+      QVERIFY(cards[1]->x() > cards[0]->x() + width);
+    } else {
+      QVERIFY(cards[1]->y() > cards[0]->y() + cards[0]->height());
+      QCOMPARE(width, p.page->cardsArea()->width() - 32);
+    }
+    QCOMPARE(p.page->versionText()->isVisibleTo(&p.window), strip);
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(cards[0]);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), u"Position"_s);
+    QCOMPARE(p.page->versionText()->text(), u"Vellumbox 0.3.1"_s);
+  }
+
+  // A strip too narrow for every card keeps each as wide as its content needs, every
+  // word of every text whole, and scrolls sideways, with the wheel too.
+  void narrowStripScrollsSideways() {
+    PrefsFixture f(R"({"placement":"bottom","language":"es"})");
+    f.host.updates = true;
+    locales::catalog().setLanguage(u"es"_s);
+    Page p(f, QSize(1000, 360));
+    for (PrefsCard* card : p.cards()) {
+      QVERIFY(card->width() >= int(look::prefsCardMinWidth));
+      for (QLabel* label : card->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&p.window)) continue;
+        const QFontMetricsF fm(label->font());
+        qreal longest = 0;
+        for (const QString& word : label->text().split(u' '))
+          longest = std::max(longest, fm.horizontalAdvance(word));
+        QVERIFY2(label->contentsRect().width() >= longest, qPrintable(label->text()));
+      }
+    }
+    locales::catalog().setLanguage(u"en"_s);
+    QScrollBar* across = p.page->scrollArea()->horizontalScrollBar();
+    QVERIFY(across->maximum() > 0);
+    QWidget* viewport = p.page->scrollArea()->viewport();
+    QWheelEvent wheel(QPointF(100, 100), viewport->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QVERIFY(across->value() > 0);
+  }
+
+  void recorderTakesTheFocusAndRestoring() {
+    PrefsFixture f;
+    Page p(f);
+    QCOMPARE(QApplication::focusWidget(), p.page->recorder());
+    auto restore = [&p] { return p.named<LinkButton>(u"Restore the default shortcut"_s); };
+    QVERIFY(!restore()->isVisibleTo(&p.window));
+
+    QTest::keyClick(p.page->recorder(), Qt::Key_Space);
+    QVERIFY(f.host.registered.isEmpty());
+    QTest::keyClick(p.page->recorder(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.host.registered, u"Ctrl+Shift+k"_s);
+    QCOMPARE(f.settings->Get().Shortcut, u"Ctrl+Shift+k"_s);
+    QVERIFY(restore()->isVisibleTo(&p.window));
+    QCOMPARE(restore()->text(), u"Restore Ctrl+Alt+V"_s);
+
+    QTest::mouseClick(restore(), Qt::LeftButton);
+    QCOMPARE(f.host.registered, u"Ctrl+Alt+V"_s);
+    QCOMPARE(p.page->recorder()->value().normalForm(), u"Ctrl+Alt+V"_s);
+    QVERIFY(!restore()->isVisibleTo(&p.window));
+  }
+
+  void excludedApps_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("none") << QByteArray("{}") << QStringList();
+    QTest::newRow("name, id, path")
+        << QByteArray(
+               R"({"excludedApps":[{"name":"Terminal","id":"term"},{"id":"org.vault"},{"path":"/opt/pw"}]})")
+        << QStringList{u"Terminal"_s, u"org.vault"_s, u"/opt/pw"_s};
+  }
+  void excludedApps() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    PrefsFixture f(file);
+    Page p(f);
+    const QString none = u"No apps are excluded. Right-click a card to exclude one."_s;
+    QCOMPARE(p.shows(none), names.isEmpty());
+    QCOMPARE(p.shows(u"Copies from these apps aren't saved."_s), !names.isEmpty());
+    // Each row is removed through its own link, until the card says there are none.
+    for (const QString& name : names) {
+      auto* remove = p.named<LinkButton>(u"Remove %1 from excluded apps"_s.arg(name));
+      QVERIFY2(remove && remove->isVisibleTo(&p.window), qPrintable(name));
+      QTest::mouseClick(remove, Qt::LeftButton);
+      Page::settle();
+      QVERIFY(!p.named<LinkButton>(u"Remove %1 from excluded apps"_s.arg(name)));
+    }
+    QVERIFY(p.shows(none));
+    QVERIFY(f.settings->Get().ExcludedApps.isEmpty());
+  }
+
+  void notificationCard_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("testLink");
+    QTest::addColumn<bool>("settingsLink");
+    QTest::newRow("ready") << u"ready"_s << true
+                           << u"A silent notification with what you copied and the app it came from. "
+                              u"Click it to open the history."_s
+                           << true << false;
+    QTest::newRow("unsupported") << u"unsupported"_s << false << u"This system can't show notifications."_s
+                                 << false << false;
+    QTest::newRow("waiting") << u"waiting"_s << false << u"Waiting for the system's permission…"_s << false
+                             << false;
+    QTest::newRow("denied") << u"denied"_s << true
+                            << u"The system doesn't let Vellumbox show notifications. Turn them on in the "
+                               u"notification settings."_s
+                            << true << true;
+  }
+  void notificationCard() {
+    QFETCH(QString, situation);
+    PrefsFixture f;
+    QSemaphore gate;
+    f.host.supported = situation != u"unsupported";
+    if (situation == u"waiting") f.host.notifyGate = &gate;
+    if (situation == u"denied") f.host.notifyOutcome = u"refused"_s;
+    Page p(f);
+    auto* sw = p.named<SwitchButton>(u"Show a notification when something is copied"_s);
+    QVERIFY(sw);
+    if (situation == u"waiting" || situation == u"denied") QTest::mouseClick(sw, Qt::LeftButton);
+    if (situation == u"denied") QTRY_VERIFY(!f.state->notifyBusy);
+
+    QTEST(sw->isEnabled(), "enabled");
+    QFETCH(QString, note);
+    QVERIFY2(p.shows(note), qPrintable(note));
+    auto* test = p.withText<LinkButton>(u"Test notifications"_s);
+    auto* settings = p.withText<LinkButton>(u"Open notification settings…"_s);
+    QTEST(test->isVisibleTo(&p.window), "testLink");
+    QTEST(settings->isVisibleTo(&p.window), "settingsLink");
+    if (situation == u"denied") {
+      QVERIFY(!sw->isChecked());  // the switch went back to off
+      QTest::mouseClick(settings, Qt::LeftButton);
+      QCOMPARE(f.host.calls.last(), u"notification settings"_s);
+    }
+    gate.release();
+  }
+
+  void updatesCard_data() {
+    QTest::addColumn<bool>("service");
+    QTest::addColumn<int>("enabled");  // -1: not known yet
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("switchEnabled");
+    QTest::newRow("no service") << false << 1 << true << false << QString() << false;
+    QTest::newRow("not known yet") << true << -1 << true << false << QString() << false;
+    QTest::newRow("cannot update")
+        << true << 0 << true << false
+        << u"This copy can't update itself: it is a development build, or a package manager installed it."_s
+        << false;
+    QTest::newRow("off") << true << 1 << false << true
+                         << u"Automatic checks are off. You can still check by hand."_s << true;
+    QTest::newRow("never") << true << 1 << true << false
+                           << u"Vellumbox checks once a day. It hasn't checked yet."_s << true;
+    QTest::newRow("last checked") << true << 1 << true << true
+                                  << u"Vellumbox checks once a day. Last checked 3 hours ago."_s << true;
+  }
+  void updatesCard() {
+    QFETCH(bool, service);
+    QFETCH(int, enabled);
+    PrefsFixture f;
+    f.host.updates = service;
+    QFETCH(bool, automatic);
+    f.host.updatesAuto = automatic;
+    QFETCH(bool, checked);
+    if (checked) f.host.updatesLast = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    if (enabled >= 0) f.state->updatesEnabled = enabled == 1;
+    Page p(f);
+    auto* sw = p.named<SwitchButton>(u"Check for updates automatically"_s);
+    auto* check = p.withText<LinkButton>(u"Check for updates…"_s);
+    QCOMPARE(p.cards().size(), service ? 10 : 9);
+    if (!service) {
+      QVERIFY(!sw && !check);
+      return;
+    }
+    QTEST(sw->isEnabled(), "switchEnabled");
+    QCOMPARE(sw->isChecked(), automatic);
+    QFETCH(QString, note);
+    if (!note.isEmpty()) QVERIFY2(p.shows(note), qPrintable(note));
+    // The card's note, whatever it says, is the label after its header row.
+    const QList<QLabel*> labels =
+        sw->parentWidget()->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels[0]->isVisibleTo(&p.window), !note.isEmpty());
+    QTest::mouseClick(check, Qt::LeftButton);
+    QCOMPARE(f.host.calls.last(), u"check updates"_s);
+    // The service answering later changes the card without reopening the page.
+    if (enabled < 0) {
+      f.state->updatesEnabled = true;
+      QVERIFY(sw->isEnabled());
+      QVERIFY(p.shows(u"Vellumbox checks once a day. It hasn't checked yet."_s));
+    }
+  }
+
+  // The cards' surface follows the appearance while the page is open.
+  void darkAppearance() {
+    PrefsFixture f;
+    Page p(f);
+    PrefsCard* card = p.cards().front();
+    const QPoint inside = card->geometry().center() - QPoint(0, card->height() / 2 - 2);
+    auto surface = [&] { return p.page->cardsArea()->grab().toImage().pixelColor(inside); };
+    QCOMPARE(surface(), look::cardSurface.light);
+    f.panel.dark = true;
+    QCOMPARE(surface(), look::cardSurface.dark);
+  }
+
+  void clearButton() {
+    PrefsFixture f;
+    Item item;
+    item.ID = newID();
+    item.Kind = kind::Text;
+    item.Text = u"x"_s;
+    item.Hash = hashOf(kind::Text, "x");
+    item.Created = Timestamp::now();
+    QVERIFY(!f.store->Add(item));
+    Page p(f);
+    PageButton* clear = p.page->clearButton();
+    QCOMPARE(clear->text(), u"Clear history…"_s);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(clear->text(), u"Click again to delete everything"_s);
+    f.fireTimer();  // three seconds later
+    QCOMPARE(clear->text(), u"Clear history…"_s);
+    QCOMPARE(f.store->Len(), 1);
+
+    // Closing and reopening the page in between disarms it.
+    QTest::mouseClick(clear, Qt::LeftButton);
+    f.panel.settingsOpen = false;
+    f.panel.settingsOpen = true;
+    Page::settle();
+    clear = p.page->clearButton();
+    QCOMPARE(clear->text(), u"Clear history…"_s);
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    // The clear runs on a pool thread and returns once the emptied index is on the disk.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(f.store->Len(), 0);
+    QVERIFY(!f.panel.settingsOpen);
+    Page::settle();  // the page goes once the click is over
+    QVERIFY(!p.page->clearButton());
+  }
+
+  void footerButtons() {
+    PrefsFixture f;
+    Page p(f);
+    QCOMPARE(p.page->quitButton()->text(), u"Quit"_s);
+    QTest::mouseClick(p.page->quitButton(), Qt::LeftButton);
+    QCOMPARE(f.host.calls.last(), u"quit"_s);
+    QTest::mouseClick(p.page->doneButton(), Qt::LeftButton);
+    QVERIFY(!f.panel.settingsOpen);
+  }
+
+  // Choosing a language changes every text of the open page at once.
+  void languageList() {
+    PrefsFixture f;
+    Page p(f);
+    auto* list = p.named<SelectList>(u"Language of Vellumbox"_s);
+    QCOMPARE(list->currentText(), u"English"_s);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(f.settings->Get().Language, u"es"_s);
+    QCOMPARE(locales::catalog().language(), u"es"_s);
+    QVERIFY(p.shows(u"Posición"_s));
+    QCOMPARE(p.page->doneButton()->text(), u"Listo"_s);
+    QCOMPARE(p.named<SelectList>(u"Borde de la pantalla donde se muestra el historial"_s)->currentText(),
+             u"Derecha"_s);
+    QCOMPARE(list->currentText(), u"Español"_s);
+
+    // "system" follows the system's language; here that is not Spanish.
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(f.settings->Get().Language, u"system"_s);
+    QCOMPARE(list->currentText(), locales::PrefsLanguageSystem());
+    QCOMPARE(p.page->doneButton()->text(), locales::PrefsDone());
+    locales::catalog().setLanguage(u"en"_s);
+  }
+
+  void limitSetByHand() {
+    PrefsFixture f(R"({"maxItems":300})");
+    Page p(f);
+    auto* list = p.named<SelectList>(u"Number of items kept"_s);
+    QStringList labels;
+    for (int i = 0; i < list->count(); ++i) labels << list->itemText(i);
+    QCOMPARE(labels, (QStringList{u"100 items"_s, u"250 items"_s, u"300 items"_s, u"500 items"_s,
+                                  u"1,000 items"_s, u"2,500 items"_s}));
+    QCOMPARE(list->currentText(), u"300 items"_s);
+  }
+
+  // Tab reaches every control, each under its catalogue name.
+  void everyControlByKeyboard() {
+    PrefsFixture f(R"({"shortcut":"Ctrl+Shift+k","excludedApps":[{"name":"Terminal","id":"term"}]})");
+    f.host.updates = true;
+    f.state->updatesEnabled = true;
+    Page p(f);
+    QStringList reached;
+    QWidget* first = QApplication::focusWidget();
+    QWidget* w = first;
+    do {
+      QString name = w->accessibleName();
+      if (name.isEmpty())
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) name = button->text();
+      reached << name;
+      QTest::keyClick(w, Qt::Key_Tab);
+      w = QApplication::focusWidget();
+    } while (w && w != first && reached.size() < 40);
+    const QStringList expected{u"Shortcut to open Vellumbox"_s,
+                               u"Restore the default shortcut"_s,
+                               u"Paste straight into the active app"_s,
+                               u"Show a notification when something is copied"_s,
+                               u"Test notifications"_s,
+                               u"Open at login"_s,
+                               u"Number of items kept"_s,
+                               u"Delete items after"_s,
+                               u"Remove Terminal from excluded apps"_s,
+                               u"Check for updates automatically"_s,
+                               u"Check for updates…"_s,
+                               u"Clear history…"_s,
+                               u"Quit"_s,
+                               u"Done"_s,
+                               u"Screen edge where the history shows"_s,
+                               u"Language of Vellumbox"_s};
+    QCOMPARE(reached, expected);
+  }
+};
+
+QTEST_MAIN(TestPrefsPage)
+#include "test_prefspage.moc"
