@@ -14,10 +14,12 @@ import struct
 import subprocess
 import sys
 import time
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import CONTROL_MASK, MOD1_MASK, Desktop, Failure, KeyGrab, Program, Target, wait_for  # noqa: E402
+from harness import Desktop, png  # noqa: E402
+from program import Program, Target, texts  # noqa: E402
+from waiting import Failure, wait_for  # noqa: E402
+from xlib import CONTROL_MASK, MOD1_MASK, KeyGrab  # noqa: E402
 
 CASES = {}
 DESKTOPS = {}  # case name -> the Desktop options it needs
@@ -34,19 +36,6 @@ def case(fn=None, **desktop):
 def check(condition, message):
     if not condition:
         raise Failure(message)
-
-
-def png(width, height, rgb=(200, 30, 30)):
-    """A small opaque PNG, written by hand so the test needs no imaging module."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    row = b"\x00" + bytes(rgb) * width
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
-
-
-def texts(items):
-    return [i.get("text", "") for i in items]
 
 
 @case

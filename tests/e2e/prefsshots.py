@@ -13,7 +13,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, Program, wait_for  # noqa: E402
+from harness import Desktop  # noqa: E402
+from program import Program  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
 SHOTS = {
     # name: placement, dark, language, scale, screen size, what

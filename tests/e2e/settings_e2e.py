@@ -15,7 +15,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import check, png, show_by_launch, texts  # noqa: E402
-from harness import Desktop, Failure, Program, wait_for  # noqa: E402
+from harness import Desktop  # noqa: E402
+from program import Program  # noqa: E402
+from waiting import Failure, wait_for  # noqa: E402
 
 CASES = {}
 DESKTOPS = {}

@@ -13,7 +13,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, Program  # noqa: E402
+from harness import Desktop  # noqa: E402
+from program import Program  # noqa: E402
 
 SHOTS = {
     # name: placement, dark, scale, screen size, compositor

@@ -12,7 +12,6 @@ in the service's window.
 
 import argparse
 import base64
-import functools
 import http.server
 import os
 import shutil
@@ -23,7 +22,9 @@ import sys
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, Failure, Program, wait_for  # noqa: E402
+from harness import Desktop  # noqa: E402
+from program import Program  # noqa: E402
+from waiting import Failure, wait_for  # noqa: E402
 
 CASES = {}
 FEED_PATH = "/vellumbox/updates/update-linux-amd64.json"

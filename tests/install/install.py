@@ -23,7 +23,9 @@ import tempfile
 
 TESTS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(TESTS, "..", "e2e"))
-from harness import Desktop, Failure, Program  # noqa: E402
+from harness import Desktop  # noqa: E402
+from program import Program  # noqa: E402
+from waiting import Failure  # noqa: E402
 
 SIZES = (16, 24, 32, 48, 64, 128, 256)
 ENTRY = "share/applications/vellumbox.desktop"
