@@ -10,7 +10,6 @@
 """
 
 import argparse
-import json
 import os
 import re
 import statistics
@@ -68,9 +67,7 @@ def notifications(d, program):
     results = {}
     for notify in (True, False):
         p = Program(d, program)
-        os.makedirs(p.data_dir, mode=0o700, exist_ok=True)
-        with open(os.path.join(p.data_dir, "settings.json"), "w") as f:
-            json.dump({"notify": notify}, f)
+        p.write_settings(notify=notify)
         p.start()
         recorded, shown = [], []
         for n in range(RUNS):
