@@ -9,6 +9,7 @@ import time
 
 from cases import case, check
 from program import Program, texts
+from steps import copy_unsaved
 from waiting import wait_for
 
 
@@ -19,12 +20,8 @@ def sigterm(d, a):
     # process ends.
     for n, sig in enumerate([signal.SIGTERM, signal.SIGINT, signal.SIGHUP]):
         p = Program(d, a.program).start()
-        before = p.items()
-        mark = p.count()
         text = f"saved on the way out {n}"
-        d.xclip(text, name=f"quit{n}")
-        p.wait_line("vellumbox: history changed", start=mark)
-        check(p.items() == before, "saved before the quit; the test proves nothing")
+        copy_unsaved(d, p, text, p.items(), name=f"quit{n}")
         status = p.terminate(sig)
         check(status == 0, f"exit status {status} after {sig.name}")
         items = p.items()
@@ -36,10 +33,7 @@ def display_lost(d, a):
     # The X server goes away (a logout) right after a copy: the toolkit ends the process
     # at once, and the pending save is still written on the way out.
     p = Program(d, a.program).start()
-    mark = p.count()
-    d.xclip("saved as the display goes")
-    p.wait_line("vellumbox: history changed", start=mark)
-    check(p.items() is None, "saved before the display went; the test proves nothing")
+    copy_unsaved(d, p, "saved as the display goes", None)
     d.stop(d.xvfb, signal.SIGKILL)
     status = p.wait_exit()
     print(f"exit status {status} after the display went")

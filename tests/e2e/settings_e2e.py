@@ -13,9 +13,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cases import arguments, case, check, run  # noqa: E402
-from harness import png  # noqa: E402
 from program import Program, texts  # noqa: E402
-from steps import show_by_launch  # noqa: E402
+from steps import copy_text_and_image, show_by_launch  # noqa: E402
 from waiting import wait_for  # noqa: E402
 
 SETTINGS_ITEM = 2  # "Settings…" among the tray menu's items
@@ -115,10 +114,7 @@ def settings_language(d, a):
 @case
 def settings_clear(d, a):
     p = Program(d, a.program).start()
-    d.xclip("to be cleared")
-    p.wait_items(lambda items: len(items) == 1, "the text")
-    d.xclip(png(40, 30), target="image/png", name="small.png")
-    p.wait_items(lambda items: len(items) == 2, "the image")
+    copy_text_and_image(d, p, "to be cleared")
     window = open_page(d, a, p)
     x, y, w, h = d.geometry(window)
     # The clear button starts at the footer's left, 16 from the panel's bottom.

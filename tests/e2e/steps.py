@@ -1,7 +1,26 @@
-"""Steps several cases take with the program: showing the panel, by a second launch or with
-the shortcut from another window, and waiting for it to go again."""
+"""Steps several cases take with the program: copies it takes in, showing the panel, by a
+second launch or with the shortcut from another window, and waiting for it to go again."""
 
+from cases import check
+from harness import png
 from waiting import wait_for
+
+
+def copy_unsaved(d, p, text, before, name="clip"):
+    """Copies text and waits for the program to take it in, while the save it makes is still
+    pending: the history on disk is still before."""
+    mark = p.count()
+    d.xclip(text, name=name)
+    p.wait_line("vellumbox: history changed", start=mark)
+    check(p.items() == before, "saved at once; the test proves nothing")
+
+
+def copy_text_and_image(d, p, text):
+    """Copies text, then a small image, each waited for: a history with files to delete."""
+    d.xclip(text)
+    p.wait_items(lambda items: len(items) == 1, "the text")
+    d.xclip(png(40, 30), target="image/png", name="small.png")
+    p.wait_items(lambda items: len(items) == 2, "the image")
 
 
 def show_by_launch(d, a, p):

@@ -5,8 +5,8 @@ import os
 import time
 
 from cases import case, check
-from harness import png
 from program import Program, texts
+from steps import copy_text_and_image, copy_unsaved
 from waiting import wait_for
 from xlib import CONTROL_MASK, MOD1_MASK, KeyGrab
 
@@ -124,10 +124,7 @@ def shortcut_press(d, a):
 @case(tray=True)
 def clear_history(d, a):
     p = Program(d, a.program).start()
-    d.xclip("keep me?")
-    p.wait_items(lambda items: len(items) == 1, "the text")
-    d.xclip(png(40, 30), target="image/png", name="small.png")
-    p.wait_items(lambda items: len(items) == 2, "the image")
+    copy_text_and_image(d, p, "keep me?")
     images = os.path.join(p.history, "images")
     check(os.listdir(images), "no image files to clear")
 
@@ -154,10 +151,7 @@ def clear_history(d, a):
 @case(tray=True)
 def quit_from_tray(d, a):
     p = Program(d, a.program).start()
-    mark = p.count()
-    d.xclip("saved on quit")
-    p.wait_line("vellumbox: history changed", start=mark)
-    check(p.items() is None, "saved before the quit; the test proves nothing")
+    copy_unsaved(d, p, "saved on quit", None)
     p.choose_from_tray(QUIT)
     status = p.wait_exit()
     check(status == 0, f"exit status {status}")
