@@ -3,6 +3,7 @@
 // that connection: it waits for presses and also carries out every grab and ungrab, so
 // once unregisterHotkey returns no callback of that shortcut is running or will run.
 #include "system/key_name.h"
+#include "system/reply_x11.h"
 #include "system/system.h"
 
 #include <X11/XF86keysym.h>
@@ -26,6 +27,9 @@
 namespace sys {
 
 namespace {
+
+using x11::KeySymbols;
+using x11::Reply;
 
 constexpr std::uint8_t kBadAccess = 10;
 
@@ -175,13 +179,11 @@ public:
     const std::vector<xcb_keysym_t> keysyms = keysymsOf(combo.key);
     if (keysyms.empty()) return "the key \"" + combo.key + "\" has no X11 key symbol";
 
-    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(m_conn),
-                                                                                &xcb_key_symbols_free);
+    KeySymbols symbols(xcb_key_symbols_alloc(m_conn));
     if (!symbols) return "could not read the keyboard map";
     Entry entry;
     for (xcb_keysym_t keysym : keysyms) {
-      std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
-          xcb_key_symbols_get_keycode(symbols.get(), keysym), &std::free);
+      Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.get(), keysym));
       for (const xcb_keycode_t* c = codes.get(); c && *c != XCB_NO_SYMBOL; ++c)
         if (std::find(entry.keycodes.begin(), entry.keycodes.end(), *c) == entry.keycodes.end())
           entry.keycodes.push_back(*c);
@@ -190,10 +192,7 @@ public:
     if (entry.keycodes.empty()) return "the key " + combo.key + " is not on this keyboard";
 
     const Masks masks = modifierMasks(symbols.get());
-    if (combo.modifiers & ModCtrl) entry.modifiers |= XCB_MOD_MASK_CONTROL;
-    if (combo.modifiers & ModShift) entry.modifiers |= XCB_MOD_MASK_SHIFT;
-    if (combo.modifiers & ModAlt) entry.modifiers |= masks.alt;
-    if (combo.modifiers & ModSuper) entry.modifiers |= masks.super;
+    entry.modifiers = xModifiers(combo.modifiers, masks);
     // The grab matches the modifier state exactly, so CapsLock or NumLock being on would
     // hide the press: grab every combination of the two as well.
     entry.variants = {0, XCB_MOD_MASK_LOCK};
@@ -238,18 +237,11 @@ public:
 
   void remove(const KeyCombo& combo) {
     const std::vector<xcb_keysym_t> keysyms = keysymsOf(combo.key);
-    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(m_conn),
-                                                                                &xcb_key_symbols_free);
+    KeySymbols symbols(xcb_key_symbols_alloc(m_conn));
     if (keysyms.empty() || !symbols) return;
-    const Masks masks = modifierMasks(symbols.get());
-    std::uint16_t modifiers = 0;
-    if (combo.modifiers & ModCtrl) modifiers |= XCB_MOD_MASK_CONTROL;
-    if (combo.modifiers & ModShift) modifiers |= XCB_MOD_MASK_SHIFT;
-    if (combo.modifiers & ModAlt) modifiers |= masks.alt;
-    if (combo.modifiers & ModSuper) modifiers |= masks.super;
+    const std::uint16_t modifiers = xModifiers(combo.modifiers, modifierMasks(symbols.get()));
     for (xcb_keysym_t keysym : keysyms) {
-      std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
-          xcb_key_symbols_get_keycode(symbols.get(), keysym), &std::free);
+      Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.get(), keysym));
       for (const xcb_keycode_t* c = codes.get(); c && *c != XCB_NO_SYMBOL; ++c) {
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
           const Entry& e = it->second;
@@ -277,8 +269,8 @@ private:
   // Which of Mod1..Mod5 carry Alt, Super and NumLock in the current modifier map.
   Masks modifierMasks(xcb_key_symbols_t* symbols) {
     Masks masks;
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> map(
-        xcb_get_modifier_mapping_reply(m_conn, xcb_get_modifier_mapping(m_conn), nullptr), &std::free);
+    Reply<xcb_get_modifier_mapping_reply_t> map(
+        xcb_get_modifier_mapping_reply(m_conn, xcb_get_modifier_mapping(m_conn), nullptr));
     if (!map) return masks;
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
     const int perModifier = map->keycodes_per_modifier;
@@ -297,6 +289,16 @@ private:
       }
     }
     return masks;
+  }
+
+  // A combination's modifiers as the X modifier mask that carries them.
+  static std::uint16_t xModifiers(unsigned modifiers, const Masks& masks) {
+    std::uint16_t out = 0;
+    if (modifiers & ModCtrl) out |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & ModShift) out |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & ModAlt) out |= masks.alt;
+    if (modifiers & ModSuper) out |= masks.super;
+    return out;
   }
 
   void wake() {
