@@ -10,6 +10,7 @@ import argparse
 import hashlib
 import json
 import os
+import random
 import statistics
 import subprocess
 import sys
@@ -23,8 +24,10 @@ from waiting import wait_for  # noqa: E402
 COPIES = 50
 
 
-def memory(pid):
-    """PSS and USS in MB from /proc/PID/smaps_rollup."""
+def memory(pid, anonymous=False):
+    """PSS and USS in MiB from /proc/PID/smaps_rollup, and with anonymous, the anonymous
+    memory (heap, thread arenas): what the program's data takes, whatever else on the
+    machine maps the same libraries (their pages count as unique when nothing else does)."""
     fields = {}
     with open(f"/proc/{pid}/smaps_rollup") as f:
         for line in f:
@@ -32,6 +35,8 @@ def memory(pid):
             if len(parts) >= 2 and parts[1].isdigit():
                 fields[parts[0].rstrip(":")] = int(parts[1])
     uss = fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)
+    if anonymous:
+        return fields.get("Pss", 0) / 1024, uss / 1024, fields.get("Anonymous", 0) / 1024
     return fields.get("Pss", 0) / 1024, uss / 1024
 
 
@@ -91,12 +96,28 @@ def burst(d, a, spacing, count=200):
     return len({i["text"] for i in items if i.get("text", "").startswith("burst")})
 
 
-def seed_history(p, count):
+# Histories for the start-up and memory figures: count items of about chars characters,
+# prose-like, a tenth of the words accented and a few capitalised.
+HISTORIES = {"empty": (0, 0), "2500x4000": (2500, 4000), "25000x400": (25000, 400)}
+PLAIN_WORDS = ("clipboard history panel search item copied text source application icon colour the of "
+               "and to meeting report draft review budget server update release").split()
+ACCENTED_WORDS = "café über naïve España résumé größe crème façade São déjà".split()
+
+
+def seed_history(p, count, chars):
     os.makedirs(p.history, mode=0o700, exist_ok=True)
-    words = "clipboard history panel search item copied text source application icon colour".split()
+    rng = random.Random(20260304)
     items = []
     for n in range(count):
-        text = " ".join(words[(n + k) % len(words)] for k in range(40)) + f" #{n}"
+        words = []
+        length = 0
+        while length < chars:
+            w = rng.choice(ACCENTED_WORDS) if rng.random() < 0.1 else rng.choice(PLAIN_WORDS)
+            if rng.random() < 0.05:
+                w = w.capitalize()
+            words.append(w)
+            length += len(w) + 1
+        text = " ".join(words)[:chars]
         items.append({
             "id": f"20260101T{n // 3600 % 24:02d}{n // 60 % 60:02d}{n % 60:02d}-{n:012x}",
             "kind": "text", "text": text,
@@ -105,25 +126,67 @@ def seed_history(p, count):
             "created": "2026-01-01T10:00:00Z",
         })
     with open(os.path.join(p.history, "items.json"), "w") as f:
-        json.dump(items, f, separators=(",", ":"))
+        json.dump(items, f, separators=(",", ":"), ensure_ascii=False)
     with open(os.path.join(p.data_dir, "settings.json"), "w") as f:
         f.write('{\n  "maxItems": %d\n}' % max(500, count))
+    return sum(len(i["text"]) for i in items)
 
 
-def startup(d, a, count):
-    p = Program(d, a.program)
-    if count:
-        seed_history(p, count)
+def companion(d, program):
+    """A second, idle instance with its own folders: on a desktop other programs map the same
+    libraries, and their pages are then not unique to the one measured."""
+    env = dict(d.env)
+    for key in ("XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
+        env[key] = os.path.join(d.root, "companion", key.lower())
+        os.makedirs(env[key], mode=0o700, exist_ok=True)
+    other = Program(d, program)
+    other.start(env=env)
+    return other
+
+
+def startup(d, a, program, history):
+    """Launch to ready and to the first copy recorded, in ms; memory at ready and 3 s after."""
+    companion(d, program)
+    p = Program(d, program)
+    count, chars = HISTORIES[history]
+    stored = seed_history(p, count, chars) if count else 0
     t0 = time.monotonic()
     p.start(wait_ready=False)
     _, ready = p.wait_line("vellumbox: ready", timeout=20)
+    at_ready = memory(p.proc.pid, anonymous=True)
     mark = p.count()
     d.xclip("first copy after start")
     _, recorded = p.wait_line("vellumbox: history changed", start=mark)
-    time.sleep(0.5)
-    pss, uss = memory(p.proc.pid)
+    time.sleep(3)
+    later = memory(p.proc.pid, anonymous=True)
     p.terminate()
-    return (ready - t0) * 1000, (recorded - t0) * 1000, pss, uss
+    return {"ready": (ready - t0) * 1000, "first": (recorded - t0) * 1000, "pss": at_ready[0],
+            "uss": at_ready[1], "anon": at_ready[2], "pss3": later[0], "uss3": later[1], "anon3": later[2],
+            "chars": stored}
+
+
+def startup_figures(a):
+    """Every history, each program in turn, ROUNDS times; medians."""
+    programs = [("new", a.program)] + ([("old", a.compare)] if a.compare else [])
+    runs = {}
+    for _ in range(a.rounds):
+        for history in HISTORIES:
+            for label, program in programs:
+                with Desktop() as d:
+                    runs.setdefault((label, history), []).append(startup(d, a, program, history))
+    for history in HISTORIES:
+        for label, _ in programs:
+            r = runs[(label, history)]
+            m = {k: statistics.median(x[k] for x in r) for k in r[0]}
+            line = (f"start-up {label} {history}: ready {m['ready']:.0f} ms, first copy recorded "
+                    f"{m['first']:.0f} ms after launch; at ready PSS {m['pss']:.1f} MiB, USS {m['uss']:.1f} MiB "
+                    f"(anonymous {m['anon']:.1f}); 3 s after the copy PSS {m['pss3']:.1f} MiB, "
+                    f"USS {m['uss3']:.1f} MiB (anonymous {m['anon3']:.1f})")
+            empty = runs.get((label, "empty"))
+            if m["chars"] and empty:
+                base = statistics.median(x["anon3"] for x in empty)
+                line += f"; {(m['anon3'] - base) * 1048576 / m['chars']:.2f} bytes per stored character"
+            print(line, flush=True)
 
 
 def big(d, a, kind):
@@ -162,6 +225,9 @@ def main():
     ap.add_argument("--only", choices=("latency", "burst", "startup", "text", "image"),
                     help="run one part alone")
     ap.add_argument("--png", help="the 3840x2160 PNG to copy, instead of making one (17 s)")
+    ap.add_argument("--compare", help="another build of the program, measured in turn with this one "
+                    "(start-up and memory)")
+    ap.add_argument("--rounds", type=int, default=3, help="start-up runs per history and program")
     a = ap.parse_args()
 
     def part(name):
@@ -178,10 +244,8 @@ def main():
     for spacing in (0.010, 0.050) if part("burst") else ():
         got = fresh(burst, spacing)
         print(f"200 distinct copies {spacing * 1000:.0f} ms apart: {got} recorded")
-    for count in (0, 2500) if part("startup") else ():
-        ready, first, pss, uss = fresh(startup, count)
-        print(f"start-up with {count} items: ready {ready:.0f} ms, first copy recorded {first:.0f} ms "
-              f"after launch; at ready PSS {pss:.1f} MB, USS {uss:.1f} MB")
+    if part("startup"):
+        startup_figures(a)
     for kind in [k for k in ("text", "image") if part(k)]:
         label, took, bare, small, dpss, duss = fresh(big, kind)
         print(f"{label}: recorded in {took:.0f} ms (bare listener reading it: {bare:.0f} ms); "

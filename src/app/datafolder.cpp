@@ -21,3 +21,8 @@ QStringList instanceFolders() {
   if (!cache.isEmpty()) folders << QDir(cache).filePath(QStringLiteral("run"));
   return folders;
 }
+
+QString historyIndexPath() {
+  const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  return dir.isEmpty() ? QString() : dir + QStringLiteral("/history/items.json");
+}

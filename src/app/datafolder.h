@@ -11,6 +11,9 @@
 // Needs the application name to be set first.
 Result<QString> dataFolder();
 
+// The history's index in the data folder, without making any folder: for reading it ahead.
+QString historyIndexPath();
+
 // Where the single-instance lock and socket may live, best first: the session's runtime
 // folder, then a folder of the program's own in the user's cache folder, for when the
 // runtime folder is missing or not private to the user.

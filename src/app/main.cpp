@@ -1,5 +1,6 @@
 // Vellumbox: start-up, the event loop and the quit path.
 
+#include "app/allocator.h"
 #include "app/application.h"
 #include "app/datafolder.h"
 #include "app/exitsave.h"
@@ -13,6 +14,7 @@
 #include "app/updates/pluginupdater.h"
 #include "app/updates/updateplugin.h"
 #include "app/version.h"
+#include "core/historyread.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/store.h"
@@ -36,7 +38,7 @@ namespace {
 
 // Everything that holds the single-instance lock, the history and the settings, from the
 // lock to the end of the event loop. trial is set when an update was installed meanwhile.
-int runInstance(std::optional<updates::Trial>& trial) {
+int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history) {
   SingleInstance instance(instanceFolders());
   switch (instance.acquire(QCoreApplication::arguments(), QDir::currentPath())) {
     case SingleInstance::Outcome::HandedOver:
@@ -51,7 +53,7 @@ int runInstance(std::optional<updates::Trial>& trial) {
   if (!folder.ok()) stop(folder.error().message());
   const QDir dataDir(folder.value());
 
-  Result<StorePtr> opened = Store::OpenStore(dataDir.filePath(QStringLiteral("history")));
+  Result<StorePtr> opened = Store::OpenStore(dataDir.filePath(QStringLiteral("history")), &history);
   if (!opened.ok()) stop(opened.error().message());
   StorePtr store = std::move(opened).value();
   saveStoreAtExit(store);
@@ -111,12 +113,16 @@ int runInstance(std::optional<updates::Trial>& trial) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tuneAllocator();
   vlog::installQtHandler();
   // The program takes no options. A start from the login entry carries
   // "--opened-at-login", which changes nothing, and the first start after an update
   // "--after-update" (updates/trial.h); the toolkit leaves unknown arguments alone.
-  QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Vellumbox"));
+  // The history is read while the toolkit starts; the store takes it once this process
+  // holds the lock, if no other has saved meanwhile.
+  HistoryReadAhead history(historyIndexPath());
+  QApplication qapp(argc, argv);
   // The settings page shows it, and so do the toolkit's own dialogs.
   QCoreApplication::setApplicationVersion(appVersion());
   // The installed "vellumbox.desktop": desktops take the icon and name for notifications,
@@ -126,7 +132,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   std::optional<updates::Trial> trial;
-  const int status = runInstance(trial);
+  const int status = runInstance(trial, history);
   // The lock, the history and the service are released: the new version can start.
   if (trial) return updates::runTrial(*trial);
   return status;

@@ -26,6 +26,17 @@ Error renameOver(const QString& from, const QString& to);
 // temporary file is removed and path is untouched.
 Error replaceFile(const QString& path, const QString& tempPath, const QByteArray& data);
 
+// What tells one version of a file from the next: a new file renamed over it or a write
+// changes at least one of these. Not found: all zero.
+struct Stamp {
+  quint64 device = 0, node = 0;
+  qint64 size = 0, modified = 0, changed = 0;
+  bool exists = false;
+
+  friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+Stamp stampOf(const QString& path);
+
 // Reads the whole file. notFound is set when it does not exist. spare: bytes of capacity
 // to leave after the data, for a reader that needs room past the end.
 Result<QByteArray> readFile(const QString& path, bool* notFound = nullptr, qsizetype spare = 0);

@@ -49,4 +49,12 @@ Error renameOver(const QString& from, const QString& to) {
   return {};
 }
 
+Stamp stampOf(const QString& path) {
+  struct stat st;
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  auto nanos = [](const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+          nanos(st.st_mtim),  nanos(st.st_ctim),  true};
+}
+
 }  // namespace files

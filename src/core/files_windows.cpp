@@ -24,4 +24,18 @@ Error renameOver(const QString& from, const QString& to) {
   return {};
 }
 
+Stamp stampOf(const QString& path) {
+  // A file renamed over another brings its own creation and last-write times.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(reinterpret_cast<const wchar_t*>(path.utf16()), GetFileExInfoStandard, &data))
+    return {};
+  auto ticks = [](const FILETIME& t) { return qint64((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime); };
+  return {0,
+          0,
+          qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow),
+          ticks(data.ftLastWriteTime),
+          ticks(data.ftCreationTime),
+          true};
+}
+
 }  // namespace files

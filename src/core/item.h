@@ -1,6 +1,8 @@
 #pragma once
 // One copied thing, and the application it came from.
 
+#include "core/bytesearch.h"
+#include "core/packedtext.h"
 #include "core/timestamp.h"
 
 #include <QByteArray>
@@ -18,11 +20,43 @@ struct SourceApp {
   friend bool operator==(const SourceApp&, const SourceApp&) = default;
 };
 
+// What an item is found by (search.h), folded once when it enters the store. An ASCII
+// text is searched as it is, with its capitals taken as lower case, so only other texts
+// keep a folded copy.
+class SearchText {
+public:
+  SearchText() = default;
+  // folded: the folded Text as packed UTF-8, or empty when Text is ASCII; ascii: then the
+  // Text's bytes; rest: the folded file paths (unless Text holds them already) and source
+  // name, one per line.
+  SearchText(QByteArray folded, QByteArrayView ascii, QByteArrayView rest);
+
+  const QByteArray& text() const { return m_text; }
+  // Followed by kScanSlack readable bytes, so that a scan reads this short text in place.
+  QByteArrayView rest() const { return m_rest; }
+  // The byte pairs of the whole search text.
+  const BytePairs& pairs() const { return m_pairs; }
+
+  friend bool operator==(const SearchText& a, const SearchText& b) {
+    return a.m_text == b.m_text && a.rest() == b.rest() && a.m_pairs == b.m_pairs;
+  }
+
+private:
+  struct Padded {};  // rest is followed by kScanSlack bytes already
+  SearchText(QByteArray folded, QByteArrayView ascii, QByteArray rest, Padded);
+  friend SearchText searchKey(const struct Item& item);
+
+  QByteArray m_text;
+  QByteArray m_rest;
+  BytePairs m_pairs;
+};
+
 struct Item {
   QString ID;
   QString Kind;  // "text", "link", "color", "image", "files"
-  QString Text;
-  QString HTML;
+  PackedText Text;
+  SearchText search;  // never stored; beside Text, which a search reads with it
+  PackedText HTML;
   QStringList Files;
   QString Image;
   qint64 Width = 0;
@@ -30,7 +64,6 @@ struct Item {
   QString Hash;
   SourceApp Source;
   Timestamp Created;
-  QString search;  // folded search text; never stored
 
   friend bool operator==(const Item&, const Item&) = default;
 };

@@ -34,6 +34,17 @@ void appendOptional(QByteArray& out, const char* key, const QString& value) {
   if (!value.isEmpty()) appendField(out, key, value);
 }
 
+void appendOptional(QByteArray& out, const char* key, const PackedText& value) {
+  if (value.isEmpty()) return;
+  out += ',';
+  appendKey(out, key);
+  if (value.hasLoneSurrogates()) {
+    json::appendString(out, value.toString());  // each lone surrogate written as one U+FFFD
+  } else {
+    json::appendValidString(out, value.bytes());
+  }
+}
+
 void appendItem(QByteArray& out, const Item& item) {
   out += '{';
   appendKey(out, "id");
@@ -98,15 +109,50 @@ QString fieldError(std::string_view key, const char* expected) {
       .arg(QString::fromUtf8(key.data(), qsizetype(key.size())), QLatin1String(expected));
 }
 
+// Values that repeat from item to item (the kind, the source's fields) are decoded once per
+// block of items and shared, rather than kept once per item.
+class Interner {
+public:
+  QString get(std::string_view s) {
+    for (const Entry& e : m_entries)
+      if (e.bytes == s && e.bytes.data()) return e.text;
+    Entry& e = m_entries[m_next++ % m_entries.size()];
+    e.bytes = s;
+    e.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    return e.text;
+  }
+
+private:
+  struct Entry {
+    std::string_view bytes;
+    QString text;
+  };
+  std::array<Entry, 16> m_entries;
+  size_t m_next = 0;
+};
+
+bool stringValue(element value, std::string_view key, std::string_view& s, QString& error) {
+  if (!value.get_string().get(s)) return true;
+  error = fieldError(key, "a string");
+  return false;
+}
+
 // Reads a string value into target; null leaves it alone.
-bool readString(element value, std::string_view key, QString& target, QString& error) {
+bool readString(element value, std::string_view key, QString& target, QString& error,
+                Interner* shared = nullptr) {
   if (value.type() == element_type::NULL_VALUE) return true;
   std::string_view s;
-  if (value.get_string().get(s)) {
-    error = fieldError(key, "a string");
-    return false;
-  }
-  target = QString::fromUtf8(s.data(), qsizetype(s.size()));
+  if (!stringValue(value, key, s, error)) return false;
+  target = shared ? shared->get(s) : QString::fromUtf8(s.data(), qsizetype(s.size()));
+  return true;
+}
+
+bool readString(element value, std::string_view key, PackedText& target, QString& error) {
+  if (value.type() == element_type::NULL_VALUE) return true;
+  std::string_view s;
+  if (!stringValue(value, key, s, error)) return false;
+  // The reader has checked that the text is valid UTF-8: its bytes are kept as they are.
+  target = PackedText::fromUtf8(QByteArray(s.data(), qsizetype(s.size())));
   return true;
 }
 
@@ -142,7 +188,7 @@ bool readFiles(element value, std::string_view key, QStringList& target, QString
   return true;
 }
 
-bool readSource(element value, std::string_view key, SourceApp& target, QString& error) {
+bool readSource(element value, std::string_view key, SourceApp& target, QString& error, Interner& shared) {
   if (value.type() == element_type::NULL_VALUE) return true;
   simdjson::dom::object object;
   if (value.get_object().get(object)) {
@@ -163,7 +209,7 @@ bool readSource(element value, std::string_view key, SourceApp& target, QString&
       target = &source.Icon;
     else if (name == "color")
       target = &source.Color;
-    if (target && !readString(field.value, field.key, *target, error)) return false;
+    if (target && !readString(field.value, field.key, *target, error, &shared)) return false;
   }
   target = std::move(source);
   return true;
@@ -183,14 +229,14 @@ bool readCreated(element value, std::string_view key, Timestamp& target, QString
   return true;
 }
 
-bool readItem(simdjson::dom::object object, Item& item, QString& error) {
+bool readItem(simdjson::dom::object object, Item& item, QString& error, Interner& shared) {
   for (auto field : object) {
     const std::string name = foldKey(field.key);
     bool ok = true;
     if (name == "id")
       ok = readString(field.value, field.key, item.ID, error);
     else if (name == "kind")
-      ok = readString(field.value, field.key, item.Kind, error);
+      ok = readString(field.value, field.key, item.Kind, error, &shared);
     else if (name == "text")
       ok = readString(field.value, field.key, item.Text, error);
     else if (name == "html")
@@ -206,7 +252,7 @@ bool readItem(simdjson::dom::object object, Item& item, QString& error) {
     else if (name == "hash")
       ok = readString(field.value, field.key, item.Hash, error);
     else if (name == "source")
-      ok = readSource(field.value, field.key, item.Source, error);
+      ok = readSource(field.value, field.key, item.Source, error, shared);
     else if (name == "created")
       ok = readCreated(field.value, field.key, item.Created, error);
     if (!ok) return false;
@@ -269,10 +315,11 @@ Result<QList<ItemPtr>> decode(const QByteArray& json, const std::function<void(I
   // The first bad entry of each block; the file's first one is reported, whatever the timing.
   std::vector<std::optional<QString>> errors(size_t((n + kBlock - 1) / kBlock));
   forBlocks(n, kBlock, [&](qsizetype begin, qsizetype end) {
+    Interner shared;
     for (qsizetype i = begin; i < end; ++i) {
       auto item = std::make_shared<Item>();
       QString error;
-      if (!readItem(objects[size_t(i)], *item, error)) {
+      if (!readItem(objects[size_t(i)], *item, error, shared)) {
         errors[size_t(begin / kBlock)] = std::move(error);
         return;
       }

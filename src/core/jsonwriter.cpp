@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELLUMBOX_SSE2 1
+#endif
 
 namespace json {
 
@@ -174,6 +181,60 @@ void appendString(QByteArray& out, QByteArrayView utf8) {
     }
   }
   out += '"';
+}
+
+void appendValidString(QByteArray& out, QByteArrayView utf8) {
+  // Like the UTF-16 writer: a block at a time, with room for the longest form of every byte.
+  constexpr qsizetype kBlock = 16384;
+  qsizetype at = out.size();
+  out.resize(at + 1);
+  out.data()[at++] = '"';
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* const end = p + utf8.size();
+  while (p < end) {
+    const unsigned char* const blockEnd = p + std::min<qsizetype>(end - p, kBlock);
+    out.resize(at + (blockEnd - p) * 6 + 16);
+    char* const start = out.data();
+    char* o = start + at;
+    while (p < blockEnd) {
+#ifdef VELLUMBOX_SSE2
+      if (blockEnd - p >= 16) {
+        // Sixteen bytes at a time up to the next one that needs more than a copy: a
+        // control character, one of "\"\\<>&", or 0xE2, which may begin U+2028 or U+2029.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i special =
+            _mm_cmplt_epi8(_mm_xor_si128(v, _mm_set1_epi8(char(0x80))), _mm_set1_epi8(char(0xA0)));
+        for (char c : {'"', '\\', '<', '>', '&', char(0xE2)})
+          special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        const unsigned mask = unsigned(_mm_movemask_epi8(special));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+        const int plain = mask ? std::countr_zero(mask) : 16;
+        o += plain;
+        p += plain;
+        if (plain == 16) continue;
+      }
+#endif
+      const unsigned char c = *p;
+      if (c < 0x80 && kNeedsEscape[c]) {
+        if (const char* esc = shortEscape(c)) {
+          *o++ = esc[0];
+          *o++ = esc[1];
+        } else {
+          *o++ = '\\', *o++ = 'u', *o++ = '0', *o++ = '0', *o++ = kHex[c >> 4], *o++ = kHex[c & 15];
+        }
+        ++p;
+      } else if (c == 0xE2 && end - p >= 3 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
+        *o++ = '\\', *o++ = 'u', *o++ = '2', *o++ = '0', *o++ = '2', *o++ = p[2] == 0xA8 ? '8' : '9';
+        p += 3;  // may end past the block: its room covers that
+      } else {
+        *o++ = char(c);
+        ++p;
+      }
+    }
+    at = o - start;
+  }
+  out.resize(at + 1);
+  out.data()[at] = '"';
 }
 
 }  // namespace json

@@ -12,5 +12,8 @@ namespace json {
 // written as UTF-8: a reader rejects the whole document for either.
 void appendString(QByteArray& out, QStringView text);
 void appendString(QByteArray& out, QByteArrayView utf8);
+// The same for bytes known to be valid UTF-8 (a PackedText without lone surrogates), which
+// need no checking: the fast way to write long texts.
+void appendValidString(QByteArray& out, QByteArrayView utf8);
 
 }  // namespace json

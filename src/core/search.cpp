@@ -1,14 +1,12 @@
 #include "core/search.h"
 
-#include <unicode/normalizer2.h>
+#include "core/bytesearch.h"
+
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf16.h>
 
 #include <algorithm>
-#include <atomic>
-#include <bit>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -16,273 +14,65 @@
 #endif
 
 namespace {
-
-// ASCII never needs normalising: it has no decomposition, it never combines with what
-// precedes it, and what follows can only combine with it if it is a non-spacing mark,
-// which folding removes anyway. So ASCII is lower-cased directly and only the runs
-// between ASCII characters go through ICU, each on its own, with the same result as
-// folding the whole text at once.
-//
-// A long run without ASCII (a large text in a non-Latin script) is cut where a character
-// is unchanged by decomposition and combines with nothing before it, so the working
-// buffers stay small and ICU's 32-bit lengths are never exceeded.
-constexpr qsizetype runCutFrom = 1 << 14;
-constexpr qsizetype runCutForced = 1 << 24;
-
-bool isAsciiLower(char16_t c) {
-  return c < 0x80 && !(c >= u'A' && c <= u'Z');
+// A copy followed by kScanSlack zero bytes, which the array keeps as long as it is not changed.
+QByteArray withSlack(QByteArrayView bytes) {
+  QByteArray out(bytes.size() + kScanSlack, '\0');
+  std::memcpy(out.data(), bytes.data(), size_t(bytes.size()));
+  out.truncate(bytes.size());
+  return out;
 }
-char16_t asciiLower(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
-}
-
-// Most non-ASCII characters in real text fold on their own: once their marks are gone
-// they are one character that nothing before it combines with (é → e, я, 東). A run made
-// only of such characters (or of marks, which vanish) folds character by character with
-// the same result as the full pipeline; any other run goes through ICU. The table fills
-// in as characters are met; racing threads store the same value.
-namespace shortcut {
-constexpr char16_t unknown = 0;
-constexpr char16_t needsIcu = 1;
-constexpr char16_t dropped = 2;
-
-std::atomic<char16_t> table[0x10000];
-
-char16_t compute(char16_t c, const icu::Normalizer2* nfd, const icu::Normalizer2* nfc) {
-  if (U16_IS_SURROGATE(c)) return needsIcu;
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::UnicodeString decomposed = nfd->normalize(icu::UnicodeString(UChar32(c)), status);
-  if (U_FAILURE(status)) return needsIcu;
-  icu::UnicodeString kept;
-  for (int32_t i = 0; i < decomposed.length();) {
-    const UChar32 d = decomposed.char32At(i);
-    i += U16_LENGTH(d);
-    if (u_charType(d) != U_NON_SPACING_MARK) kept.append(d);
-  }
-  if (kept.isEmpty()) return dropped;
-  if (kept.length() != 1 || U16_IS_SURROGATE(kept[0]) || !nfc->hasBoundaryBefore(kept[0])) return needsIcu;
-  const UChar32 lower = u_tolower(kept[0]);
-  return U_IS_BMP(lower) && lower > dropped ? char16_t(lower) : needsIcu;
-}
-
-char16_t entry(char16_t c, const icu::Normalizer2* nfd, const icu::Normalizer2* nfc) {
-  char16_t e = table[c].load(std::memory_order_relaxed);
-  if (e == unknown) {
-    e = compute(c, nfd, nfc);
-    table[c].store(e, std::memory_order_relaxed);
-  }
-  return e;
-}
-}  // namespace shortcut
-
-class Folder {
-public:
-  // normalize false: only the lower-case mapping, for when ICU has failed.
-  Folder(qsizetype capacity, bool normalize) : m_normalize(normalize) {
-    UErrorCode status = U_ZERO_ERROR;
-    m_nfd = icu::Normalizer2::getNFDInstance(status);
-    m_nfc = icu::Normalizer2::getNFCInstance(status);
-    if (normalize && U_FAILURE(status)) m_failed = true;
-    m_out.resize(capacity);
-  }
-
-  bool failed() const { return m_failed; }
-
-  void appendAscii(char16_t c) {
-    reserve(1);
-    m_out.data()[m_len++] = QChar(asciiLower(c));
-  }
-
-  // One pass: ASCII and characters with a table entry are written as they come; the
-  // first character that needs ICU sends its whole run there, replacing what was written
-  // for the run so far.
-  void append(QStringView text) {
-    const char16_t* s = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    qsizetype runStart = 0;  // where the current run without ASCII began
-    qsizetype runOut = m_len;
-    while (i < n && !m_failed) {
-      // Everything but ICU's output writes at most one unit per input unit.
-      reserve(n - i);
-      char16_t* out = reinterpret_cast<char16_t*>(m_out.data());
-      qsizetype len = m_len;
-      while (i < n) {
-#ifdef VELLUMBOX_SSE2
-        if (i + 8 <= n) {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-          const __m128i high = _mm_and_si128(v, _mm_set1_epi16(short(0xff80)));
-          if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xffff) {
-            const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(u'A' - 1)),
-                                                _mm_cmplt_epi16(v, _mm_set1_epi16(u'Z' + 1)));
-            const __m128i lower = _mm_add_epi16(v, _mm_and_si128(upper, _mm_set1_epi16(0x20)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len), lower);
-            i += 8;
-            len += 8;
-            runStart = i;
-            runOut = len;
-            continue;
-          }
-        }
-#endif
-        const char16_t c = s[i];
-        if (c < 0x80) {
-          out[len++] = asciiLower(c);
-          runStart = ++i;
-          runOut = len;
-          continue;
-        }
-        if (cutsAt(s, i, n, i - runStart)) {
-          runStart = i;
-          runOut = len;
-        }
-        const char16_t e = m_normalize ? shortcut::entry(c, m_nfd, m_nfc) : shortcut::needsIcu;
-        if (e == shortcut::needsIcu) break;
-        if (e != shortcut::dropped) out[len++] = e;
-        ++i;
-      }
-      m_len = len;
-      if (i == n) break;
-      m_len = runOut;
-      i = runEnd(s, runStart, n);
-      foldRun(QStringView(s + runStart, i - runStart));
-      runStart = i;
-      runOut = m_len;
-    }
-  }
-
-  QString take() {
-    m_out.truncate(m_len);
-    return std::move(m_out);
-  }
-
-private:
-  bool isCut(UChar32 c) const {
-    return u_charType(c) != U_NON_SPACING_MARK && m_nfd->isInert(c) && m_nfc->hasBoundaryBefore(c);
-  }
-
-  // Whether a run without ASCII that is length units long so far is cut before i.
-  bool cutsAt(const char16_t* s, qsizetype i, qsizetype n, qsizetype length) const {
-    if (length < runCutFrom || U16_IS_TRAIL(s[i])) return false;
-    if (length >= runCutForced) return true;
-    UChar32 c = s[i];
-    if (U16_IS_LEAD(s[i]) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) c = U16_GET_SUPPLEMENTARY(s[i], s[i + 1]);
-    return isCut(c);
-  }
-
-  // The end of the run without ASCII starting at start.
-  qsizetype runEnd(const char16_t* s, qsizetype start, qsizetype n) const {
-    qsizetype i = start;
-    while (i < n && s[i] >= 0x80 && (i == start || !cutsAt(s, i, n, i - start))) ++i;
-    return i;
-  }
-
-  void reserve(qsizetype extra) {
-    if (m_len + extra <= m_out.size()) return;
-    m_out.resize(std::max(m_out.size() * 2, m_len + extra));
-  }
-
-  // Appends the simple lower-case mapping of each code point (never changes the length).
-  void appendLower(const char16_t* s, qsizetype n) {
-    reserve(n);
-    char16_t* out = reinterpret_cast<char16_t*>(m_out.data()) + m_len;
-    for (qsizetype i = 0; i < n;) {
-      UChar32 c;
-      U16_NEXT(s, i, n, c);
-      if (U_IS_SURROGATE(c) || c < 0x80) {
-        *out++ = c < 0x80 ? asciiLower(char16_t(c)) : char16_t(c);
-        continue;
-      }
-      c = u_tolower(c);
-      if (U_IS_BMP(c)) {
-        *out++ = char16_t(c);
-      } else {
-        *out++ = U16_LEAD(c);
-        *out++ = U16_TRAIL(c);
-      }
-    }
-    m_len += n;
-  }
-
-  void foldRun(QStringView run) {
-    if (!m_normalize) {
-      appendLower(run.utf16(), run.size());
-      return;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString source(false, run.utf16(), int32_t(run.size()));
-    m_nfd->normalize(source, m_decomposed, status);
-    if (U_FAILURE(status)) {
-      m_failed = true;
-      return;
-    }
-
-    const int32_t n = m_decomposed.length();
-    const char16_t* d = m_decomposed.getBuffer();
-    char16_t* kept = m_stripped.getBuffer(std::max(n, 1));
-    if (!d || !kept) {
-      m_failed = true;
-      if (kept) m_stripped.releaseBuffer(0);
-      return;
-    }
-    int32_t k = 0;
-    for (int32_t i = 0; i < n;) {
-      const int32_t start = i;
-      UChar32 c;
-      U16_NEXT(d, i, n, c);
-      if (u_charType(c) == U_NON_SPACING_MARK) continue;
-      for (int32_t j = start; j < i; ++j) kept[k++] = d[j];
-    }
-    m_stripped.releaseBuffer(k);
-
-    m_nfc->normalize(m_stripped, m_composed, status);
-    if (U_FAILURE(status)) {
-      m_failed = true;
-      return;
-    }
-    appendLower(m_composed.getBuffer(), m_composed.length());
-  }
-
-  const icu::Normalizer2* m_nfd = nullptr;
-  const icu::Normalizer2* m_nfc = nullptr;
-  bool m_normalize;
-  bool m_failed = false;
-  icu::UnicodeString m_decomposed, m_stripped, m_composed;
-  QString m_out;
-  qsizetype m_len = 0;
-};
-
 }  // namespace
 
-QString fold(const QString& text) {
-  // Most texts are lower-case ASCII already: share them.
-  const QStringView view(text);
-  if (std::all_of(view.begin(), view.end(), [](QChar c) { return isAsciiLower(c.unicode()); })) return text;
-  for (bool normalize : {true, false}) {
-    Folder folder(text.size(), normalize);
-    folder.append(view);
-    if (!folder.failed()) return folder.take();
+SearchText searchKey(const Item& item) {
+  QByteArray text;
+  if (!item.Text.isAscii() && !foldPacked(item.Text.bytes(), text))
+    text = packUtf16(fold(item.Text.toString()));
+  // Most items have no files and share their application with the item before: its folded
+  // name is made once and shared (on each thread, as the store is read on several).
+  thread_local QString lastName;
+  thread_local QByteArray lastRest;
+  QByteArray rest;
+  if (item.Files.isEmpty() && item.Source.Name == lastName && !lastRest.isNull()) {
+    rest = lastRest;
+  } else {
+    QString parts;
+    // A file list's text is its paths, one per line: searching them again finds nothing new.
+    if (!item.Files.isEmpty() && !(PackedText(item.Files.join(u'\n')) == item.Text)) {
+      for (const QString& path : item.Files) parts += fold(path) + u'\n';
+    }
+    parts += fold(item.Source.Name);
+    rest = withSlack(packUtf16(parts));
+    if (item.Files.isEmpty()) {
+      lastName = item.Source.Name;
+      lastRest = rest;
+    }
   }
-  return text;
+  return SearchText(std::move(text),
+                    item.Text.isAscii() ? QByteArrayView(item.Text.bytes()) : QByteArrayView(),
+                    std::move(rest), SearchText::Padded());
 }
 
-QString searchKey(const Item& item) {
-  qsizetype length = item.Text.size() + 1 + item.Source.Name.size();
-  for (const QString& path : item.Files) length += 1 + path.size();
-  // The parts are folded one after another rather than joined first: the line breaks are
-  // ASCII, so the result is the same, without a copy of a possibly huge text.
-  for (bool normalize : {true, false}) {
-    Folder folder(length, normalize);
-    folder.append(item.Text);
-    for (const QString& path : item.Files) {
-      folder.appendAscii(u'\n');
-      folder.append(path);
-    }
-    folder.appendAscii(u'\n');
-    folder.append(item.Source.Name);
-    if (!folder.failed()) return folder.take();
+SearchText::SearchText(QByteArray folded, QByteArrayView ascii, QByteArrayView rest)
+    : SearchText(std::move(folded), ascii, withSlack(rest), Padded()) {}
+
+SearchText::SearchText(QByteArray folded, QByteArrayView ascii, QByteArray rest, Padded)
+    : m_text(std::move(folded)), m_rest(std::move(rest)) {
+  // A few thousand bytes of text hold nearly every pair, and working them out would cost
+  // more than the scans it spares.
+  constexpr qsizetype kPairsUpTo = 2048;
+  if (m_text.size() + ascii.size() + m_rest.size() > kPairsUpTo) {
+    m_pairs = BytePairs::all();
+    return;
   }
-  return {};
+  m_pairs.add(m_text);
+  m_pairs.add(ascii, true);
+  m_pairs.add(m_rest);
+}
+
+QString foldedSearchText(const Item& item) {
+  QString text = fold(item.Text.toString());
+  for (const QString& path : item.Files) text += u'\n' + fold(path);
+  return text + u'\n' + fold(item.Source.Name);
 }
 
 QStringList queryWords(const QString& query) {
@@ -302,44 +92,62 @@ QStringList queryWords(const QString& query) {
   return words;
 }
 
+bool matches(const QString& searchText, const QStringList& words) {
+  for (const QString& word : words) {
+    if (!searchText.contains(word)) return false;
+  }
+  return true;
+}
+
 namespace {
 
-// Substring search tuned for short words in texts of a few hundred characters: eight
-// positions at a time are tested for the word's first and last character, and only those
-// candidates are compared in full.
-bool contains(QStringView text, QStringView word) {
-  const qsizetype n = text.size();
-  const qsizetype k = word.size();
-  if (k == 0) return true;
-  if (k > n) return false;
-  if (k == 1) return text.contains(word.front());  // Qt's own vectorised scan
-  const char16_t* s = text.utf16();
-  const char16_t* w = word.utf16();
-  const char16_t first = w[0];
-  const char16_t last = w[k - 1];
-  const size_t middle = size_t(k - 2) * sizeof(char16_t);
-  const qsizetype starts = n - k + 1;
-  qsizetype i = 0;
-#ifdef VELLUMBOX_SSE2
-  const __m128i firsts = _mm_set1_epi16(short(first));
-  const __m128i lasts = _mm_set1_epi16(short(last));
-  for (; i + 8 <= starts; i += 8) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
-    unsigned mask =
-        unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, firsts), _mm_cmpeq_epi16(b, lasts))));
-    while (mask) {
-      const qsizetype at = i + std::countr_zero(mask) / 2;
-      if (std::memcmp(s + at + 1, w + 1, middle) == 0) return true;
-      mask &= mask - 1;  // each position has two bits
-      mask &= mask - 1;
+// The words packed like the search texts. Packed UTF-8 keeps substring matches what they
+// are in UTF-16 as long as the word is valid text; a word with a lone surrogate could
+// match half of a pair, so it is matched on the whole folded text instead.
+struct Query {
+  QStringList words;
+  QList<QByteArray> packed;
+  BytePairs pairs;  // of every word: all must be in a matching item's search text
+  bool plain = false;
+
+  explicit Query(const QStringList& words_) : words(words_) {
+    for (const QString& word : words) {
+      const PackedText p(word);
+      plain = plain || p.hasLoneSurrogates();
+      packed.append(p.bytes());
+      pairs.add(p.bytes());
     }
   }
-#endif
-  for (; i < starts; ++i) {
-    if (s[i] == first && s[i + k - 1] == last && std::memcmp(s + i + 1, w + 1, middle) == 0) return true;
-  }
-  return false;
+};
+
+// What a scan reads of one item, side by side with the others' in one array rather than
+// scattered in the items themselves: a search then waits on memory far less.
+struct Entry {
+  const char* text;  // the ASCII Text, compared with its capitals taken as lower case, or the folded text
+  qsizetype textSize;
+  const char* rest;  // followed by kScanSlack readable bytes
+  qsizetype restSize;
+  bool ascii;
+  BytePairs pairs;
+};
+
+Entry entryOf(const Item& item) {
+  const QByteArray& text = item.Text.isAscii() ? item.Text.bytes() : item.search.text();
+  return {text.constData(),          text.size(),         item.search.rest().data(),
+          item.search.rest().size(), item.Text.isAscii(), item.search.pairs()};
+}
+
+bool occurs(const Entry& e, const QByteArray& word) {
+  const QByteArrayView text(e.text, e.textSize);
+  const bool inText = e.ascii ? containsFoldingAscii(text, word) : containsBytes(text, word);
+  return inText || containsBytes(QByteArrayView(e.rest, e.restSize), word, true);
+}
+
+bool matchesQuery(const Item& item, const Entry& e, const Query& query) {
+  if (query.plain) return matches(foldedSearchText(item), query.words);
+  if (!e.pairs.covers(query.pairs)) return false;
+  return std::all_of(query.packed.begin(), query.packed.end(),
+                     [&e](const QByteArray& word) { return occurs(e, word); });
 }
 
 void prefetch(const void* p) {
@@ -352,28 +160,55 @@ void prefetch(const void* p) {
 
 }  // namespace
 
-bool matches(const QString& searchText, const QStringList& words) {
-  for (const QString& word : words) {
-    if (!contains(searchText, word)) return false;
+bool matches(const Item& item, const QStringList& words) {
+  return matchesQuery(item, entryOf(item), Query(words));
+}
+
+struct SearchIndex::Entries {
+  std::vector<Entry> entries;
+};
+
+SearchIndex::SearchIndex() = default;
+SearchIndex::~SearchIndex() = default;
+
+void SearchIndex::update(const QList<ItemPtr>& items) {
+  // A list that changed is a different list: the copy held here shares the old one's
+  // storage, so any change to the other detaches it.
+  if (m_entries && items.constData() == m_items.constData() && items.size() == m_items.size()) return;
+  m_items = items;
+  if (!m_entries) m_entries = std::make_unique<Entries>();
+  std::vector<Entry>& entries = m_entries->entries;
+  entries.clear();
+  entries.reserve(size_t(items.size()));
+  for (const ItemPtr& item : items) entries.push_back(entryOf(*item));
+}
+
+void SearchIndex::clear() {
+  m_items = {};
+  m_entries.reset();
+}
+
+QList<ItemPtr> SearchIndex::filter(const QStringList& words) const {
+  if (words.isEmpty() || !m_entries) return m_items;
+  const Query query(words);
+  const std::vector<Entry>& entries = m_entries->entries;
+  const qsizetype n = qsizetype(entries.size());
+  QList<ItemPtr> found;
+  for (qsizetype i = 0; i < n; ++i) {
+    // Ask early for the start of a coming item's text, which is elsewhere in memory.
+    if (i + 8 < n) {
+      const Entry& next = entries[size_t(i + 8)];
+      const qsizetype bytes = std::min<qsizetype>(next.textSize, 512);
+      for (qsizetype b = 0; b < bytes; b += 64) prefetch(next.text + b);
+      prefetch(next.rest);
+    }
+    if (matchesQuery(*m_items[i], entries[size_t(i)], query)) found.append(m_items[i]);
   }
-  return true;
+  return found;
 }
 
 QList<ItemPtr> filterItems(const QList<ItemPtr>& items, const QStringList& words) {
-  if (words.isEmpty()) return items;
-  QList<ItemPtr> found;
-  const qsizetype n = items.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    // A large history does not fit in the cache: ask early for the items a few steps ahead
-    // and for the text of a nearer one, which would otherwise be a chain of misses.
-    if (i + 8 < n) prefetch(items[i + 8].get());
-    if (i + 4 < n) {
-      const QString& next = items[i + 4]->search;
-      const char* p = reinterpret_cast<const char*>(next.constData());
-      const qsizetype bytes = std::min<qsizetype>(next.size() * 2, 1024);
-      for (qsizetype b = 0; b < bytes; b += 64) prefetch(p + b);
-    }
-    if (matches(items[i]->search, words)) found.append(items[i]);
-  }
-  return found;
+  SearchIndex index;
+  index.update(items);
+  return index.filter(words);
 }

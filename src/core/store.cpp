@@ -2,6 +2,7 @@
 
 #include "core/damagedindex.h"
 #include "core/files.h"
+#include "core/historyread.h"
 #include "core/itemsjson.h"
 #include "core/log.h"
 #include "core/search.h"
@@ -56,8 +57,9 @@ struct Store::Private {
   // Serialises whole saves, so two never write the temporary file at once. Taken before
   // mu, never while it is held, and never held while fsMu is taken.
   std::mutex flushMu;
-  bool damaged = false;  // "items.json" is undecodable: keep it aside at the first save
-  int keepFailures = 0;  // saves held back because it could not be kept aside
+  bool damaged = false;     // "items.json" is undecodable: keep it aside at the first save
+  int keepFailures = 0;     // saves held back because it could not be kept aside
+  SearchIndex searchIndex;  // under mu: the list as the last search saw it
   std::thread saver;
 
   QString indexPath() const { return dir + u'/' + kIndex; }
@@ -117,20 +119,21 @@ Store::~Store() {
   d->saver.join();
 }
 
-Result<StorePtr> Store::OpenStore(const QString& dir) {
+Result<StorePtr> Store::OpenStore(const QString& dir, HistoryReadAhead* ahead) {
   for (const QString& path : {dir, dir + QStringLiteral("/images"), dir + QStringLiteral("/icons")})
     if (Error e = files::makeDir(path)) return e;
 
   StorePtr store(new Store(dir));
   Private& d = *store->d;
-  bool notFound = false;
-  Result<QByteArray> bytes = files::readFile(d.indexPath(), &notFound, itemsjson::kDecodeSpare);
+  std::optional<HistoryRead> early;
+  if (ahead && ahead->indexPath() == d.indexPath()) early = ahead->take();
+  // Read before this process knew the history to be its own: another may have saved since.
+  HistoryRead read =
+      early && files::stampOf(d.indexPath()) == early->stamp ? std::move(*early) : readHistory(d.indexPath());
   bool clean = true;
-  if (!bytes.ok() && !notFound) return bytes.error();
-  if (bytes.ok()) {
-    // The search text is made while decoding, on the same threads.
-    Result<QList<ItemPtr>> decoded =
-        itemsjson::decode(bytes.value(), [](Item& item) { item.search = searchKey(item); });
+  if (read.error) return *read.error;
+  if (read.decoded) {
+    Result<QList<ItemPtr>>& decoded = *read.decoded;
     if (decoded.ok()) {
       d.items = std::move(decoded).value();
     } else {
@@ -335,8 +338,13 @@ void Store::removeFilesAfterSaveLocked(const QList<ItemPtr>& removed) {
 QList<ItemPtr> Store::Search(const QString& query) const {
   const QStringList words = queryWords(query);
   std::lock_guard lock(d->mu);
-  if (!d->items) return {};
-  return filterItems(*d->items, words);
+  if (!d->items || words.isEmpty()) {
+    // Nothing to keep ready for the next keystroke: the old list may hold removed items.
+    d->searchIndex.clear();
+    return d->items ? *d->items : QList<ItemPtr>();
+  }
+  d->searchIndex.update(*d->items);
+  return d->searchIndex.filter(words);
 }
 
 ItemPtr Store::Get(const QString& id) const {

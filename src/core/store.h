@@ -17,13 +17,15 @@
 #include <optional>
 
 class Store;
+class HistoryReadAhead;
 using StorePtr = std::shared_ptr<Store>;
 
 class Store {
 public:
   // Opens (creating) the history folder. Fails when a folder cannot be created or
-  // "items.json" exists but cannot be read.
-  static Result<StorePtr> OpenStore(const QString& dir);
+  // "items.json" exists but cannot be read. ahead: "items.json" read ahead (historyread.h),
+  // taken when the file has not changed since.
+  static Result<StorePtr> OpenStore(const QString& dir, HistoryReadAhead* ahead = nullptr);
   ~Store();
 
   // Called after every change, with no lock held, on the thread that made the change.

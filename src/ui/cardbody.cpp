@@ -30,12 +30,12 @@ QColor parseHexColor(const QString& text) {
 CardBody::CardBody(const Item& item) {
   if (item.Kind == kind::Link) {
     m_shape = Shape::Link;
-    const QString t = item.Text.trimmed();
+    const QString t = item.Text.toString().trimmed();
     m_blocks.emplace_back(cardtext::linkHost(t), look::linkHostStyle);
     m_blocks.emplace_back(cardtext::cut(t, cardtext::kLinkCut), look::linkTextStyle);
   } else if (item.Kind == kind::Color) {
     m_shape = Shape::Color;
-    const QString t = item.Text.trimmed();
+    const QString t = item.Text.toString().trimmed();
     m_swatch = parseHexColor(t);
     m_blocks.emplace_back(cardtext::cut(t, cardtext::kLinkCut), look::colorCodeStyle);
   } else if (item.Kind == kind::Files) {
@@ -46,7 +46,10 @@ CardBody::CardBody(const Item& item) {
       m_blocks.emplace_back(cardtext::shortDir(parts.dir), look::fileDirStyle);
     }
   } else {
-    m_blocks.emplace_back(cardtext::cut(item.Text, cardtext::kTextCut), look::plainTextStyle);
+    // Only the start of a long text is ever shown: enough units for one character more than
+    // the cut keeps, so that it still knows whether the text goes on.
+    m_blocks.emplace_back(cardtext::cut(item.Text.left(2 * cardtext::kTextCut + 2), cardtext::kTextCut),
+                          look::plainTextStyle);
   }
 }
 

@@ -77,10 +77,12 @@ QString footer(const Item& item) {
   if (item.Kind == kind::Color) return locales::KindColor();
   if (item.Kind == kind::Files) return locales::FileCount(item.Files.size());
   if (item.Kind == kind::Image) return locales::ImageSize(item.Width, item.Height);
-  QString text = locales::CharCount(codePoints(item.Text));
-  qsizetype end = item.Text.size();
-  while (end > 0 && item.Text[end - 1] == u'\n') --end;
-  const qsizetype lines = 1 + QStringView(item.Text).left(end).count(u'\n');
+  // Counted on the text as it is kept (UTF-8), where a line break is always the one byte.
+  QString text = locales::CharCount(item.Text.codePoints());
+  const QByteArrayView bytes(item.Text.bytes());
+  qsizetype end = bytes.size();
+  while (end > 0 && bytes[end - 1] == '\n') --end;
+  const qsizetype lines = 1 + bytes.first(end).count('\n');
   if (lines > 1) text += QStringLiteral(" · ") + locales::LineCount(lines);
   return text;
 }

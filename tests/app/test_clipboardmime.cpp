@@ -78,8 +78,8 @@ private slots:
     QCOMPARE(read.has_value(), !kind.isEmpty());
     if (!read) return;
     QCOMPARE(read->item.Kind, kind);
-    QTEST(read->item.Text, "text");
-    QTEST(read->item.HTML, "html");
+    QTEST(read->item.Text.toString(), "text");
+    QTEST(read->item.HTML.toString(), "html");
     QTEST(read->item.Files, "files");
     QFETCH(int, width);
     QCOMPARE(read->item.Width, width);

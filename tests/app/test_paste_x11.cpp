@@ -241,6 +241,8 @@ private slots:
 
     m_app->paste(item, false);
     QVERIFY(waitFor([&] { return target.text() == item->Text; }));
+    // The text can be reported before the releases that follow it.
+    QVERIFY(waitFor([&] { return target.keys().size() >= kCtrlV.size(); }));
     QCOMPARE(target.keys(), kCtrlV);
     QCOMPARE(sys::foregroundWindow(), target.window());
     QCOMPARE(m_app->store->Len(), count);
@@ -291,6 +293,7 @@ private slots:
     const bool pasted = waitFor([&] { return target.text() == item->Text; });
     run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), modifier});
     QVERIFY(pasted);
+    QVERIFY(waitFor([&] { return target.keys(mark).size() >= kCtrlV.size() + 1; }));
     QStringList keys = target.keys(mark);
     QVERIFY2(!keys.isEmpty() && keys.takeFirst().startsWith(u"release "),
              qPrintable(target.keys().join(u", ")));
@@ -323,6 +326,7 @@ private slots:
     m_app->paste(item, false);
     m_app->paste(item, false);
     QVERIFY(waitFor([&] { return target.text() == item->Text + item->Text; }));
+    QVERIFY(waitFor([&] { return target.keys().size() >= 2 * kCtrlV.size(); }));
     QCOMPARE(target.keys(), kCtrlV + kCtrlV);
   }
 

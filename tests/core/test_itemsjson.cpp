@@ -18,6 +18,7 @@ private slots:
   void roundTrip();
   void pairAtBlockEnd_data();
   void pairAtBlockEnd();
+  void utf8WriterAsUtf16Writer();
   void readerAccepts_data();
   void readerAccepts();
   void readerRejects_data();
@@ -93,10 +94,7 @@ void TestItemsJson::encodeBytes_data() {
                          << head + R"("files","text":"/a/b\n/c d","files":["/a/b","/c d"],)" + hash +
                                 R"(,"source":{"name":""},)" + when;
 
-  Item lone = textItem(QStringLiteral("x"));
-  lone.Text += QChar(0xD800);
-  lone.Text += u'y';
-  lone.Text += QChar(0xDC00);
+  Item lone = textItem(QStringLiteral("x") + QChar(0xD800) + u'y' + QChar(0xDC00));
   lone.Created = created(0, 0);
   QTest::newRow("lone surrogates become U+FFFD, zero offset is Z")
       << lone
@@ -176,6 +174,28 @@ void TestItemsJson::pairAtBlockEnd() {
   QVERIFY2(back.ok(), qPrintable(back.error().message()));
   QCOMPARE(back.value().size(), 1);
   QVERIFY(back.value()[0]->Text == text);
+}
+
+// Texts are written from their UTF-8 bytes, sixteen at a time where nothing needs escaping:
+// every character that does, at every place in and around those blocks and across the
+// writer's block ends, comes out as the UTF-16 writer writes it.
+void TestItemsJson::utf8WriterAsUtf16Writer() {
+  const QString specials = QStringLiteral("\"\\<>&\n\t\x01\x1f\u2028\u2029é€😀\u2027\u202a");
+  const QString body = QStringLiteral("plain text, long enough for a few blocks: 0123456789 abcdef");
+  for (QChar special : specials) {
+    for (const int before : {0, 1, 15, 16, 17, 31, 32, 33, 16383, 16384, 16385}) {
+      QString text = QString(before, u'x') + body;
+      text.insert(before + (before % 7), special);
+      if (special.isHighSurrogate())
+        text.insert(before + (before % 7) + 1, specials[specials.indexOf(special) + 1]);
+      if (special.isLowSurrogate()) continue;
+      QByteArray expected, written;
+      json::appendString(expected, QStringView(text));
+      json::appendValidString(written, text.toUtf8());
+      QVERIFY2(written == expected,
+               qPrintable(QStringLiteral("U+%1 after %2").arg(special.unicode(), 4, 16).arg(before)));
+    }
+  }
 }
 
 void TestItemsJson::readerAccepts_data() {
@@ -289,14 +309,14 @@ void TestItemsJson::longHistory() {
   std::atomic<int> calls{0};
   Result<QList<ItemPtr>> back = itemsjson::decode(json, [&calls](Item& item) {
     ++calls;
-    item.search = QStringLiteral("key ") + item.ID;
+    item.search = SearchText({}, {}, "key " + item.ID.toUtf8());
   });
   QVERIFY2(back.ok(), qPrintable(back.error().message()));
   QCOMPARE(calls.load(), 1000);
   QCOMPARE(back.value().size(), 1000);
   for (int k = 0; k < 1000; ++k) {
     Item expected = *items[k];
-    expected.search = QStringLiteral("key ") + expected.ID;
+    expected.search = SearchText({}, {}, "key " + expected.ID.toUtf8());
     QVERIFY2(*back.value()[k] == expected, qPrintable(QString::number(k)));
   }
 }

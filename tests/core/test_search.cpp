@@ -2,22 +2,40 @@
 
 #include <QTest>
 
+#include <random>
+
 namespace {
+
+// The code points of a text; a surrogate without its partner stands for itself.
+QList<char32_t> codePoints(const QString& text) {
+  QList<char32_t> out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      out.append(QChar::surrogateToUcs4(text[i], text[i + 1]));
+      ++i;
+    } else {
+      out.append(text[i].unicode());
+    }
+  }
+  return out;
+}
+
+QString fromCodePoint(char32_t c) {
+  const char16_t units[] = {QChar::requiresSurrogates(c) ? QChar::highSurrogate(c) : char16_t(c),
+                            QChar::lowSurrogate(c)};
+  return QString::fromUtf16(units, QChar::requiresSurrogates(c) ? 2 : 1);
+}
 
 // The folding rule written plainly with the toolkit's own Unicode tables, one code point at
 // a time: decompose, drop non-spacing marks, recompose, lower-case each character.
 QString plainFold(const QString& text) {
-  const QList<uint> decomposed = text.normalized(QString::NormalizationForm_D).toUcs4();
   QString kept;
-  for (uint c : decomposed) {
-    if (QChar::category(char32_t(c)) != QChar::Mark_NonSpacing)
-      kept += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+  for (char32_t c : codePoints(text.normalized(QString::NormalizationForm_D))) {
+    if (QChar::category(c) != QChar::Mark_NonSpacing) kept += fromCodePoint(c);
   }
   QString folded;
-  for (uint c : kept.normalized(QString::NormalizationForm_C).toUcs4()) {
-    const char32_t lower = QChar::toLower(char32_t(c));
-    folded += QString::fromUcs4(&lower, 1);
-  }
+  for (char32_t c : codePoints(kept.normalized(QString::NormalizationForm_C)))
+    folded += fromCodePoint(QChar::toLower(c));
   return folded;
 }
 
@@ -52,7 +70,8 @@ const QList<ItemPtr>& history() {
       makeItem(kind::Text, QStringLiteral("łódź æther straße"), QStringLiteral("Editor")),  // 8
       makeItem(kind::Text, QStringLiteral("İstanbul ǅemal"), QStringLiteral("Chat")),       // 9
       makeItem(kind::Text, QStringLiteral("Zoom meeting at ten, Room B; QUIZ on Tuesday"),
-               QStringLiteral("Calendar")),  // 10
+               QStringLiteral("Calendar")),                                       // 10
+      makeItem(kind::Text, QStringLiteral("smile 😀 𐐀"), QStringLiteral("Chat")),  // 11
   };
   return items;
 }
@@ -61,6 +80,117 @@ QList<ItemPtr> pick(const QList<int>& indexes) {
   QList<ItemPtr> items;
   for (int i : indexes) items.append(history().at(i));
   return items;
+}
+
+// Texts in several scripts, made of the characters folding treats in different ways:
+// precomposed and decomposed accents, letters without decomposition, singletons,
+// compositions the normal forms exclude, Hangul both ways, title case, characters outside
+// the basic plane with and without case, and now and then a lone surrogate.
+class TextMaker {
+public:
+  explicit TextMaker(quint32 seed) : m_rng(seed) {}
+
+  int below(int n) { return int(m_rng() % unsigned(n)); }
+  bool chance(int percent) { return below(100) < percent; }
+
+  QString word() {
+    struct Range {
+      char32_t from, to;
+    };
+    static const QList<QList<Range>> scripts = {
+        {{u'a', u'z'}, {u'A', u'Z'}, {u'0', u'9'}, {u'.', u'/'}, {u'#', u'#'}, {u'@', u'@'}},
+        {{0xC0, 0xFF}, {0x100, 0x17F}, {0x180, 0x24F}, {u'a', u'z'}},
+        {{0x386, 0x3CE},
+         {0x1F00, 0x1F15},
+         {0x1F18, 0x1F1D},
+         {0x1F20, 0x1F45},
+         {0x1F50, 0x1F57},
+         {0x1FB6, 0x1FBC}},
+        {{0x400, 0x45F}},
+        {{0x4E00, 0x9FA5}, {0xF900, 0xFA2D}},
+        {{0xAC00, 0xD7A3}},
+        {{0x621, 0x63A}, {0x641, 0x64A}},
+        {{0x915, 0x939}, {0x93E, 0x94D}, {0x958, 0x95F}},
+        {{0x130, 0x131},
+         {0x1C4, 0x1CC},
+         {0x2126, 0x2126},
+         {0x212A, 0x212B},
+         {0x1E9E, 0x1E9E},
+         {0xDF, 0xDF},
+         {0xFB01, 0xFB02},
+         {0x1D15E, 0x1D164}},
+        {{0x1F600, 0x1F64F}, {0x10400, 0x1044F}, {0x1D400, 0x1D433}},
+    };
+    const QList<Range>& script = scripts[below(int(scripts.size()))];
+    QString out;
+    const int length = 1 + below(8);
+    for (int i = 0; i < length; ++i) {
+      if (&script == &scripts[5] && chance(20)) {  // conjoining jamo, which compose
+        out += QChar(char16_t(0x1100 + below(19)));
+        out += QChar(char16_t(0x1161 + below(21)));
+        if (chance(50)) out += QChar(char16_t(0x11A8 + below(27)));
+        continue;
+      }
+      const Range& r = script[below(int(script.size()))];
+      out += fromCodePoint(r.from + char32_t(below(int(r.to - r.from + 1))));
+      if (chance(12)) out += QChar(char16_t(0x300 + below(0x70)));                         // a combining mark
+      if (&script == &scripts[6] && chance(30)) out += QChar(char16_t(0x64B + below(8)));  // harakat
+      if (chance(1)) out += QChar(char16_t(chance(50) ? 0xD800 + below(0x400) : 0xDC00 + below(0x400)));
+    }
+    if (chance(10)) out = out.toUpper();
+    return out;
+  }
+
+  QString text(int words) {
+    static const QString blanks[] = {QStringLiteral(" "),     QStringLiteral(" "),  QStringLiteral(" "),
+                                     QStringLiteral("\n"),    QStringLiteral("\t"), QStringLiteral("\u00a0"),
+                                     QStringLiteral("\u3000")};
+    QString out;
+    for (int i = 0; i < words; ++i) out += (i ? blanks[below(7)] : QString()) + word();
+    return out;
+  }
+
+  // What a user might type to find text: a piece of it, its letter case and accents changed.
+  QString queryFrom(const QString& text) {
+    const QList<char32_t> points = codePoints(text);
+    if (points.isEmpty()) return text;
+    const int start = below(int(points.size()));
+    const int length = 1 + below(12);
+    QString out;
+    for (int i = start; i < std::min<int>(start + length, int(points.size())); ++i) {
+      char32_t c = points[i];
+      if (chance(20)) c = QChar::toUpper(c);
+      out += fromCodePoint(c);
+      if (chance(8)) out += QChar(char16_t(0x301));
+      if (chance(5)) out += QStringLiteral(" ");
+    }
+    return out;
+  }
+
+private:
+  std::mt19937 m_rng;
+};
+
+// The search as first written: the folded text, paths and name, one per line, and each
+// folded word of the query looked for in it.
+QString plainKey(const Item& item) {
+  QString key = plainFold(item.Text);
+  for (const QString& path : item.Files) key += u'\n' + plainFold(path);
+  return key + u'\n' + plainFold(item.Source.Name);
+}
+QStringList plainWords(const QString& query) {
+  const QString folded = plainFold(query);
+  QStringList words;
+  QString word;
+  for (qsizetype i = 0; i <= folded.size(); ++i) {
+    if (i < folded.size() && !folded[i].isSpace()) {
+      word += folded[i];
+    } else if (!word.isEmpty()) {
+      words.append(word);
+      word.clear();
+    }
+  }
+  return words;
 }
 
 }  // namespace
@@ -73,7 +203,7 @@ private slots:
   void search_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QList<int>>("found");
-    const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     QTest::newRow("empty") << "" << all;
     QTest::newRow("blanks") << " \t  " << all;
     QTest::newRow("unicode blanks") << "\u00a0\u3000\u2028" << all;
@@ -111,6 +241,15 @@ private slots:
     QTest::newRow("uppercase digraph") << "ǄEMAL" << QList<int>{9};
     QTest::newRow("capitals in a long text") << "zoom quiz room" << QList<int>{10};
     QTest::newRow("capitals in a long text and query") << "Zoom QUIZ" << QList<int>{10};
+    QTest::newRow("character outside the basic plane") << "😀" << QList<int>{11};
+    QTest::newRow("its capital") << "𐐀" << QList<int>{11};
+    QTest::newRow("its lower case") << "𐐨" << QList<int>{11};
+    // A query holding half of a pair finds the text holding the whole pair, as texts
+    // compared unit by unit do.
+    QTest::newRow("first half of a pair") << QString(QChar(0xD83D)) << QList<int>{11};
+    QTest::newRow("second half of a pair") << QString(QChar(0xDE00)) << QList<int>{11};
+    QTest::newRow("half of a pair, and a word")
+        << QString(QChar(0xD83D)) + QStringLiteral(" smile") << QList<int>{11};
   }
   void search() {
     QFETCH(QString, query);
@@ -120,11 +259,11 @@ private slots:
 
   void searchKeyLayout() {
     const ItemPtr files = history().at(6);
-    QCOMPARE(files->search,
+    QCOMPARE(foldedSearchText(*files),
              QStringLiteral("/home/ana/projects/plan.pdf\n/home/ana/projects/plan.pdf\nfiles"));
     Item unnamed;
     unnamed.Text = QStringLiteral("Añejo");
-    QCOMPARE(searchKey(unnamed), QStringLiteral("anejo\n"));
+    QCOMPARE(foldedSearchText(unnamed), QStringLiteral("anejo\n"));
   }
 
   // Folding one text: the cases where ASCII, ICU and the lower-case step meet.
@@ -194,9 +333,72 @@ private slots:
             QFAIL(qPrintable(QStringLiteral("fold(\"%1\") = \"%2\"").arg(t, folded)));
           Item item;
           item.Text = t;
-          if (searchKey(item) != plainFold(t) + u'\n')
-            QFAIL(qPrintable(QStringLiteral("searchKey of \"%1\"").arg(t)));
+          item.search = searchKey(item);
+          const QStringList words = plainFold(t).split(u' ');
+          if (!matches(item, words)) QFAIL(qPrintable(QStringLiteral("\"%1\" not found").arg(t)));
         }
+      }
+    }
+  }
+
+  // Many generated histories and queries: every search finds exactly what the plain rule
+  // finds, in history order.
+  void searchAsPlainRule_data() {
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 2u, 3u, 4u}) QTest::addRow("seed %u", seed) << seed;
+  }
+  void searchAsPlainRule() {
+    QFETCH(quint32, seed);
+    TextMaker make(seed);
+    QList<ItemPtr> items;
+    QStringList keys;
+    for (int i = 0; i < 300; ++i) {
+      Item item;
+      item.ID = QString::number(i);
+      item.Kind = kind::Text;
+      item.Text = make.text(make.below(40));
+      if (make.chance(10)) {
+        item.Kind = kind::Files;
+        for (int f = make.below(3); f >= 0; --f)
+          item.Files.append(QStringLiteral("/home/") + make.word() + u'/' + make.text(2) +
+                            QStringLiteral(".txt"));
+        // Read from a file, the text need not be the paths.
+        item.Text = make.chance(80) ? item.Files.join(u'\n') : make.text(3);
+      }
+      if (make.chance(70)) item.Source.Name = make.text(1 + make.below(2));
+      item.search = searchKey(item);
+      QCOMPARE(fold(item.Text), plainFold(item.Text));
+      QByteArray folded;
+      if (foldPacked(item.Text.bytes(), folded)) QCOMPARE(folded, packUtf16(plainFold(item.Text)));
+      keys.append(plainKey(item));
+      items.append(std::make_shared<const Item>(std::move(item)));
+    }
+    for (int q = 0; q < 300; ++q) {
+      QString query;
+      switch (make.below(10)) {
+        case 0:
+          query = make.text(2);
+          break;
+        case 1:
+          query = make.queryFrom(items[make.below(int(items.size()))]->Source.Name);
+          break;
+        default:
+          query = make.queryFrom(items[make.below(int(items.size()))]->Text);
+          break;
+      }
+      const QStringList words = plainWords(query);
+      QList<ItemPtr> expected;
+      for (qsizetype i = 0; i < items.size(); ++i) {
+        if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return keys[i].contains(w); }))
+          expected.append(items[i]);
+      }
+      const QList<ItemPtr> found = filterItems(items, queryWords(query));
+      if (found != expected) {
+        QString ids;
+        for (const ItemPtr& item : found) ids += item->ID + u' ';
+        ids += QStringLiteral("instead of ");
+        for (const ItemPtr& item : expected) ids += item->ID + u' ';
+        QFAIL(qPrintable(QStringLiteral("query \"%1\" found %2").arg(query, ids)));
       }
     }
   }

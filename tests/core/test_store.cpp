@@ -282,6 +282,29 @@ private slots:
     QCOMPARE(texts(), QStringList{"after"});
   }
 
+  // What a search keeps ready for the next keystroke follows every change, and keeps no
+  // removed item alive once the next search has run.
+  void searchesFollowChanges() {
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("apple pie"))));
+    QCOMPARE(m_store->Search(QStringLiteral("apple")).size(), 1);
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("apple tart"))));
+    QCOMPARE(m_store->Search(QStringLiteral("apple")).size(), 2);
+    const ItemPtr first = m_store->Search(QStringLiteral("apple")).last();
+    m_store->Touch(first->ID);  // the same number of items, in another order
+    QCOMPARE(m_store->Search(QStringLiteral("apple")).first()->ID, first->ID);
+    std::weak_ptr<const Item> tart = m_store->Search(QStringLiteral("tart")).first();
+    QVERIFY(m_store->Delete(tart.lock()->ID));
+    QCOMPARE(m_store->Search(QStringLiteral("apple")).size(), 1);
+    m_store->Close();  // the removed item's files wait for the save
+    QVERIFY(tart.expired());
+
+    std::weak_ptr<const Item> pie = m_store->Search(QStringLiteral("pie")).first();
+    m_store->Clear();
+    QCOMPARE(m_store->Search(QString()).size(), 0);
+    m_store->Close();
+    QVERIFY(pie.expired());
+  }
+
   void searchUsesTextFilesAndSource() {
     QVERIFY(!m_store->Add(textItem(QStringLiteral("Café au lait"), QStringLiteral("Word"))));
     Item files = textItem(QStringLiteral("/home/me/Report.pdf"));

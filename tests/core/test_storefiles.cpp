@@ -1,3 +1,5 @@
+#include "core/files.h"
+#include "core/historyread.h"
 #include "core/itemsjson.h"
 #include "core/search.h"
 #include "core/store.h"
@@ -178,6 +180,35 @@ private slots:
       QCOMPARE(back[k]->search, searchKey(*items[k]));
     }
     QCOMPARE(store->Search(QStringLiteral("entree 699 app 0")).size(), 1);
+  }
+
+  // The history read ahead of opening it is taken when the file is as it was read, and read
+  // again when another process saved, wrote or removed it meanwhile.
+  void readAhead_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("unchanged") << "" << QStringList{"first"};
+    QTest::newRow("saved over") << "saved" << QStringList{"second"};
+    QTest::newRow("written in place") << "written" << QStringList{"written in place"};
+    QTest::newRow("removed") << "removed" << QStringList{};
+  }
+  void readAhead() {
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, texts);
+    auto encoded = [](const QString& text) {
+      return itemsjson::encode(QList<ItemPtr>{std::make_shared<const Item>(textItem(text))});
+    };
+    touchFile(index(), encoded("first"));
+    HistoryReadAhead ahead(index());
+    ahead.wait();
+    if (meanwhile == u"saved") QVERIFY(!files::replaceFile(index(), index() + ".tmp", encoded("second")));
+    if (meanwhile == u"written") touchFile(index(), encoded("written in place"));
+    if (meanwhile == u"removed") QVERIFY(QFile::remove(index()));
+    Result<StorePtr> store = Store::OpenStore(m_dir->path(), &ahead);
+    QVERIFY(store.ok());
+    QStringList found;
+    for (const ItemPtr& item : store.value()->Search({})) found += item->Text;
+    QCOMPARE(found, texts);
   }
 
   // Dates far from today keep their exact text through a load and a save, and expiry

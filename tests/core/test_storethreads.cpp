@@ -44,7 +44,7 @@ private slots:
         const QList<ItemPtr> items = store->Search(QStringLiteral("text 1"));
         for (const ItemPtr& item : items) {
           store->Touch(item->ID);
-          if (item->Text.endsWith(u'7')) store->Delete(item->ID);
+          if (item->Text.toString().endsWith(u'7')) store->Delete(item->ID);
         }
       }
     });

@@ -204,6 +204,8 @@ private slots:
     link.Kind = kind::Link;
     const QString linkId = f.add(link);
     const QString textId = f.add(PanelFixture::text(QString(1000, u'x')));
+    // Characters of two units each: the card still shows 900 of them and knows there is more.
+    const QString pairsId = f.add(PanelFixture::text(QStringLiteral("😀").repeated(901)));
     f.settle();
 
     const QStringList fileTexts = f.view->cards.value(filesId)->bodyTexts();
@@ -220,6 +222,8 @@ private slots:
 
     QCOMPARE(f.view->cards.value(textId)->bodyTexts().front(), QString(900, u'x') + u'…');
     QCOMPARE(f.view->cards.value(textId)->footerText(), QStringLiteral("1,000 characters"));
+    QCOMPARE(f.view->cards.value(pairsId)->bodyTexts().front(), QStringLiteral("😀").repeated(900) + u'…');
+    QCOMPARE(f.view->cards.value(pairsId)->footerText(), QStringLiteral("901 characters"));
   }
 
   // Ages follow the panel clock, not the wall clock.

@@ -1,0 +1,322 @@
+#include "core/fold.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELLUMBOX_SSE2 1
+#endif
+
+namespace {
+
+// ASCII never needs normalising: it has no decomposition, it never combines with what
+// precedes it, and what follows can only combine with it if it is a non-spacing mark,
+// which folding removes anyway. So ASCII is lower-cased directly and only the runs
+// between ASCII characters go through ICU, each on its own, with the same result as
+// folding the whole text at once.
+//
+// A long run without ASCII (a large text in a non-Latin script) is cut where a character
+// is unchanged by decomposition and combines with nothing before it, so the working
+// buffers stay small and ICU's 32-bit lengths are never exceeded.
+constexpr qsizetype runCutFrom = 1 << 14;
+constexpr qsizetype runCutForced = 1 << 24;
+
+bool isAsciiLower(char16_t c) {
+  return c < 0x80 && !(c >= u'A' && c <= u'Z');
+}
+char16_t asciiLower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+}
+
+// Most non-ASCII characters in real text fold on their own: once their marks are gone
+// they are one character that nothing before it combines with (é → e, я, 東). A run made
+// only of such characters (or of marks, which vanish) folds character by character with
+// the same result as the full pipeline; any other run goes through ICU. The table fills
+// in as characters are met; racing threads store the same value.
+namespace shortcut {
+constexpr char16_t unknown = 0;
+constexpr char16_t needsIcu = 1;
+constexpr char16_t dropped = 2;
+
+std::atomic<char16_t> table[0x10000];
+
+char16_t compute(char16_t c, const icu::Normalizer2* nfd, const icu::Normalizer2* nfc) {
+  if (U16_IS_SURROGATE(c)) return needsIcu;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString decomposed = nfd->normalize(icu::UnicodeString(UChar32(c)), status);
+  if (U_FAILURE(status)) return needsIcu;
+  icu::UnicodeString kept;
+  for (int32_t i = 0; i < decomposed.length();) {
+    const UChar32 d = decomposed.char32At(i);
+    i += U16_LENGTH(d);
+    if (u_charType(d) != U_NON_SPACING_MARK) kept.append(d);
+  }
+  if (kept.isEmpty()) return dropped;
+  if (kept.length() != 1 || U16_IS_SURROGATE(kept[0]) || !nfc->hasBoundaryBefore(kept[0])) return needsIcu;
+  const UChar32 lower = u_tolower(kept[0]);
+  return U_IS_BMP(lower) && lower > dropped ? char16_t(lower) : needsIcu;
+}
+
+char16_t entry(char16_t c, const icu::Normalizer2* nfd, const icu::Normalizer2* nfc) {
+  char16_t e = table[c].load(std::memory_order_relaxed);
+  if (e == unknown) {
+    e = compute(c, nfd, nfc);
+    table[c].store(e, std::memory_order_relaxed);
+  }
+  return e;
+}
+}  // namespace shortcut
+
+class Folder {
+public:
+  // normalize false: only the lower-case mapping, for when ICU has failed.
+  Folder(qsizetype capacity, bool normalize) : m_normalize(normalize) {
+    UErrorCode status = U_ZERO_ERROR;
+    m_nfd = icu::Normalizer2::getNFDInstance(status);
+    m_nfc = icu::Normalizer2::getNFCInstance(status);
+    if (normalize && U_FAILURE(status)) m_failed = true;
+    m_out.resize(capacity);
+  }
+
+  bool failed() const { return m_failed; }
+
+  // One pass: ASCII and characters with a table entry are written as they come; the
+  // first character that needs ICU sends its whole run there, replacing what was written
+  // for the run so far.
+  void append(QStringView text) {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    qsizetype runStart = 0;  // where the current run without ASCII began
+    qsizetype runOut = m_len;
+    while (i < n && !m_failed) {
+      // Everything but ICU's output writes at most one unit per input unit.
+      reserve(n - i);
+      char16_t* out = reinterpret_cast<char16_t*>(m_out.data());
+      qsizetype len = m_len;
+      while (i < n) {
+#ifdef VELLUMBOX_SSE2
+        if (i + 8 <= n) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+          const __m128i high = _mm_and_si128(v, _mm_set1_epi16(short(0xff80)));
+          if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xffff) {
+            const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(u'A' - 1)),
+                                                _mm_cmplt_epi16(v, _mm_set1_epi16(u'Z' + 1)));
+            const __m128i lower = _mm_add_epi16(v, _mm_and_si128(upper, _mm_set1_epi16(0x20)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len), lower);
+            i += 8;
+            len += 8;
+            runStart = i;
+            runOut = len;
+            continue;
+          }
+        }
+#endif
+        const char16_t c = s[i];
+        if (c < 0x80) {
+          out[len++] = asciiLower(c);
+          runStart = ++i;
+          runOut = len;
+          continue;
+        }
+        if (cutsAt(s, i, n, i - runStart)) {
+          runStart = i;
+          runOut = len;
+        }
+        const char16_t e = m_normalize ? shortcut::entry(c, m_nfd, m_nfc) : shortcut::needsIcu;
+        if (e == shortcut::needsIcu) break;
+        if (e != shortcut::dropped) out[len++] = e;
+        ++i;
+      }
+      m_len = len;
+      if (i == n) break;
+      m_len = runOut;
+      i = runEnd(s, runStart, n);
+      foldRun(QStringView(s + runStart, i - runStart));
+      runStart = i;
+      runOut = m_len;
+    }
+  }
+
+  QString take() {
+    m_out.truncate(m_len);
+    return std::move(m_out);
+  }
+
+private:
+  bool isCut(UChar32 c) const {
+    return u_charType(c) != U_NON_SPACING_MARK && m_nfd->isInert(c) && m_nfc->hasBoundaryBefore(c);
+  }
+
+  // Whether a run without ASCII that is length units long so far is cut before i.
+  bool cutsAt(const char16_t* s, qsizetype i, qsizetype n, qsizetype length) const {
+    if (length < runCutFrom || U16_IS_TRAIL(s[i])) return false;
+    if (length >= runCutForced) return true;
+    UChar32 c = s[i];
+    if (U16_IS_LEAD(s[i]) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) c = U16_GET_SUPPLEMENTARY(s[i], s[i + 1]);
+    return isCut(c);
+  }
+
+  // The end of the run without ASCII starting at start.
+  qsizetype runEnd(const char16_t* s, qsizetype start, qsizetype n) const {
+    qsizetype i = start;
+    while (i < n && s[i] >= 0x80 && (i == start || !cutsAt(s, i, n, i - start))) ++i;
+    return i;
+  }
+
+  void reserve(qsizetype extra) {
+    if (m_len + extra <= m_out.size()) return;
+    m_out.resize(std::max(m_out.size() * 2, m_len + extra));
+  }
+
+  // Appends the simple lower-case mapping of each code point (never changes the length).
+  void appendLower(const char16_t* s, qsizetype n) {
+    reserve(n);
+    char16_t* out = reinterpret_cast<char16_t*>(m_out.data()) + m_len;
+    for (qsizetype i = 0; i < n;) {
+      UChar32 c;
+      U16_NEXT(s, i, n, c);
+      if (U_IS_SURROGATE(c) || c < 0x80) {
+        *out++ = c < 0x80 ? asciiLower(char16_t(c)) : char16_t(c);
+        continue;
+      }
+      c = u_tolower(c);
+      if (U_IS_BMP(c)) {
+        *out++ = char16_t(c);
+      } else {
+        *out++ = U16_LEAD(c);
+        *out++ = U16_TRAIL(c);
+      }
+    }
+    m_len += n;
+  }
+
+  void foldRun(QStringView run) {
+    if (!m_normalize) {
+      appendLower(run.utf16(), run.size());
+      return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString source(false, run.utf16(), int32_t(run.size()));
+    m_nfd->normalize(source, m_decomposed, status);
+    if (U_FAILURE(status)) {
+      m_failed = true;
+      return;
+    }
+
+    const int32_t n = m_decomposed.length();
+    const char16_t* d = m_decomposed.getBuffer();
+    char16_t* kept = m_stripped.getBuffer(std::max(n, 1));
+    if (!d || !kept) {
+      m_failed = true;
+      if (kept) m_stripped.releaseBuffer(0);
+      return;
+    }
+    int32_t k = 0;
+    for (int32_t i = 0; i < n;) {
+      const int32_t start = i;
+      UChar32 c;
+      U16_NEXT(d, i, n, c);
+      if (u_charType(c) == U_NON_SPACING_MARK) continue;
+      for (int32_t j = start; j < i; ++j) kept[k++] = d[j];
+    }
+    m_stripped.releaseBuffer(k);
+
+    m_nfc->normalize(m_stripped, m_composed, status);
+    if (U_FAILURE(status)) {
+      m_failed = true;
+      return;
+    }
+    appendLower(m_composed.getBuffer(), m_composed.length());
+  }
+
+  const icu::Normalizer2* m_nfd = nullptr;
+  const icu::Normalizer2* m_nfc = nullptr;
+  bool m_normalize;
+  bool m_failed = false;
+  icu::UnicodeString m_decomposed, m_stripped, m_composed;
+  QString m_out;
+  qsizetype m_len = 0;
+};
+
+}  // namespace
+
+QString fold(const QString& text) {
+  // Most texts are lower-case ASCII already: share them.
+  const QStringView view(text);
+  if (std::all_of(view.begin(), view.end(), [](QChar c) { return isAsciiLower(c.unicode()); })) return text;
+  for (bool normalize : {true, false}) {
+    Folder folder(text.size(), normalize);
+    folder.append(view);
+    if (!folder.failed()) return folder.take();
+  }
+  return text;
+}
+
+bool foldPacked(QByteArrayView text, QByteArray& out) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const qsizetype n = text.size();
+  // A character of two bytes can fold to one of three (Ⱥ → ⱥ): room for the worst case.
+  QByteArray buffer(n + n / 2 + 16, Qt::Uninitialized);
+  char* o = buffer.data();
+  qsizetype i = 0;
+  while (i < n) {
+#ifdef VELLUMBOX_SSE2
+    if (i + 16 <= n) {
+      // The ASCII bytes among the next sixteen, up to the first other one, lower-cased at once.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const unsigned other = unsigned(_mm_movemask_epi8(v));
+      const __m128i upper =
+          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                       _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+      const int ascii = other ? std::countr_zero(other) : 16;
+      o += ascii;
+      i += ascii;
+      if (ascii) continue;
+    }
+#endif
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      *o++ = char(asciiLower(b));
+      ++i;
+      continue;
+    }
+    // Outside the basic plane, and lone surrogates, take the full rule.
+    if (b >= 0xF0 || (b == 0xED && i + 1 < n && p[i + 1] >= 0xA0)) return false;
+    char16_t c;
+    if (b < 0xE0) {
+      c = char16_t(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      i += 2;
+    } else {
+      c = char16_t(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+      i += 3;
+    }
+    const char16_t e = shortcut::entry(c, nfd, nfc);
+    if (e == shortcut::needsIcu) return false;
+    if (e == shortcut::dropped) continue;
+    if (e < 0x80) {
+      *o++ = char(e);
+    } else if (e < 0x800) {
+      *o++ = char(0xC0 | (e >> 6));
+      *o++ = char(0x80 | (e & 0x3F));
+    } else {
+      *o++ = char(0xE0 | (e >> 12));
+      *o++ = char(0x80 | ((e >> 6) & 0x3F));
+      *o++ = char(0x80 | (e & 0x3F));
+    }
+  }
+  out = QByteArray(buffer.constData(), o - buffer.constData());
+  return true;
+}
