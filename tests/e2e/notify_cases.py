@@ -58,6 +58,8 @@ def notify_write_back(d, a):
     mark = p.count()
     d.xdotool("key", "ctrl+alt+v")
     p.wait_line("vellumbox: panel painted", start=mark)
+    panel = d.window("Vellumbox")
+    wait_for(lambda: d.active_window() == panel, "the panel to have the focus")
     d.xdotool("key", "--delay", "40", "Down", "Return")
     p.wait_line("vellumbox: panel hidden", start=mark)
     p.wait_items(lambda items: texts(items) == ["alpha", "beta"], "alpha back on top")
