@@ -19,7 +19,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from capture import memory  # noqa: E402
-from harness import Desktop, Program, wait_for  # noqa: E402
+from harness import Desktop  # noqa: E402
+from program import Program  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
 PAINTED = re.compile(r"panel painted with (\d+) cards, ([0-9.]+) ms after the request")
 

@@ -13,8 +13,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from e2e import open_panel  # noqa: E402
-from harness import Desktop, Program, Target, wait_for  # noqa: E402
+from harness import Desktop  # noqa: E402
+from program import Program, Target  # noqa: E402
+from steps import open_panel  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
 RUNS = 30
 WAIT_MS = 120

@@ -10,7 +10,6 @@
 """
 
 import argparse
-import json
 import os
 import re
 import statistics
@@ -19,8 +18,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from harness import Desktop, Program, wait_for  # noqa: E402
-from e2e import png  # noqa: E402
+from harness import Desktop, png  # noqa: E402
+from program import Program  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
 RUNS = 30
 ITEMS = 2500
@@ -67,9 +67,7 @@ def notifications(d, program):
     results = {}
     for notify in (True, False):
         p = Program(d, program)
-        os.makedirs(p.data_dir, mode=0o700, exist_ok=True)
-        with open(os.path.join(p.data_dir, "settings.json"), "w") as f:
-            json.dump({"notify": notify}, f)
+        p.write_settings(notify=notify)
         p.start()
         recorded, shown = [], []
         for n in range(RUNS):

@@ -24,25 +24,25 @@ void startPasteTask() {
   });
 }
 
+// Puts the item back on the clipboard and at the top of the history, and hides the panel
+// with the focus going back; false, logged, when the clipboard could not be written.
+bool choose(Application& app, const ItemPtr& item, bool plain) {
+  if (!item) return false;
+  if (const Error e = writeItem(*app.store, *item, plain)) {
+    vlog::line(QStringLiteral("vellumbox: copy: %1").arg(e.message()));
+    return false;
+  }
+  app.store->Touch(item->ID);
+  app.hidePanel(true);
+  return true;
+}
+
 }  // namespace
 
 void Application::paste(const ItemPtr& item, bool plain) {
-  if (!item) return;
-  if (const Error e = writeItem(*store, *item, plain)) {
-    vlog::line(QStringLiteral("vellumbox: copy: %1").arg(e.message()));
-    return;
-  }
-  store->Touch(item->ID);
-  hidePanel(true);
-  if (settings->Get().PasteDirect) startPasteTask();
+  if (choose(*this, item, plain) && settings->Get().PasteDirect) startPasteTask();
 }
 
 void Application::copyOnly(const ItemPtr& item) {
-  if (!item) return;
-  if (const Error e = writeItem(*store, *item, false)) {
-    vlog::line(QStringLiteral("vellumbox: copy: %1").arg(e.message()));
-    return;
-  }
-  store->Touch(item->ID);
-  hidePanel(true);
+  choose(*this, item, false);
 }

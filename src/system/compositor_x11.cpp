@@ -3,6 +3,7 @@
 // the states that keep the panel out of taskbars and pagers.
 
 #include "system/connection_x11.h"
+#include "system/reply_x11.h"
 #include "system/system.h"
 
 #include <algorithm>
@@ -13,8 +14,7 @@ namespace sys {
 
 namespace {
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using x11::Reply;
 
 }  // namespace
 
@@ -24,8 +24,7 @@ bool compositorActive() {
   const xcb_atom_t selection = x11::atom(*x, "_NET_WM_CM_S0");
   if (selection == XCB_ATOM_NONE) return false;
   Reply<xcb_get_selection_owner_reply_t> r(
-      xcb_get_selection_owner_reply(x->conn, xcb_get_selection_owner(x->conn, selection), nullptr),
-      &std::free);
+      xcb_get_selection_owner_reply(x->conn, xcb_get_selection_owner(x->conn, selection), nullptr));
   return r && r->owner != XCB_NONE;
 }
 
@@ -44,7 +43,7 @@ void skipTaskbarAndPager(WindowHandle window) {
   // A round trip: the toolkit reads the property on its own connection as it maps the
   // window, and must find the change there.
   Reply<xcb_get_input_focus_reply_t> sync(
-      xcb_get_input_focus_reply(x->conn, xcb_get_input_focus(x->conn), nullptr), &std::free);
+      xcb_get_input_focus_reply(x->conn, xcb_get_input_focus(x->conn), nullptr));
 }
 
 }  // namespace sys

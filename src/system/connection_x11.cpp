@@ -1,4 +1,5 @@
 #include "system/connection_x11.h"
+#include "system/reply_x11.h"
 
 #include <xcb/res.h>
 
@@ -12,12 +13,6 @@ namespace {
 
 std::mutex g_mu;
 Connection* g_current = nullptr;  // guarded by g_mu
-
-struct FreeReply {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 Connection* open() {
   int screenNumber = 0;

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -93,21 +92,7 @@ struct Parsed {
 
 Parsed parse(const fs::path& file) {
   Parsed p;
-  std::ifstream in(file);
-  std::string line;
-  bool inMain = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      inMain = line == "[Desktop Entry]";
-      continue;
-    }
-    if (!inMain) continue;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = desktop::trim(line.substr(0, eq));
-    const std::string value = desktop::unescapeValue(desktop::trim(line.substr(eq + 1)));
+  desktop::forEachMainKey(file, [&p](const std::string& key, const std::string& value) {
     if (key == "Type")
       p.application = value == "Application";
     else if (key == "Name")
@@ -122,7 +107,7 @@ Parsed parse(const fs::path& file) {
       p.hidden = value == "true";
     else if (key == "NoDisplay")
       p.entry.visible = value != "true";
-  }
+  });
   return p;
 }
 

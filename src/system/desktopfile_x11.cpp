@@ -68,8 +68,8 @@ std::vector<std::string> execWords(const std::string& exec) {
   return words;
 }
 
-std::map<std::string, std::string> mainGroup(const std::filesystem::path& file) {
-  std::map<std::string, std::string> keys;
+void forEachMainKey(const std::filesystem::path& file,
+                    const std::function<void(const std::string& key, const std::string& value)>& visit) {
   std::ifstream in(file);
   std::string line;
   bool inMain = false;
@@ -83,8 +83,14 @@ std::map<std::string, std::string> mainGroup(const std::filesystem::path& file) 
     if (!inMain) continue;
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
-    keys.emplace(trim(line.substr(0, eq)), unescapeValue(trim(line.substr(eq + 1))));
+    visit(trim(line.substr(0, eq)), unescapeValue(trim(line.substr(eq + 1))));
   }
+}
+
+std::map<std::string, std::string> mainGroup(const std::filesystem::path& file) {
+  std::map<std::string, std::string> keys;
+  forEachMainKey(file,
+                 [&keys](const std::string& key, const std::string& value) { keys.emplace(key, value); });
   return keys;
 }
 

@@ -2,6 +2,8 @@
 // their own so that no other part of the program reads their key events. One thread owns
 // that connection: it waits for presses and also carries out every grab and ungrab, so
 // once unregisterHotkey returns no callback of that shortcut is running or will run.
+#include "system/key_name.h"
+#include "system/reply_x11.h"
 #include "system/system.h"
 
 #include <X11/XF86keysym.h>
@@ -13,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <future>
 #include <map>
@@ -27,100 +28,72 @@ namespace sys {
 
 namespace {
 
+using x11::KeySymbols;
+using x11::Reply;
+
 constexpr std::uint8_t kBadAccess = 10;
 
-struct NamedKey {
-  const char* name;
-  xcb_keysym_t keysym;
+constexpr NamedKeyCode<xcb_keysym_t> kNamedKeysyms[] = {
+    {NamedKey::Plus, XK_plus},
+    {NamedKey::Space, XK_space},
+    {NamedKey::Tab, XK_Tab},
+    {NamedKey::CapsLock, XK_Caps_Lock},
+    {NamedKey::NumLock, XK_Num_Lock},
+    {NamedKey::ScrollLock, XK_Scroll_Lock},
+    {NamedKey::Backspace, XK_BackSpace},
+    {NamedKey::Delete, XK_Delete},
+    {NamedKey::Insert, XK_Insert},
+    {NamedKey::Enter, XK_Return},
+    {NamedKey::Up, XK_Up},
+    {NamedKey::Down, XK_Down},
+    {NamedKey::Left, XK_Left},
+    {NamedKey::Right, XK_Right},
+    {NamedKey::Home, XK_Home},
+    {NamedKey::End, XK_End},
+    {NamedKey::PageUp, XK_Prior},
+    {NamedKey::PageDown, XK_Next},
+    {NamedKey::Escape, XK_Escape},
+    {NamedKey::VolumeUp, XF86XK_AudioRaiseVolume},
+    {NamedKey::VolumeDown, XF86XK_AudioLowerVolume},
+    {NamedKey::VolumeMute, XF86XK_AudioMute},
+    {NamedKey::MediaNextTrack, XF86XK_AudioNext},
+    {NamedKey::MediaPreviousTrack, XF86XK_AudioPrev},
+    {NamedKey::MediaStop, XF86XK_AudioStop},
+    {NamedKey::MediaPlayPause, XF86XK_AudioPlay},
+    {NamedKey::PrintScreen, XK_Print},
+    {NamedKey::NumDec, XK_KP_Decimal},
+    {NamedKey::NumAdd, XK_KP_Add},
+    {NamedKey::NumSub, XK_KP_Subtract},
+    {NamedKey::NumMult, XK_KP_Multiply},
+    {NamedKey::NumDiv, XK_KP_Divide},
 };
-
-constexpr NamedKey kNamedKeys[] = {
-    {"Plus", XK_plus},
-    {"Space", XK_space},
-    {"Tab", XK_Tab},
-    {"CapsLock", XK_Caps_Lock},
-    {"NumLock", XK_Num_Lock},
-    {"ScrollLock", XK_Scroll_Lock},
-    {"Backspace", XK_BackSpace},
-    {"Delete", XK_Delete},
-    {"Insert", XK_Insert},
-    {"Enter", XK_Return},
-    {"Up", XK_Up},
-    {"Down", XK_Down},
-    {"Left", XK_Left},
-    {"Right", XK_Right},
-    {"Home", XK_Home},
-    {"End", XK_End},
-    {"PageUp", XK_Prior},
-    {"PageDown", XK_Next},
-    {"Escape", XK_Escape},
-    {"VolumeUp", XF86XK_AudioRaiseVolume},
-    {"VolumeDown", XF86XK_AudioLowerVolume},
-    {"VolumeMute", XF86XK_AudioMute},
-    {"MediaNextTrack", XF86XK_AudioNext},
-    {"MediaPreviousTrack", XF86XK_AudioPrev},
-    {"MediaStop", XF86XK_AudioStop},
-    {"MediaPlayPause", XF86XK_AudioPlay},
-    {"PrintScreen", XK_Print},
-    {"NumDec", XK_KP_Decimal},
-    {"NumAdd", XK_KP_Add},
-    {"NumSub", XK_KP_Subtract},
-    {"NumMult", XK_KP_Multiply},
-    {"NumDiv", XK_KP_Divide},
-};
-
-// The one code point of a UTF-8 text, or 0 when it holds another number of them.
-char32_t singleCodePoint(const std::string& s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  if (n == 1 && p[0] < 0x80) return p[0];
-  if (n == 2 && (p[0] & 0xe0) == 0xc0) return char32_t(p[0] & 0x1f) << 6 | (p[1] & 0x3f);
-  if (n == 3 && (p[0] & 0xf0) == 0xe0)
-    return char32_t(p[0] & 0x0f) << 12 | char32_t(p[1] & 0x3f) << 6 | (p[2] & 0x3f);
-  if (n == 4 && (p[0] & 0xf8) == 0xf0)
-    return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3f) << 12 | char32_t(p[2] & 0x3f) << 6 |
-           (p[3] & 0x3f);
-  return 0;
-}
-
-// "F7" -> 7 for prefix "F"; -1 when the name is not the prefix and a number.
-int numberAfter(const std::string& name, const char* prefix) {
-  const std::size_t n = std::strlen(prefix);
-  if (name.size() <= n || name.compare(0, n, prefix) != 0) return -1;
-  int value = 0;
-  for (std::size_t i = n; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9' || value > 100) return -1;
-    value = value * 10 + (name[i] - '0');
-  }
-  return value;
-}
+static_assert(coversNamedKeys(kNamedKeysyms));
 
 // The keysyms that may stand for a key name, most likely first; empty when none.
 std::vector<xcb_keysym_t> keysymsOf(const std::string& name) {
-  if (const char32_t c = singleCodePoint(name)) {
-    // Letters sit on a key's first level in lower case. Latin-1 keysyms are the code
-    // points themselves; every other character has its Unicode keysym.
-    if (c >= 'A' && c <= 'Z') return {xcb_keysym_t(c - 'A' + 'a')};
-    if (c < 0x100) {
-      const char32_t lower = (c >= 0xc0 && c <= 0xde && c != 0xd7) ? c + 0x20 : c;
-      return lower == c ? std::vector<xcb_keysym_t>{c} : std::vector<xcb_keysym_t>{lower, c};
+  const KeyName key = parseKeyName(name);
+  switch (key.kind) {
+    case KeyName::Character: {
+      // Letters sit on a key's first level in lower case. Latin-1 keysyms are the code
+      // points themselves; every other character has its Unicode keysym.
+      const char32_t c = key.character;
+      if (c >= 'A' && c <= 'Z') return {xcb_keysym_t(c - 'A' + 'a')};
+      if (c < 0x100) {
+        const char32_t lower = (c >= 0xc0 && c <= 0xde && c != 0xd7) ? c + 0x20 : c;
+        return lower == c ? std::vector<xcb_keysym_t>{c} : std::vector<xcb_keysym_t>{lower, c};
+      }
+      return {xcb_keysym_t(0x01000000 | c)};
     }
-    return {xcb_keysym_t(0x01000000 | c)};
+    case KeyName::Function:
+      return {xcb_keysym_t(XK_F1 + key.number - 1)};
+    case KeyName::Numpad:
+      return {xcb_keysym_t(XK_KP_0 + key.number)};
+    case KeyName::Named:
+      return {kNamedKeysyms[std::size_t(key.named)].code};
+    case KeyName::Unknown:
+      break;
   }
-  if (const int f = numberAfter(name, "F"); f >= 1 && f <= 24) return {xcb_keysym_t(XK_F1 + f - 1)};
-  if (const int d = numberAfter(name, "Num"); d >= 0 && d <= 9) return {xcb_keysym_t(XK_KP_0 + d)};
-  for (const NamedKey& key : kNamedKeys)
-    if (name == key.name) return {key.keysym};
   return {};
-}
-
-std::string displayName(const KeyCombo& combo) {
-  std::string out;
-  if (combo.modifiers & ModSuper) out += "Super+";
-  if (combo.modifiers & ModCtrl) out += "Ctrl+";
-  if (combo.modifiers & ModAlt) out += "Alt+";
-  if (combo.modifiers & ModShift) out += "Shift+";
-  return out + combo.key;
 }
 
 struct Entry {
@@ -206,13 +179,11 @@ public:
     const std::vector<xcb_keysym_t> keysyms = keysymsOf(combo.key);
     if (keysyms.empty()) return "the key \"" + combo.key + "\" has no X11 key symbol";
 
-    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(m_conn),
-                                                                                &xcb_key_symbols_free);
+    KeySymbols symbols(xcb_key_symbols_alloc(m_conn));
     if (!symbols) return "could not read the keyboard map";
     Entry entry;
     for (xcb_keysym_t keysym : keysyms) {
-      std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
-          xcb_key_symbols_get_keycode(symbols.get(), keysym), &std::free);
+      Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.get(), keysym));
       for (const xcb_keycode_t* c = codes.get(); c && *c != XCB_NO_SYMBOL; ++c)
         if (std::find(entry.keycodes.begin(), entry.keycodes.end(), *c) == entry.keycodes.end())
           entry.keycodes.push_back(*c);
@@ -221,10 +192,7 @@ public:
     if (entry.keycodes.empty()) return "the key " + combo.key + " is not on this keyboard";
 
     const Masks masks = modifierMasks(symbols.get());
-    if (combo.modifiers & ModCtrl) entry.modifiers |= XCB_MOD_MASK_CONTROL;
-    if (combo.modifiers & ModShift) entry.modifiers |= XCB_MOD_MASK_SHIFT;
-    if (combo.modifiers & ModAlt) entry.modifiers |= masks.alt;
-    if (combo.modifiers & ModSuper) entry.modifiers |= masks.super;
+    entry.modifiers = xModifiers(combo.modifiers, masks);
     // The grab matches the modifier state exactly, so CapsLock or NumLock being on would
     // hide the press: grab every combination of the two as well.
     entry.variants = {0, XCB_MOD_MASK_LOCK};
@@ -269,18 +237,11 @@ public:
 
   void remove(const KeyCombo& combo) {
     const std::vector<xcb_keysym_t> keysyms = keysymsOf(combo.key);
-    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(m_conn),
-                                                                                &xcb_key_symbols_free);
+    KeySymbols symbols(xcb_key_symbols_alloc(m_conn));
     if (keysyms.empty() || !symbols) return;
-    const Masks masks = modifierMasks(symbols.get());
-    std::uint16_t modifiers = 0;
-    if (combo.modifiers & ModCtrl) modifiers |= XCB_MOD_MASK_CONTROL;
-    if (combo.modifiers & ModShift) modifiers |= XCB_MOD_MASK_SHIFT;
-    if (combo.modifiers & ModAlt) modifiers |= masks.alt;
-    if (combo.modifiers & ModSuper) modifiers |= masks.super;
+    const std::uint16_t modifiers = xModifiers(combo.modifiers, modifierMasks(symbols.get()));
     for (xcb_keysym_t keysym : keysyms) {
-      std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
-          xcb_key_symbols_get_keycode(symbols.get(), keysym), &std::free);
+      Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.get(), keysym));
       for (const xcb_keycode_t* c = codes.get(); c && *c != XCB_NO_SYMBOL; ++c) {
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
           const Entry& e = it->second;
@@ -308,8 +269,8 @@ private:
   // Which of Mod1..Mod5 carry Alt, Super and NumLock in the current modifier map.
   Masks modifierMasks(xcb_key_symbols_t* symbols) {
     Masks masks;
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> map(
-        xcb_get_modifier_mapping_reply(m_conn, xcb_get_modifier_mapping(m_conn), nullptr), &std::free);
+    Reply<xcb_get_modifier_mapping_reply_t> map(
+        xcb_get_modifier_mapping_reply(m_conn, xcb_get_modifier_mapping(m_conn), nullptr));
     if (!map) return masks;
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
     const int perModifier = map->keycodes_per_modifier;
@@ -328,6 +289,16 @@ private:
       }
     }
     return masks;
+  }
+
+  // A combination's modifiers as the X modifier mask that carries them.
+  static std::uint16_t xModifiers(unsigned modifiers, const Masks& masks) {
+    std::uint16_t out = 0;
+    if (modifiers & ModCtrl) out |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & ModShift) out |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & ModAlt) out |= masks.alt;
+    if (modifiers & ModSuper) out |= masks.super;
+    return out;
   }
 
   void wake() {

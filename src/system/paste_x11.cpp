@@ -2,6 +2,7 @@
 // (_NET_ACTIVE_WINDOW), and XTest types into whatever window has the focus.
 
 #include "system/connection_x11.h"
+#include "system/reply_x11.h"
 #include "system/system.h"
 
 #include <xcb/xcb_keysyms.h>
@@ -31,8 +32,8 @@ constexpr xcb_keysym_t kV = 0x0076;         // XK_v
 // user: window managers honour it without the focus-stealing checks.
 constexpr std::uint32_t kSourcePager = 2;
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using x11::KeySymbols;
+using x11::Reply;
 
 WindowHandle savedForeground() {
   std::lock_guard lock(g_savedMu);
@@ -40,10 +41,8 @@ WindowHandle savedForeground() {
 }
 
 bool windowExists(const x11::Connection& x, WindowHandle window) {
-  Reply<xcb_get_window_attributes_reply_t> r(
-      xcb_get_window_attributes_reply(x.conn, xcb_get_window_attributes(x.conn, xcb_window_t(window)),
-                                      nullptr),
-      &std::free);
+  Reply<xcb_get_window_attributes_reply_t> r(xcb_get_window_attributes_reply(
+      x.conn, xcb_get_window_attributes(x.conn, xcb_window_t(window)), nullptr));
   return r != nullptr;
 }
 
@@ -57,18 +56,16 @@ std::string fakeKey(const x11::Connection& x, std::uint8_t type, xcb_keycode_t k
 }
 
 xcb_keycode_t keycodeOf(xcb_key_symbols_t* symbols, xcb_keysym_t keysym) {
-  std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(symbols, keysym),
-                                                             &std::free);
+  Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, keysym));
   return codes ? codes.get()[0] : xcb_keycode_t(XCB_NO_SYMBOL);
 }
 
 // The modifier keys that are down now: a Shift, Alt or Super the user still holds would
 // turn the fake Ctrl+V into another shortcut (Alt+Ctrl+V is our own).
 std::vector<xcb_keycode_t> heldModifiers(const x11::Connection& x) {
-  Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(x.conn, xcb_query_keymap(x.conn), nullptr),
-                                         &std::free);
+  Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(x.conn, xcb_query_keymap(x.conn), nullptr));
   Reply<xcb_get_modifier_mapping_reply_t> mapping(
-      xcb_get_modifier_mapping_reply(x.conn, xcb_get_modifier_mapping(x.conn), nullptr), &std::free);
+      xcb_get_modifier_mapping_reply(x.conn, xcb_get_modifier_mapping(x.conn), nullptr));
   std::vector<xcb_keycode_t> held;
   if (!keymap || !mapping) return held;
   const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
@@ -122,8 +119,7 @@ std::string sendPaste() {
   const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(x->conn, &xcb_test_id);
   if (!xtest || !xtest->present) return "could not paste: the X server has no XTest extension";
 
-  std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(x->conn),
-                                                                              &xcb_key_symbols_free);
+  KeySymbols symbols(xcb_key_symbols_alloc(x->conn));
   if (!symbols) return "could not paste: no keyboard mapping";
   const xcb_keycode_t control = keycodeOf(symbols.get(), kControlL);
   const xcb_keycode_t v = keycodeOf(symbols.get(), kV);

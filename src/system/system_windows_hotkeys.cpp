@@ -1,13 +1,13 @@
 // Global shortcuts: RegisterHotKey on a message-only window owned by a thread of its own,
 // so presses arrive whatever the UI thread is doing. Registration requests run on that
 // thread, which alone touches the table of shortcuts.
+#include "system/key_name.h"
 #include "system/system.h"
 #include "system/system_windows_text.h"
 #include "system/system_windows_thread.h"
 
 #include <windows.h>
 
-#include <cstring>
 #include <map>
 
 namespace sys {
@@ -24,57 +24,41 @@ struct Entry {
   std::function<void()> onPress;
 };
 
-struct NamedKey {
-  const char* name;
-  UINT vk;
+constexpr NamedKeyCode<UINT> kNamedVirtualKeys[] = {
+    {NamedKey::Plus, VK_OEM_PLUS},
+    {NamedKey::Space, VK_SPACE},
+    {NamedKey::Tab, VK_TAB},
+    {NamedKey::CapsLock, VK_CAPITAL},
+    {NamedKey::NumLock, VK_NUMLOCK},
+    {NamedKey::ScrollLock, VK_SCROLL},
+    {NamedKey::Backspace, VK_BACK},
+    {NamedKey::Delete, VK_DELETE},
+    {NamedKey::Insert, VK_INSERT},
+    {NamedKey::Enter, VK_RETURN},
+    {NamedKey::Up, VK_UP},
+    {NamedKey::Down, VK_DOWN},
+    {NamedKey::Left, VK_LEFT},
+    {NamedKey::Right, VK_RIGHT},
+    {NamedKey::Home, VK_HOME},
+    {NamedKey::End, VK_END},
+    {NamedKey::PageUp, VK_PRIOR},
+    {NamedKey::PageDown, VK_NEXT},
+    {NamedKey::Escape, VK_ESCAPE},
+    {NamedKey::VolumeUp, VK_VOLUME_UP},
+    {NamedKey::VolumeDown, VK_VOLUME_DOWN},
+    {NamedKey::VolumeMute, VK_VOLUME_MUTE},
+    {NamedKey::MediaNextTrack, VK_MEDIA_NEXT_TRACK},
+    {NamedKey::MediaPreviousTrack, VK_MEDIA_PREV_TRACK},
+    {NamedKey::MediaStop, VK_MEDIA_STOP},
+    {NamedKey::MediaPlayPause, VK_MEDIA_PLAY_PAUSE},
+    {NamedKey::PrintScreen, VK_SNAPSHOT},
+    {NamedKey::NumDec, VK_DECIMAL},
+    {NamedKey::NumAdd, VK_ADD},
+    {NamedKey::NumSub, VK_SUBTRACT},
+    {NamedKey::NumMult, VK_MULTIPLY},
+    {NamedKey::NumDiv, VK_DIVIDE},
 };
-
-constexpr NamedKey kNamedKeys[] = {
-    {"Plus", VK_OEM_PLUS},
-    {"Space", VK_SPACE},
-    {"Tab", VK_TAB},
-    {"CapsLock", VK_CAPITAL},
-    {"NumLock", VK_NUMLOCK},
-    {"ScrollLock", VK_SCROLL},
-    {"Backspace", VK_BACK},
-    {"Delete", VK_DELETE},
-    {"Insert", VK_INSERT},
-    {"Enter", VK_RETURN},
-    {"Up", VK_UP},
-    {"Down", VK_DOWN},
-    {"Left", VK_LEFT},
-    {"Right", VK_RIGHT},
-    {"Home", VK_HOME},
-    {"End", VK_END},
-    {"PageUp", VK_PRIOR},
-    {"PageDown", VK_NEXT},
-    {"Escape", VK_ESCAPE},
-    {"VolumeUp", VK_VOLUME_UP},
-    {"VolumeDown", VK_VOLUME_DOWN},
-    {"VolumeMute", VK_VOLUME_MUTE},
-    {"MediaNextTrack", VK_MEDIA_NEXT_TRACK},
-    {"MediaPreviousTrack", VK_MEDIA_PREV_TRACK},
-    {"MediaStop", VK_MEDIA_STOP},
-    {"MediaPlayPause", VK_MEDIA_PLAY_PAUSE},
-    {"PrintScreen", VK_SNAPSHOT},
-    {"NumDec", VK_DECIMAL},
-    {"NumAdd", VK_ADD},
-    {"NumSub", VK_SUBTRACT},
-    {"NumMult", VK_MULTIPLY},
-    {"NumDiv", VK_DIVIDE},
-};
-
-// "F7" -> 7 for prefix "F"; -1 when the name is not the prefix and a number.
-int numberAfter(const std::string& name, const char* prefix) {
-  const std::size_t n = std::strlen(prefix);
-  if (name.size() <= n || name.compare(0, n, prefix) != 0) return -1;
-  int value = 0;
-  for (std::size_t i = n; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9' || value > 100) return -1;
-    value = value * 10 + (name[i] - '0');
-  }
-  return value;
-}
+static_assert(coversNamedKeys(kNamedVirtualKeys));
 
 // A key as the system registers it: the virtual-key code and the modifiers the keyboard
 // layout needs to type it; vk 0 with an error when it cannot be registered.
@@ -102,10 +86,18 @@ SystemKey characterKey(const std::string& name, wchar_t c) {
 SystemKey systemKey(const std::string& name) {
   const std::wstring wide = win::widen(name);
   if (wide.size() == 1) return characterKey(name, wide[0]);
-  if (const int f = numberAfter(name, "F"); f >= 1 && f <= 24) return {VK_F1 + UINT(f - 1), 0, {}};
-  if (const int d = numberAfter(name, "Num"); d >= 0 && d <= 9) return {VK_NUMPAD0 + UINT(d), 0, {}};
-  for (const NamedKey& key : kNamedKeys)
-    if (name == key.name) return {key.vk, 0, {}};
+  const KeyName key = parseKeyName(name);
+  switch (key.kind) {
+    case KeyName::Function:
+      return {VK_F1 + UINT(key.number - 1), 0, {}};
+    case KeyName::Numpad:
+      return {VK_NUMPAD0 + UINT(key.number), 0, {}};
+    case KeyName::Named:
+      return {kNamedVirtualKeys[std::size_t(key.named)].code, 0, {}};
+    case KeyName::Character:  // beyond one UTF-16 unit: no virtual key types it
+    case KeyName::Unknown:
+      break;
+  }
   return {0, 0, "the key \"" + name + "\" has no virtual-key code"};
 }
 
@@ -116,15 +108,6 @@ UINT systemModifiers(unsigned modifiers) {
   if (modifiers & ModShift) out |= MOD_SHIFT;
   if (modifiers & ModSuper) out |= MOD_WIN;
   return out;
-}
-
-std::string displayName(const KeyCombo& combo) {
-  std::string out;
-  if (combo.modifiers & ModSuper) out += "Super+";
-  if (combo.modifiers & ModCtrl) out += "Ctrl+";
-  if (combo.modifiers & ModAlt) out += "Alt+";
-  if (combo.modifiers & ModShift) out += "Shift+";
-  return out + combo.key;
 }
 
 class Hotkeys {

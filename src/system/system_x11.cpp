@@ -2,6 +2,7 @@
 // and its executable.
 
 #include "system/connection_x11.h"
+#include "system/reply_x11.h"
 #include "system/system.h"
 
 #include <xcb/res.h>
@@ -17,6 +18,8 @@ namespace sys {
 
 namespace {
 
+using x11::Reply;
+
 // 1 is PointerRoot: the focus without a window manager. X-Resource would name the X
 // server itself as its client.
 bool isWindow(const x11::Connection& x, WindowHandle w) {
@@ -26,9 +29,8 @@ bool isWindow(const x11::Connection& x, WindowHandle w) {
 ProcessId resourcePid(const x11::Connection& x, xcb_window_t window) {
   if (!x.hasRes) return 0;
   xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-  std::unique_ptr<xcb_res_query_client_ids_reply_t, decltype(&std::free)> r(
-      xcb_res_query_client_ids_reply(x.conn, xcb_res_query_client_ids(x.conn, 1, &spec), nullptr),
-      &std::free);
+  Reply<xcb_res_query_client_ids_reply_t> r(
+      xcb_res_query_client_ids_reply(x.conn, xcb_res_query_client_ids(x.conn, 1, &spec), nullptr));
   if (!r) return 0;
   for (auto it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem; xcb_res_client_id_value_next(&it)) {
     if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
@@ -57,9 +59,8 @@ WindowHandle clipboardOwnerWindow() {
   if (!x) return 0;
   const xcb_atom_t clipboard = x11::atom(*x, "CLIPBOARD");
   if (clipboard == XCB_ATOM_NONE) return 0;
-  std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> r(
-      xcb_get_selection_owner_reply(x->conn, xcb_get_selection_owner(x->conn, clipboard), nullptr),
-      &std::free);
+  Reply<xcb_get_selection_owner_reply_t> r(
+      xcb_get_selection_owner_reply(x->conn, xcb_get_selection_owner(x->conn, clipboard), nullptr));
   return r ? r->owner : 0;
 }
 

@@ -2,6 +2,7 @@
 // desktop entry icon.
 
 #include "system/connection_x11.h"
+#include "system/reply_x11.h"
 #include "system/system.h"
 
 #include <xcb/xcb.h>
@@ -14,6 +15,8 @@ namespace sys {
 
 namespace {
 
+using x11::Reply;
+
 // Room for 512, 256, 128, 64, 48, 32 and 16 pixel icons together.
 constexpr std::uint32_t kMaxIconItems = 1u << 20;
 
@@ -22,8 +25,7 @@ std::vector<xcb_window_t> topLevelWindows(const x11::Connection& x) {
       x11::property32(x, x.root, x11::atom(x, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 1u << 16);
   if (!clients.empty()) return {clients.begin(), clients.end()};
   // No window manager: top-level windows are the root's children.
-  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-      xcb_query_tree_reply(x.conn, xcb_query_tree(x.conn, x.root), nullptr), &std::free);
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.conn, xcb_query_tree(x.conn, x.root), nullptr));
   if (!tree) return {};
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   return {children, children + xcb_query_tree_children_length(tree.get())};

@@ -2,6 +2,7 @@
 // available when there are several.
 
 #include "system/workarea_x11.h"
+#include "system/reply_x11.h"
 
 #include "system/connection_x11.h"
 #include "system/system.h"
@@ -15,11 +16,7 @@ namespace sys {
 
 namespace {
 
-struct FreeReply {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
+using x11::Reply;
 
 // The windows that may reserve edges: the managed clients and the root's own children.
 std::set<xcb_window_t> candidates(const x11::Connection& x) {

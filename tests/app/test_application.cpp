@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/capture.h"
+#include "support/testapp.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,10 +35,8 @@ class TestApplication : public QObject {
 private slots:
   void init() {
     m_dir = std::make_unique<QTemporaryDir>();
-    Result<StorePtr> store = Store::OpenStore(m_dir->filePath(QStringLiteral("history")));
-    QVERIFY(store.ok());
-    m_app = std::make_unique<Application>(
-        store.value(), SettingsStore::OpenSettings(m_dir->filePath(QStringLiteral("settings.json"))));
+    m_app = openTestApp(m_dir->path());
+    QVERIFY(m_app);
   }
   void cleanup() { m_app.reset(); }
 
@@ -104,7 +103,6 @@ private slots:
     QVERIFY(quittingDuringQuit);
     QVERIFY(!m_app->quitting);
   }
-
 };
 
 QTEST_MAIN(TestApplication)

@@ -5,12 +5,12 @@
 #include "app/capture.h"
 #include "app/readclipboard.h"
 #include "core/ownwrite.h"
+#include "support/pngwriter.h"
+#include "support/testapp.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
-#include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,16 +19,6 @@
 #include <atomic>
 
 namespace {
-
-QByteArray pngBytes(int w, int h) {
-  QImage image(w, h, QImage::Format_ARGB32);
-  image.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 // What a copy offers, by representation.
 struct Offer {
@@ -76,10 +66,8 @@ private slots:
   void init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    Result<StorePtr> store = Store::OpenStore(m_dir->filePath(QStringLiteral("history")));
-    QVERIFY(store.ok());
-    m_app = std::make_unique<Application>(
-        store.value(), SettingsStore::OpenSettings(m_dir->filePath(QStringLiteral("settings.json"))));
+    m_app = openTestApp(m_dir->path());
+    QVERIFY(m_app);
     m_decorations = 0;
     m_frontmost = {QStringLiteral("Editor"),
                    QStringLiteral("/usr/bin/editor"),
@@ -109,7 +97,7 @@ private slots:
     QTest::addColumn<Offer>("offer");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
-    const QByteArray png = pngBytes(3, 2);
+    const QByteArray png = testpng::solid(3, 2, {255, 0, 0, 255});
     const QList<QUrl> files = {QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")),
                                QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt"))};
     QTest::newRow("files and text") << Offer{files, {}, QStringLiteral("t"), true, {}, {}, {}} << kind::Files

@@ -3,22 +3,11 @@
 
 #include "app/clipboardmime.h"
 #include "app/readclipboard.h"
+#include "support/pngwriter.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTest>
 
 namespace {
-
-QByteArray pngBytes(int w, int h) {
-  QImage image(w, h, QImage::Format_ARGB32);
-  image.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 // What the seam reports: the listed names, and each read (absent: unreadable).
 struct Offer {
@@ -55,7 +44,7 @@ private slots:
 
     const QStringList paths = {QStringLiteral("/tmp/b/second #1.txt"),
                                QStringLiteral("/tmp/\u00e9t\u00e9/a%20b"), QStringLiteral("/first")};
-    const QByteArray png = pngBytes(3, 2);
+    const QByteArray png = testpng::solid(3, 2, {0, 0, 255, 255});
     QTest::newRow("files before text") << Offer{{kFiles, kText}, paths, QStringLiteral("names"), {}, {}}
                                        << "files" << paths.join(u'\n') << QString() << paths << 0;
     QTest::newRow("unreadable files, then text")
@@ -100,10 +89,10 @@ private slots:
   // The image is encoded by the seam when read: once per change, however often asked.
   void eachReadOncePerChange() {
     int reads = 0;
-    ClipboardReader reader = readerOf(Offer{{kPng}, {}, {}, {}, pngBytes(2, 2)});
+    ClipboardReader reader = readerOf(Offer{{kPng}, {}, {}, {}, testpng::solid(2, 2, {0, 0, 255, 255})});
     reader.png = [&reads] {
       ++reads;
-      return std::optional<QByteArray>(pngBytes(2, 2));
+      return std::optional<QByteArray>(testpng::solid(2, 2, {0, 0, 255, 255}));
     };
     ClipboardMime mime(reader);
     QVERIFY(!mime.data(kPng).isEmpty());

@@ -7,6 +7,7 @@
 #include "app/notify/notifier.h"
 #include "core/ownwrite.h"
 #include "support/logcapture.h"
+#include "support/testapp.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -74,10 +75,8 @@ class TestNotify : public QObject {
 private slots:
   void init() {
     m_dir = std::make_unique<QTemporaryDir>();
-    Result<StorePtr> store = Store::OpenStore(m_dir->filePath(QStringLiteral("history")));
-    QVERIFY(store.ok());
-    m_app = std::make_unique<Application>(
-        store.value(), SettingsStore::OpenSettings(m_dir->filePath(QStringLiteral("settings.json"))));
+    m_app = openTestApp(m_dir->path());
+    QVERIFY(m_app);
     m_notes = std::make_unique<RecordingNotifier>();
     m_app->note = m_notes.get();
     m_app->frontmostApp = [] {

@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/panelwindow.h"
+#include "support/testapp.h"
 #include "ui/stripview.h"
 
 #include <QApplication>
@@ -47,10 +48,8 @@ private slots:
 
   void init() {
     m_dir = std::make_unique<QTemporaryDir>();
-    Result<StorePtr> store = Store::OpenStore(m_dir->filePath(QStringLiteral("history")));
-    QVERIFY(store.ok());
-    m_app = std::make_unique<Application>(
-        store.value(), SettingsStore::OpenSettings(m_dir->filePath(QStringLiteral("settings.json"))));
+    m_app = openTestApp(m_dir->path());
+    QVERIFY(m_app);
     m_app->ready();
   }
   void cleanup() {

@@ -8,6 +8,7 @@
 #include "app/writeitem.h"
 #include "support/logcapture.h"
 #include "support/pngwriter.h"
+#include "support/testapp.h"
 #include "support/windowmanager.h"
 #include "support/xvfbserver.h"
 #include "system/system.h"
@@ -146,10 +147,8 @@ private slots:
     const QString why = m_openbox.start();
     QVERIFY2(why.isEmpty(), qPrintable(why));
 
-    Result<StorePtr> store = Store::OpenStore(m_dir.filePath(QStringLiteral("history")));
-    QVERIFY(store.ok());
-    m_app = std::make_unique<Application>(
-        store.value(), SettingsStore::OpenSettings(m_dir.filePath(QStringLiteral("settings.json"))));
+    m_app = openTestApp(m_dir.path());
+    QVERIFY(m_app);
     startCapture(*m_app);
   }
   void cleanup() {

@@ -7,6 +7,7 @@
 #include "app/shortcuts.h"
 #include "locales/locales.h"
 #include "support/logcapture.h"
+#include "support/testapp.h"
 #include "ui/prefs/prefsstate.h"
 
 #include <QTemporaryDir>
@@ -42,10 +43,9 @@ public:
 
 struct Fixture {
   Fixture() {
-    Result<StorePtr> opened = Store::OpenStore(dir.filePath(u"history"_s));
-    if (!opened.ok()) qFatal("OpenStore");
-    settings = SettingsStore::OpenSettings(dir.filePath(u"settings.json"_s));
-    app = std::make_unique<Application>(opened.value(), settings);
+    app = openTestApp(dir.path());
+    if (!app) qFatal("OpenStore");
+    settings = app->settings;
     app->keys = &keys;
     app->note = &notes;
     if (app->registerShortcut(settings->Get().Shortcut)) qFatal("register");

@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/shortcuts.h"
+#include "support/testapp.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,20 +60,18 @@ private slots:
     QFETCH(QStringList, calls);
     QFETCH(QString, shortcut);
     QTemporaryDir dir;
-    Result<StorePtr> store = Store::OpenStore(dir.filePath(QStringLiteral("history")));
-    QVERIFY(store.ok());
-    Application app(store.value(),
-                    SettingsStore::OpenSettings(dir.filePath(QStringLiteral("settings.json"))));
+    const std::unique_ptr<Application> app = openTestApp(dir.path());
+    QVERIFY(app);
     RecordingRegistry keys;
-    app.keys = &keys;
-    if (!previous.isEmpty()) QVERIFY(!app.registerShortcut(previous));
+    app->keys = &keys;
+    if (!previous.isEmpty()) QVERIFY(!app->registerShortcut(previous));
     keys.calls.clear();
 
     keys.failWith = failWith;
-    const Error error = app.registerShortcut(text);
+    const Error error = app->registerShortcut(text);
     QCOMPARE(error.message(), failWith.isEmpty() ? QString() : failWith);
     QCOMPARE(keys.calls, calls);
-    QCOMPARE(app.shortcut, shortcut);
+    QCOMPARE(app->shortcut, shortcut);
   }
 };
 

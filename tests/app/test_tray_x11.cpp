@@ -8,6 +8,7 @@
 #include "app/updates/pluginupdater.h"
 #include "app/updates/updateplugin.h"
 #include "locales/locales.h"
+#include "support/testapp.h"
 #include "support/xvfbserver.h"
 
 #include <QAction>
@@ -63,10 +64,8 @@ private slots:
     qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
   }
   void init() {
-    Result<StorePtr> store = Store::OpenStore(m_dir.filePath(QStringLiteral("history")));
-    QVERIFY(store.ok());
-    m_app = std::make_unique<Application>(
-        store.value(), SettingsStore::OpenSettings(m_dir.filePath(QStringLiteral("settings.json"))));
+    m_app = openTestApp(m_dir.path());
+    QVERIFY(m_app);
     m_app->keys = &m_keys;
     locales::catalog().setLanguage(QStringLiteral("en"));
     m_app->setupTray();

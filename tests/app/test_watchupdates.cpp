@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/updates/appupdater.h"
 #include "support/logcapture.h"
+#include "support/testapp.h"
 #include "ui/prefs/prefsstate.h"
 #include "ui/stripview.h"
 
@@ -53,17 +54,15 @@ class TestWatchUpdates : public QObject {
 private slots:
   void watchesAndReports() {
     QTemporaryDir dir;
-    Result<StorePtr> store = Store::OpenStore(dir.filePath(QStringLiteral("history")));
-    QVERIFY(store.ok());
-    Application app(store.value(),
-                    SettingsStore::OpenSettings(dir.filePath(QStringLiteral("settings.json"))));
+    const std::unique_ptr<Application> app = openTestApp(dir.path());
+    QVERIFY(app);
     FakeUpdater fake;
-    app.updates = &fake;
-    QSignalSpy enabled(&app, &Application::updatesEnabledKnown);
-    QSignalSpy changed(&app, &Application::updatesChanged);
+    app->updates = &fake;
+    QSignalSpy enabled(app.get(), &Application::updatesEnabledKnown);
+    QSignalSpy changed(app.get(), &Application::updatesChanged);
 
     LogCapture log;
-    app.ready();
+    app->ready();
     QTRY_COMPARE(enabled.count(), 1);
     QCOMPARE(enabled.first().first().toBool(), true);
     QCOMPARE(fake.enabledCalls.load(), 1);
@@ -76,27 +75,26 @@ private slots:
     // A change reported from the service's own thread arrives on the UI thread.
     QVERIFY(fake.onChange);
     QThread* seenOn = nullptr;
-    connect(&app, &Application::updatesChanged, this, [&seenOn] { seenOn = QThread::currentThread(); });
+    connect(app.get(), &Application::updatesChanged, this, [&seenOn] { seenOn = QThread::currentThread(); });
     std::thread([&fake] { fake.onChange(); }).join();
     QTRY_COMPARE(changed.count(), 1);
     QCOMPARE(seenOn, QThread::currentThread());
 
     // The settings page follows both: the answer, and the last check after a change.
-    QCOMPARE(app.view->prefs->updatesEnabled.value(), std::optional<bool>(true));
+    QCOMPARE(app->view->prefs->updatesEnabled.value(), std::optional<bool>(true));
     fake.last = QDateTime::currentDateTimeUtc();
     std::thread([&fake] { fake.onChange(); }).join();
-    QTRY_COMPARE(app.view->prefs->updatesLast.value(), fake.last);
-    app.finish();
+    QTRY_COMPARE(app->view->prefs->updatesLast.value(), fake.last);
+    app->finish();
   }
 
   // Without a service nothing is watched (and nothing crashes).
   void noService() {
     QTemporaryDir dir;
-    Result<StorePtr> store = Store::OpenStore(dir.filePath(QStringLiteral("history")));
-    Application app(store.value(),
-                    SettingsStore::OpenSettings(dir.filePath(QStringLiteral("settings.json"))));
-    QSignalSpy enabled(&app, &Application::updatesEnabledKnown);
-    app.watchUpdates();
+    const std::unique_ptr<Application> app = openTestApp(dir.path());
+    QVERIFY(app);
+    QSignalSpy enabled(app.get(), &Application::updatesEnabledKnown);
+    app->watchUpdates();
     QTest::qWait(50);
     QCOMPARE(enabled.count(), 0);
   }

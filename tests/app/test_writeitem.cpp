@@ -9,6 +9,7 @@
 #include "core/ownwrite.h"
 #include "support/logcapture.h"
 #include "support/pngwriter.h"
+#include "support/testapp.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -96,10 +97,8 @@ private slots:
   void init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    Result<StorePtr> store = Store::OpenStore(m_dir->filePath(QStringLiteral("history")));
-    QVERIFY(store.ok());
-    m_app = std::make_unique<PanelRecordingApp>(
-        store.value(), SettingsStore::OpenSettings(m_dir->filePath(QStringLiteral("settings.json"))));
+    m_app = openTestApp<PanelRecordingApp>(m_dir->path());
+    QVERIFY(m_app);
     m_decorations = 0;
     m_app->decorate = [this](const SourceApp& app) {
       ++m_decorations;

@@ -11,15 +11,16 @@ import json
 import os
 import random
 import re
-import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
-import threading
-import time
+import zlib
 
-DEFAULT_TIMEOUT = 10.0
+from waiting import DEFAULT_TIMEOUT, Failure, read_line, wait_for
+from xlib import selection_owner
+
 _libc = ctypes.CDLL(None, use_errno=True)
 PR_SET_PDEATHSIG = 1
 
@@ -29,91 +30,13 @@ def _die_with_parent():
     _libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-class Failure(Exception):
-    pass
-
-
-def _read_line(fd, timeout):
-    # Xvfb writes the number and the line break separately, and dies when the second write
-    # finds the pipe closed: read up to the line break.
-    deadline = time.monotonic() + timeout
-    data = b""
-    while not data.endswith(b"\n"):
-        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
-        chunk = os.read(fd, 64) if ready else b""
-        if not chunk:
-            break
-        data += chunk
-    return data.decode().strip()
-
-
-def wait_for(fact, what, timeout=DEFAULT_TIMEOUT, interval=0.01):
-    """Polls fact() until it returns something truthy; fails after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = fact()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
-
-
-_x11 = None
-
-
-def _xlib():
-    global _x11
-    if _x11 is None:
-        _x11 = ctypes.CDLL("libX11.so.6")
-        _x11.XOpenDisplay.restype = ctypes.c_void_p
-        _x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        _x11.XInternAtom.restype = ctypes.c_ulong
-        _x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        _x11.XGetSelectionOwner.restype = ctypes.c_ulong
-        _x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    return _x11
-
-
-class KeyGrab:
-    """Another X client holding a key combination, as a rival program would."""
-
-    def __init__(self, display, keysym, modifiers):
-        x = _xlib()
-        x.XStringToKeysym.restype = ctypes.c_ulong
-        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        x.XKeysymToKeycode.restype = ctypes.c_ubyte
-        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
-                               ctypes.c_int, ctypes.c_int]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.dpy = x.XOpenDisplay(display.encode())
-        code = x.XKeysymToKeycode(self.dpy, x.XStringToKeysym(keysym.encode()))
-        x.XGrabKey(self.dpy, code, modifiers, x.XDefaultRootWindow(self.dpy), 1, 1, 1)
-        x.XSync(self.dpy, 0)
-
-    def release(self):
-        if self.dpy:
-            _xlib().XCloseDisplay(self.dpy)
-            self.dpy = None
-
-
-CONTROL_MASK, MOD1_MASK = 4, 8
-
-
-def selection_owner(display, selection):
-    """The window owning an X selection (0 when none), asked through Xlib itself."""
-    x = _xlib()
-    dpy = x.XOpenDisplay(display.encode())
-    if not dpy:
-        return 0
-    try:
-        return x.XGetSelectionOwner(dpy, x.XInternAtom(dpy, selection.encode(), 0))
-    finally:
-        x.XCloseDisplay(dpy)
+def png(width, height, rgb=(200, 30, 30)):
+    """A small opaque PNG to copy, written by hand so the test needs no imaging module."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = b"\x00" + bytes(rgb) * width
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
 
 class Desktop:
@@ -204,7 +127,7 @@ class Desktop:
             log.close()
             os.close(write_end)
             try:
-                reported = _read_line(read_end, DEFAULT_TIMEOUT)
+                reported = read_line(read_end, DEFAULT_TIMEOUT)
             finally:
                 os.close(read_end)
             if reported == str(number):
@@ -234,7 +157,7 @@ class Desktop:
         # A private session bus: the address it prints is the one every later process uses.
         bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
                          stdout=subprocess.PIPE)
-        address = _read_line(bus.stdout.fileno(), DEFAULT_TIMEOUT)
+        address = read_line(bus.stdout.fileno(), DEFAULT_TIMEOUT)
         if not address:
             raise Failure("dbus-daemon printed no address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
@@ -392,139 +315,3 @@ class Desktop:
         if line != "ready":
             raise Failure(f"clipboard helper did not take the clipboard: {line!r}")
         return proc
-
-
-class Program:
-    """The program under test, its log collected line by line with arrival times."""
-
-    def __init__(self, desktop, binary):
-        self.desktop = desktop
-        self.binary = binary
-        self.proc = None
-        self.lines = []  # (monotonic time, text)
-        self._cond = threading.Condition()
-        self.data_dir = os.path.join(desktop.env["XDG_DATA_HOME"], "Vellumbox")
-        self.history = os.path.join(self.data_dir, "history")
-
-    def start(self, wait_ready=True, env=None, args=()):
-        self.proc = self.desktop.spawn([self.binary, *args], stderr=subprocess.PIPE, env=env or self.desktop.env)
-        self.started = time.monotonic()
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
-        if wait_ready:
-            self.wait_line("vellumbox: ready")
-        return self
-
-    def _read(self):
-        for raw in self.proc.stderr:
-            with self._cond:
-                self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
-                self._cond.notify_all()
-
-    def wait_line(self, text, start=0, timeout=DEFAULT_TIMEOUT):
-        """Waits for a log line containing text at index start or later; returns (index, time)."""
-        deadline = time.monotonic() + timeout
-        with self._cond:
-            while True:
-                for i in range(start, len(self.lines)):
-                    if text in self.lines[i][1]:
-                        return i, self.lines[i][0]
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    raise Failure(f"timed out waiting for log line {text!r}; log so far:\n" + self.log())
-                self._cond.wait(left)
-
-    def open_tray_menu(self):
-        """Right-clicks the tray icon; returns the menu as the program logs it."""
-        d = self.desktop
-        icon = wait_for(d.tray_icon, "the tray icon")
-        # The last menu first has to be gone.
-        visible = lambda: set(d.windows("--onlyvisible", "--classname", "vellumbox"))
-        wait_for(lambda: not (getattr(self, "_menu_windows", set()) & visible()), "the last tray menu to close")
-        before = visible()
-        # Two presses within the toolkit's double-click time (400 ms) make a double
-        # click, which opens no menu.
-        time.sleep(max(0.0, getattr(self, "_last_click", 0.0) + 0.5 - time.monotonic()))
-        mark = self.count()
-        d.xdotool("mousemove", "--window", icon, "8", "8", "click", "3")
-        self._last_click = time.monotonic()
-        index, _ = self.wait_line("vellumbox: tray menu: ", start=mark)
-        self._menu_windows = wait_for(lambda: visible() - before, "the tray menu's window")
-        return self.lines[index][1].split("vellumbox: tray menu: ", 1)[1].split(" | ")
-
-    def choose_from_tray(self, position):
-        """Opens the menu and activates its item at position (1-based, separators skipped)."""
-        menu = self.open_tray_menu()
-        self.desktop.xdotool("key", "--delay", "40", *(["Down"] * position), "Return")
-        return menu
-
-    def count(self):
-        with self._cond:
-            return len(self.lines)
-
-    def log(self):
-        with self._cond:
-            return "\n".join(t for _, t in self.lines)
-
-    def items(self):
-        """The saved history, or None while "items.json" does not exist."""
-        try:
-            with open(os.path.join(self.history, "items.json"), "rb") as f:
-                return json.loads(f.read()) or []
-        except FileNotFoundError:
-            return None
-
-    def wait_items(self, fact, what, timeout=DEFAULT_TIMEOUT):
-        # Wrapped, so that an empty history is a fact like any other.
-        return wait_for(lambda: (lambda items: (items,) if items is not None and fact(items) else None)(self.items()),
-                        what, timeout)[0]
-
-    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
-        """Waits for the program to end and its whole log to be read; returns its status."""
-        status = self.proc.wait(timeout)
-        self._reader.join(timeout)
-        return status
-
-    def terminate(self, sig=signal.SIGTERM):
-        return self.desktop.stop(self.proc, sig)
-
-
-class Target:
-    """The paste target (pastetarget): a line edit of another program reporting, line by line,
-    the keys it receives, its text and what each Ctrl+V found on the clipboard."""
-
-    def __init__(self, desktop, binary, title="paste target"):
-        self.proc = desktop.spawn([binary, title], stdout=subprocess.PIPE)
-        self.lines = []  # (monotonic time, text)
-        self._cond = threading.Condition()
-        threading.Thread(target=self._read, daemon=True).start()
-        _, line = self.wait("ready ")
-        self.window = line.split()[1]
-
-    def _read(self):
-        for raw in self.proc.stdout:
-            with self._cond:
-                self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
-                self._cond.notify_all()
-
-    def count(self):
-        with self._cond:
-            return len(self.lines)
-
-    def wait(self, prefix, start=0, timeout=DEFAULT_TIMEOUT):
-        """The first line at index start or later beginning with prefix: (time, text)."""
-        deadline = time.monotonic() + timeout
-        with self._cond:
-            while True:
-                for t, text in self.lines[start:]:
-                    if text.startswith(prefix):
-                        return t, text
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    raise Failure(f"the target never reported {prefix!r}; it reported:\n"
-                                  + "\n".join(t for _, t in self.lines))
-                self._cond.wait(left)
-
-    def since(self, start):
-        with self._cond:
-            return [text for _, text in self.lines[start:]]

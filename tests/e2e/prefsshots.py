@@ -5,15 +5,12 @@ and Spanish, at scale 1 and 2, and the card list in Spanish.
     prefsshots.py OUTDIR [--build build/default] [--only NAME]
 """
 
-import argparse
-import json
 import os
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, Program, wait_for  # noqa: E402
+from screenshots import main, shoot  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
 SHOTS = {
     # name: placement, dark, language, scale, screen size, what
@@ -34,42 +31,19 @@ SETTINGS = {
 }
 
 
-def take(name, out, build, count):
+def open_settings(d, p):
+    window = d.window("Vellumbox")
+    wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+    mark = p.count()
+    d.xdotool("key", "ctrl+comma")
+    p.wait_line("vellumbox: settings page open", start=mark)
+
+
+def take(name, path, build, count):
     placement, dark, language, scale, size, what = SHOTS[name]
-    with Desktop(size=size, bus=True) as d:
-        d.portal(os.path.join(build, "tests/fakeportal"), 1 if dark else 2)
-        d.compositor()
-        p = Program(d, os.path.join(build, "src/app/vellumbox"))
-        os.makedirs(p.data_dir, mode=0o700, exist_ok=True)
-        subprocess.run([os.path.join(build, "bench/makehistory"), p.history, str(count)], check=True)
-        with open(os.path.join(p.data_dir, "settings.json"), "w") as f:
-            json.dump(dict(SETTINGS, placement=placement, language=language), f)
-        env = dict(d.env, VELLUMBOX_SHOW="1", QT_SCALE_FACTOR=str(scale))
-        p.start(env=env)
-        p.wait_line("vellumbox: panel painted")
-        if what == "settings":
-            window = d.window("Vellumbox")
-            wait_for(lambda: d.active_window() == window, "the panel to have the focus")
-            mark = p.count()
-            d.xdotool("key", "ctrl+comma")
-            p.wait_line("vellumbox: settings page open", start=mark)
-        time.sleep(1.0)  # previews arrive from their pool thread
-        path = os.path.join(out, f"{name}.png")
-        d.screenshot(path)
-        print(path)
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("out")
-    parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "../../build/default"))
-    parser.add_argument("--only", action="append")
-    parser.add_argument("--count", type=int, default=30)
-    args = parser.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    for name in args.only or SHOTS:
-        take(name, args.out, os.path.abspath(args.build), args.count)
+    shoot(path, build, size, dark, scale, dict(SETTINGS, placement=placement, language=language), count,
+          then=open_settings if what == "settings" else None)
 
 
 if __name__ == "__main__":
-    main()
+    main(SHOTS, take, count=30)

@@ -7,39 +7,21 @@ the program does next.
     settings_e2e.py CASE --program build/.../vellumbox
 """
 
-import argparse
-import json
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import check, png, show_by_launch, texts  # noqa: E402
-from harness import Desktop, Failure, Program, wait_for  # noqa: E402
+from cases import arguments, case, check, run  # noqa: E402
+from program import Program, texts  # noqa: E402
+from steps import copy_text_and_image, show_by_launch  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
-CASES = {}
-DESKTOPS = {}
 SETTINGS_ITEM = 2  # "Settings…" among the tray menu's items
 
 
-def case(fn=None, **desktop):
-    def add(fn):
-        CASES[fn.__name__] = fn
-        DESKTOPS[fn.__name__] = desktop
-        return fn
-    return add(fn) if fn else add
-
-
-def saved(p, key):
-    try:
-        with open(os.path.join(p.data_dir, "settings.json")) as f:
-            return json.load(f).get(key)
-    except FileNotFoundError:
-        return None
-
-
 def wait_saved(p, key, value):
-    wait_for(lambda: saved(p, key) == value, f'"{key}": {value!r} in settings.json')
+    wait_for(lambda: p.setting(key) == value, f'"{key}": {value!r} in settings.json')
 
 
 def keys(d, p, *names, line=None):
@@ -132,10 +114,7 @@ def settings_language(d, a):
 @case
 def settings_clear(d, a):
     p = Program(d, a.program).start()
-    d.xclip("to be cleared")
-    p.wait_items(lambda items: len(items) == 1, "the text")
-    d.xclip(png(40, 30), target="image/png", name="small.png")
-    p.wait_items(lambda items: len(items) == 2, "the image")
+    copy_text_and_image(d, p, "to be cleared")
     window = open_page(d, a, p)
     x, y, w, h = d.geometry(window)
     # The clear button starts at the footer's left, 16 from the panel's bottom.
@@ -151,20 +130,5 @@ def settings_clear(d, a):
     check(texts(p.items()) == [], "items left")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--program", required=True)
-    args = parser.parse_args()
-    try:
-        with Desktop(**DESKTOPS[args.case]) as desktop:
-            CASES[args.case](desktop, args)
-    except Failure as failure:
-        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
-        return 1
-    print(f"PASS {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(arguments("--program")))

@@ -10,9 +10,7 @@ signed with the release tool and a second build; the offer is accepted from the 
 in the service's window.
 """
 
-import argparse
 import base64
-import functools
 import http.server
 import os
 import shutil
@@ -23,25 +21,11 @@ import sys
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, Failure, Program, wait_for  # noqa: E402
+from cases import arguments, case, check, read, run  # noqa: E402
+from program import Program  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
-CASES = {}
 FEED_PATH = "/vellumbox/updates/update-linux-amd64.json"
-
-
-def case(fn):
-    CASES[fn.__name__] = fn
-    return fn
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class Feed:
@@ -190,24 +174,5 @@ def update_rollback(d, a):
     run_update(d, a, "100.0.0", a.broken, after)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--next", required=True)
-    parser.add_argument("--broken", required=True)
-    parser.add_argument("--manifest-tool", required=True)
-    parser.add_argument("--version", required=True)
-    args = parser.parse_args()
-    try:
-        with Desktop() as desktop:
-            CASES[args.case](desktop, args)
-    except Failure as failure:
-        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
-        return 1
-    print(f"PASS {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(arguments("--program", "--next", "--broken", "--manifest-tool", "--version")))

@@ -11,7 +11,7 @@ run      the installed program, started from its desktop entry's Exec line under
          records a copy
 """
 
-import argparse
+import functools
 import gzip
 import os
 import re
@@ -23,7 +23,10 @@ import tempfile
 
 TESTS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(TESTS, "..", "e2e"))
-from harness import Desktop, Failure, Program  # noqa: E402
+import cases  # noqa: E402
+from cases import arguments, case, check, read  # noqa: E402
+from harness import Desktop  # noqa: E402
+from program import Program  # noqa: E402
 
 SIZES = (16, 24, 32, 48, 64, 128, 256)
 ENTRY = "share/applications/vellumbox.desktop"
@@ -41,19 +44,6 @@ FILES = {
 # Written by the refresh after an install into a live prefix, not by the install rules.
 CACHES = {"share/icons/hicolor/icon-theme.cache", "share/applications/mimeinfo.cache"}
 
-CASES = {}
-
-
-def case(fn):
-    CASES[fn.__name__] = fn
-    return fn
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 def sh(argv, **kwargs):
     result = subprocess.run(argv, capture_output=True, timeout=120, **kwargs)
     out = (result.stdout + result.stderr).decode(errors="replace")
@@ -69,11 +59,6 @@ def files_under(root):
             path = os.path.join(folder, name)
             found[os.path.relpath(path, root)] = stat.S_IMODE(os.lstat(path).st_mode)
     return found
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def entry_keys(path):
@@ -97,7 +82,7 @@ def make(a, target, prefix):
 
 
 @case
-def tree(a, scratch):
+def tree(scratch, a):
     prefix = os.path.join(scratch, "prefix")
     make(a, "install", prefix)
     found = files_under(prefix)
@@ -174,7 +159,7 @@ def deb_listing(deb):
 
 
 @case
-def package(a, scratch):
+def package(scratch, a):
     out = os.path.join(scratch, "out")
     sh(["cpack", "--config", os.path.join(a.build, "CPackConfig.cmake"), "-B", out], cwd=scratch)
     deb = os.path.join(out, f"vellumbox_{a.version}_amd64.deb")
@@ -213,7 +198,7 @@ def package(a, scratch):
 
 
 @case
-def run(a, scratch):
+def run(scratch, a):
     prefix = os.path.join(scratch, "prefix")
     sh(["cmake", "--install", a.build, "--prefix", prefix, "--strip"])
     argv = entry_keys(os.path.join(prefix, ENTRY))["Exec"].split()
@@ -228,23 +213,8 @@ def run(a, scratch):
         check(p.terminate() == 0, "the program did not end cleanly on SIGTERM")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--version", required=True)
-    args = parser.parse_args()
-    args.source, args.build = os.path.realpath(args.source), os.path.realpath(args.build)
-    try:
-        with tempfile.TemporaryDirectory(prefix="vellumbox-install-") as scratch:
-            CASES[args.case](args, scratch)
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
-        return 1
-    print(f"PASS {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    parser = arguments("--version")
+    for folder in ("--source", "--build"):
+        parser.add_argument(folder, required=True, type=os.path.realpath)
+    sys.exit(cases.run(parser, within=functools.partial(tempfile.TemporaryDirectory, prefix="vellumbox-install-")))

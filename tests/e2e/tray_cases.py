@@ -1,0 +1,158 @@
+"""The tray icon and its menu (open at login, settings, updates, clearing, quitting) and the
+global shortcut."""
+
+import os
+import time
+
+from cases import case, check
+from program import Program, texts
+from steps import copy_text_and_image, copy_unsaved
+from waiting import wait_for
+from xlib import CONTROL_MASK, MOD1_MASK, KeyGrab
+
+
+MENU = ["Show history\tCtrl+Alt+V", "Settings…", "Check for updates…", "-", "[ ] Open at login",
+        "Clear history…", "-", "Quit Vellumbox"]
+UPDATES, LOGIN, CLEAR, QUIT = 3, 4, 5, 6  # positions among the menu's items
+
+
+@case(tray=True)
+def tray_menu(d, a):
+    p = Program(d, a.program).start()
+    menu = p.open_tray_menu()
+    check(menu == MENU, f"menu {menu}")
+    d.xdotool("key", "Escape")
+
+    # Open at login writes the autostart entry, the mark follows it, and off removes it.
+    entry = os.path.join(d.env["XDG_CONFIG_HOME"], "autostart", "vellumbox.desktop")
+    p.choose_from_tray(LOGIN)
+    wait_for(lambda: os.path.exists(entry), "the autostart entry")
+    check(os.stat(entry).st_mode & 0o777 == 0o600, f"entry mode {oct(os.stat(entry).st_mode)}")
+    with open(entry) as f:
+        exec_line = [line for line in f.read().splitlines() if line.startswith("Exec=")]
+    check(exec_line == [f'Exec="{os.path.realpath(a.program)}" --opened-at-login'], f"entry {exec_line}")
+    check(p.open_tray_menu()[4] == "[x] Open at login", "the mark did not follow")
+    d.xdotool("key", "Escape")
+    p.choose_from_tray(LOGIN)
+    wait_for(lambda: not os.path.exists(entry), "the autostart entry removed")
+    check(p.open_tray_menu()[4] == "[ ] Open at login", "the mark did not follow")
+    d.xdotool("key", "Escape")
+
+    # "Settings…" opens the panel on its settings page, "Show history" on the cards.
+    mark = p.count()
+    p.choose_from_tray(2)
+    i, _ = p.wait_line("vellumbox: panel painted", start=mark)
+    check(p.lines[i][1].endswith(", on the settings page"), f"not on the settings page: {p.lines[i][1]}")
+    d.xdotool("key", "Escape")  # back to the cards
+    d.xdotool("key", "Escape")  # and the panel goes
+    p.wait_line("vellumbox: panel hidden", start=mark)
+    mark = p.count()
+    p.choose_from_tray(1)
+    i, _ = p.wait_line("vellumbox: panel painted", start=mark)
+    check(not p.lines[i][1].endswith(", on the settings page"), f"on the settings page: {p.lines[i][1]}")
+    d.xdotool("key", "Escape")
+    p.wait_line("vellumbox: panel hidden", start=mark)
+
+    # The update service's item checks by hand; a development build says in the service's
+    # window that it cannot update.
+    p.choose_from_tray(UPDATES)
+    found = d.run(["xdotool", "search", "--sync", "--name", "^Vellumbox update$"]).stdout.split()
+    check(found, "no update window after the tray's check")
+
+    # A launch from the entry runs like any other: the flag changes nothing.
+    p.terminate()
+    again = Program(d, a.program).start(args=["--opened-at-login"])
+    d.xclip("after a login start")
+    again.wait_items(lambda items: texts(items)[:1] == ["after a login start"], "a copy after a login start")
+
+
+@case
+def tray_late(d, a):
+    # The desktop's tray starts after the program (a start at login): the icon and its
+    # menu appear once it is there.
+    p = Program(d, a.program).start()
+    p.wait_line("vellumbox: tray: no system tray is available yet")
+    d.start_tray()
+    check(p.open_tray_menu() == MENU, "no menu from a tray that came later")
+
+
+@case(tray=True)
+def tray_language(d, a):
+    p = Program(d, a.program)
+    p.write_settings(language="es")
+    p.start()
+    menu = p.open_tray_menu()
+    check(menu[0] == "Mostrar historial\tCtrl+Alt+V" and menu[-1] == "Salir de Vellumbox", f"menu {menu}")
+
+
+@case(tray=True)
+def shortcut_taken(d, a):
+    # Another program holds Ctrl+Alt+V: the start logs it and the menu shows no shortcut.
+    rival = KeyGrab(d.display, "v", CONTROL_MASK | MOD1_MASK)
+    p = Program(d, a.program).start()
+    p.wait_line('vellumbox: shortcut "Ctrl+Alt+V": another application holds Ctrl+Alt+V')
+    check(p.open_tray_menu()[0] == "Show history", "the menu names a shortcut that is not registered")
+    rival.release()
+
+
+@case
+def shortcut_press(d, a):
+    # Pressed in another application's window, each press toggles the panel once, and
+    # hiding it gives the focus back to that window.
+    p = Program(d, a.program).start()
+    d.spawn(["xterm", "-geometry", "40x5+10+10", "-e", "sleep", "600"])
+    xterm = wait_for(lambda: d.windows("--onlyvisible", "--class", "xterm"), "the xterm window")[0]
+    d.xdotool("windowactivate", "--sync", xterm)
+    steps = [(["key", "ctrl+alt+v"], "vellumbox: panel shown"),
+             (["key", "Num_Lock", "ctrl+alt+v", "Num_Lock"], "vellumbox: panel hidden"),
+             (["keydown", "ctrl+alt+v", "sleep", "1", "keyup", "ctrl+alt+v"], "vellumbox: panel shown"),
+             (["key", "Caps_Lock", "ctrl+alt+v", "Caps_Lock"], "vellumbox: panel hidden")]
+    for keys, fact in steps:
+        mark = p.count()
+        d.xdotool(*keys)
+        p.wait_line(fact, start=mark)
+        time.sleep(0.2)
+        presses = sum("vellumbox: shortcut pressed" in line for _, line in p.lines[mark:])
+        check(presses == 1, f"{keys}: {presses} presses")
+        if fact.endswith("shown"):
+            panel = d.window("Vellumbox")
+            wait_for(lambda: d.active_window() == panel, "the panel to take the focus")
+        else:
+            wait_for(lambda: d.active_window() == xterm, "the focus back in xterm")
+
+
+@case(tray=True)
+def clear_history(d, a):
+    p = Program(d, a.program).start()
+    copy_text_and_image(d, p, "keep me?")
+    images = os.path.join(p.history, "images")
+    check(os.listdir(images), "no image files to clear")
+
+    def dialog_then(*keys):
+        mark = p.count()
+        p.choose_from_tray(CLEAR)
+        p.wait_line("vellumbox: clear dialog shown", start=mark)
+        window = wait_for(lambda: d.windows("--onlyvisible", "--name", "^Vellumbox$"), "the dialog")[0]
+        d.xdotool("windowactivate", "--sync", window)
+        d.xdotool("key", "--delay", "40", *keys)
+        wait_for(lambda: not d.windows("--onlyvisible", "--name", "^Vellumbox$"), "the dialog to close")
+
+    for keys in (["Escape"], ["Return"]):  # Escape, then Cancel (the default button)
+        dialog_then(*keys)
+        time.sleep(0.3)
+        check(len(p.items()) == 2, f"{keys} cleared the history")
+    dialog_then("Tab", "space")  # "Clear all"
+    p.wait_items(lambda items: items == [], "the empty history")
+    check(os.listdir(images) == [], f"images left: {os.listdir(images)}")
+    icons = os.path.join(p.history, "icons")
+    check(not os.path.isdir(icons) or os.listdir(icons) == [], "icons left")
+
+
+@case(tray=True)
+def quit_from_tray(d, a):
+    p = Program(d, a.program).start()
+    copy_unsaved(d, p, "saved on quit", None)
+    p.choose_from_tray(QUIT)
+    status = p.wait_exit()
+    check(status == 0, f"exit status {status}")
+    check(texts(p.items() or []) == ["saved on quit"], f"history {p.items()}")
