@@ -43,6 +43,17 @@ void PrefsPage::open() {
   m_recorder->setFocus(Qt::OtherFocusReason);
 }
 
+void PrefsPage::focusFirst() {
+  if (!m_content) return;
+  for (QWidget* w = m_content->nextInFocusChain(); w && w != m_content; w = w->nextInFocusChain()) {
+    if (!m_content->isAncestorOf(w)) break;  // the chain has left the page
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(m_content)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+}
+
 void PrefsPage::close() {
   if (!m_content) return;
   // Closing can come from a click on a button of the page itself (the clear button's
