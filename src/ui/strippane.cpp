@@ -2,6 +2,7 @@
 
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
+#include "ui/accessible.h"
 #include "ui/card.h"
 #include "ui/keys.h"
 #include "ui/look.h"
@@ -122,6 +123,7 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
     repaintCard(m_painted);
     m_painted = m_view.selected;
     repaintCard(m_painted);
+    if (hasFocus()) announceCard(m_view.cards.value(m_painted));
   }));
   const auto repaintAll = [this] {
     m_list->update();
@@ -344,6 +346,7 @@ QVariant StripPane::inputMethodQuery(Qt::InputMethodQuery query) const {
 void StripPane::focusInEvent(QFocusEvent* event) {
   // QScrollArea would scroll a focused child into view; the list itself has the focus.
   QWidget::focusInEvent(event);
+  announceCard(m_view.cards.value(m_view.selected));
 }
 
 void StripPane::focusOutEvent(QFocusEvent* event) {

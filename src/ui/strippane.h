@@ -41,6 +41,7 @@ public:
   ~StripPane() override;
 
   CardList* list() const { return m_list; }
+  const stripView& view() const { return m_view; }
   // Scrolls so the whole card shows, as little as possible; smoothly when animate.
   void ensureVisible(Card* card, bool animate);
   // Scrolls to offset 0 on both axes, stopping any smooth scroll.

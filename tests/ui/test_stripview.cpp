@@ -263,6 +263,29 @@ private slots:
     QCOMPARE(name(f.view->strip), QStringLiteral("Historial del portapapeles"));
     locales::catalog().setLanguage(QStringLiteral("en"));
   }
+
+  // Moving through the list is read out card by card: while the list has the focus, its
+  // focused item is the selected card.
+  void focusedCard() {
+    PanelFixture f;
+    const QStringList ids = f.addTexts(2);
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.view->strip);
+    const auto focusedName = [list] {
+      QAccessibleInterface* item = list->focusChild();
+      return item && item->state().focused
+                 ? item->text(QAccessible::Name) + u' ' + static_cast<Card*>(item->object())->item()->ID
+                 : QString();
+    };
+    f.view->focusSearch();
+    QCOMPARE(focusedName(), QString());
+    f.view->focusStrip();
+    QCOMPARE(focusedName(), QStringLiteral("Text, just now ") + ids[0]);
+    QTest::keyClick(f.view->strip, Qt::Key_Down);
+    QCOMPARE(focusedName(), QStringLiteral("Text, just now ") + ids[1]);
+    QVERIFY(!QAccessible::queryAccessibleInterface(f.view->cards.value(ids[0]))->state().focused);
+  }
 };
 
 QTEST_MAIN(TestStripView)
