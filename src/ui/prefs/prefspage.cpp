@@ -139,6 +139,9 @@ QWidget* PrefsPage::footer() {
   auto isDark = [dark] { return dark && dark->value(); };
 
   m_clear = new PageButton(PageButton::Kind::Plain, bar);
+  // Its second-click label is the longest of the row: in the sidebar it is the one that
+  // narrows.
+  m_clear->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   PageButton* clear = m_clear;
   m_watches.bind<bool>(isDark, [clear](bool d) {
     clear->setColors(look::controlColors(d));
