@@ -25,6 +25,8 @@ public:
   QList<Card*> ordered;
   // The empty state's title and hint for the current search.
   QPair<QString, QString> emptyTexts() const;
+  // Where the empty state's title and hint go, each wrapped into even lines and centred.
+  QPair<QRectF, QRectF> emptyLayout() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;

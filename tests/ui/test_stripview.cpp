@@ -3,11 +3,14 @@
 // the accessible names.
 
 #include "panelfixture.h"
+#include "ui/look.h"
 #include "ui/panelroot.h"
+#include "ui/textblock.h"
 #include "ui/topbar.h"
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QTextLayout>
 
 namespace {
 
@@ -75,6 +78,32 @@ private slots:
     locales::catalog().setLanguage(QStringLiteral("es"));
     QCOMPARE(topBar(f)->countText(), QStringLiteral("3 elementos"));
     locales::catalog().setLanguage(QStringLiteral("en"));
+  }
+
+  // The empty state's texts wrap into lines of even length, centred in the list, and a
+  // search too long for one line wraps inside its word instead of running off the panel.
+  void emptyStateWraps() {
+    PanelFixture f;
+    const QRectF area = QRectF(f.view->strip->list()->rect()).marginsRemoved(look::stripSidebarStyle.padding);
+    auto [title, hint] = f.view->strip->list()->emptyLayout();
+    QVERIFY(area.contains(title) && area.contains(hint));
+    QCOMPARE(hint.center().x(), area.center().x());
+    QTextLayout layout(emptyState(f).second, look::font(look::emptyHintStyle));
+    layout.setTextOption(wrapOption(Qt::AlignLeft));
+    layout.beginLayout();
+    QList<qreal> widths;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(hint.width());
+      widths << line.naturalTextWidth();
+    }
+    layout.endLayout();
+    QCOMPARE(widths.size(), 2);
+    QVERIFY2(widths[1] > 0.6 * widths[0], qPrintable(QStringLiteral("%1 %2").arg(widths[0]).arg(widths[1])));
+
+    f.view->query = QString(80, u'w');
+    std::tie(title, hint) = f.view->strip->list()->emptyLayout();
+    QVERIFY(area.contains(title));
+    QVERIFY(title.height() > 2 * QFontMetricsF(look::font(look::emptyTitleStyle)).height());
   }
 
   // 100 results: 40 cards, then a page more each time the list comes within 1400 pixels
