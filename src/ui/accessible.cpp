@@ -22,6 +22,9 @@ public:
     QAccessible::State s = QAccessibleWidget::state();
     s.selectable = true;
     s.selected = m_view.selected.value() == static_cast<Card*>(widget())->item()->ID;
+    // The list's focus is on its selected card, as in any list of items.
+    s.focusable = true;
+    s.focused = s.selected && m_view.strip && m_view.strip->hasFocus();
     return s;
   }
 
@@ -44,6 +47,22 @@ public:
   }
 };
 
+class ListAccessible : public QAccessibleWidget {
+public:
+  ListAccessible(StripPane* pane, const stripView& view)
+      : QAccessibleWidget(pane, QAccessible::List), m_view(view) {}
+
+  QAccessibleInterface* focusChild() const override {
+    if (widget()->hasFocus())
+      if (Card* card = m_view.cards.value(m_view.selected.value()))
+        return QAccessible::queryAccessibleInterface(card);
+    return QAccessibleWidget::focusChild();
+  }
+
+private:
+  const stripView& m_view;
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
   if (className == u"Card") {
@@ -51,8 +70,10 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     return new CardAccessible(card, card->view());
   }
   if (className == u"DeleteButton") return new DeleteAccessible(static_cast<DeleteButton*>(object));
-  if (className == u"StripPane")
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::List);
+  if (className == u"StripPane") {
+    auto* pane = static_cast<StripPane*>(object);
+    return new ListAccessible(pane, pane->view());
+  }
   return nullptr;
 }
 
@@ -64,4 +85,12 @@ void installPanelAccessibility() {
     return true;
   }();
   (void)installed;
+}
+
+void announceCard(Card* card) {
+  if (!card) return;
+  QAccessibleEvent focus(card, QAccessible::Focus);
+  QAccessible::updateAccessibility(&focus);
+  QAccessibleEvent selection(card, QAccessible::Selection);
+  QAccessible::updateAccessibility(&selection);
 }

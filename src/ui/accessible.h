@@ -1,7 +1,13 @@
 #pragma once
-// Accessibility for the painted elements: the card list is a list, each card an item of
-// it named like "Text, 5 minutes ago" (current whenever it is asked), each delete button
-// a button in the current language.
+// Accessibility for the painted elements: the card list is a list whose focused item is
+// the selected card, each card an item of it named like "Text, 5 minutes ago" (current
+// whenever it is asked), each delete button a button in the current language.
 
 // Installs the factory once per process.
 void installPanelAccessibility();
+
+class Card;
+
+// Tells assistive tools that card, now selected, is the focused item of the list that has
+// the focus, so moving through the list is read out card by card.
+void announceCard(Card* card);

@@ -49,6 +49,24 @@ const Colors& colors(bool isDark) {
   return isDark ? dark : light;
 }
 
+QPalette darkToolkitPalette() {
+  const Colors& c = colors(true);
+  QPalette p(c.text, c.hoverSurface, c.hoverSurface.lighter(130), c.panelBackground.darker(130),
+             c.hoverSurface.darker(120), c.text, headerText, c.cardSurface, c.panelBackground);
+  p.setColor(QPalette::ButtonText, c.text);
+  p.setColor(QPalette::PlaceholderText, c.mutedText);
+  p.setColor(QPalette::Highlight, c.accent);
+  p.setColor(QPalette::HighlightedText, headerText);
+  p.setColor(QPalette::ToolTipBase, c.cardSurface);
+  p.setColor(QPalette::ToolTipText, c.text);
+  p.setColor(QPalette::Link, c.accent);
+  p.setColor(QPalette::LinkVisited, c.accent);
+  p.setColor(QPalette::AlternateBase, c.hoverSurface);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, c.mutedText);
+  return p;
+}
+
 QFont font(const Text& style) {
   QFont f = style.monospace ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
   f.setPixelSize(qRound(style.size > 0 ? style.size : baseFontSize));

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMarginsF>
+#include <QPalette>
 #include <QRectF>
 #include <array>
 
@@ -46,6 +47,10 @@ struct Colors {
   QColor fieldBorder;
 };
 const Colors& colors(bool isDark);
+
+// The toolkit's own surfaces (menus, tooltips, dialogs) in the dark appearance, from the
+// colours above: windows on the panel background, menus and fields on the card surface.
+QPalette darkToolkitPalette();
 
 // --- Shadows --------------------------------------------------------------------------
 

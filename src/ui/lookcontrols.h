@@ -70,6 +70,10 @@ inline constexpr qreal buttonHeight = 32;
 inline constexpr qreal buttonRadius = 8;
 inline constexpr qreal buttonPadding = 14;  // left and right of the label
 inline constexpr int buttonWeight = 500;
+// A label longer than its row has room for (the clear button asking for its second click
+// in the sidebar) first gives up padding, then size, before it is cut short.
+inline constexpr qreal buttonMinPadding = 8;
+inline constexpr qreal buttonMinFontSize = 11;
 // Links: the focus ring keeps this far from the text.
 inline constexpr qreal linkFocusPad = ringMargin;
 inline constexpr qreal linkRadius = 4;

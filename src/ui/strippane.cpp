@@ -2,12 +2,14 @@
 
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
+#include "ui/accessible.h"
 #include "ui/card.h"
 #include "ui/keys.h"
 #include "ui/look.h"
 #include "ui/scrollindicator.h"
 #include "ui/shadow.h"
 #include "ui/stripview.h"
+#include "ui/textblock.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -59,24 +61,35 @@ QPair<QString, QString> CardList::emptyTexts() const {
   return {locales::EmptyNoMatch(trimmed), locales::EmptyNoMatchHint()};
 }
 
+QPair<QRectF, QRectF> CardList::emptyLayout() const {
+  const auto [title, hint] = emptyTexts();
+  const QRectF area = QRectF(rect()).marginsRemoved(listPadding(m_view.vertical));
+  const auto box = [&](const QString& text, const look::Text& style) {
+    const QFont font = look::font(style);
+    const qreal width = balancedWidth(text, font, area.width());
+    return QSizeF(width, wrappedSize(text, font, width).height());
+  };
+  const QSizeF titleSize = box(title, look::emptyTitleStyle);
+  const QSizeF hintSize = box(hint, look::emptyHintStyle);
+  const qreal top =
+      area.top() + (area.height() - titleSize.height() - look::emptyGap - hintSize.height()) / 2;
+  const auto centred = [&](const QSizeF& size, qreal y) {
+    return QRectF(area.center().x() - size.width() / 2, y, size.width(), size.height());
+  };
+  return {centred(titleSize, top), centred(hintSize, top + titleSize.height() + look::emptyGap)};
+}
+
 void CardList::paintEmpty(QPainter& p) {
   const bool isDark = m_view.dark;
   const auto [title, hint] = emptyTexts();
-  const QRectF area = QRectF(rect()).marginsRemoved(listPadding(m_view.vertical));
-  const QFont titleFont = look::font(look::emptyTitleStyle);
-  const QFont hintFont = look::font(look::emptyHintStyle);
-  const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-  const QRectF titleBox = QFontMetricsF(titleFont).boundingRect(area, flags, title);
-  const QRectF hintBox = QFontMetricsF(hintFont).boundingRect(area, flags, hint);
-  const qreal total = titleBox.height() + look::emptyGap + hintBox.height();
-  const qreal top = area.top() + (area.height() - total) / 2;
-  p.setFont(titleFont);
+  const auto [titleRect, hintRect] = emptyLayout();
+  const QTextOption centred = wrapOption(Qt::AlignHCenter | Qt::AlignTop);
+  p.setFont(look::font(look::emptyTitleStyle));
   p.setPen(look::toneColor(look::emptyTitleStyle.tone, isDark));
-  p.drawText(QRectF(area.left(), top, area.width(), titleBox.height()), flags, title);
-  p.setFont(hintFont);
+  p.drawText(titleRect, title, centred);
+  p.setFont(look::font(look::emptyHintStyle));
   p.setPen(look::toneColor(look::emptyHintStyle.tone, isDark));
-  p.drawText(QRectF(area.left(), top + titleBox.height() + look::emptyGap, area.width(), hintBox.height()),
-             flags, hint);
+  p.drawText(hintRect, hint, centred);
 }
 
 // --- StripPane --------------------------------------------------------------------------
@@ -122,6 +135,7 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
     repaintCard(m_painted);
     m_painted = m_view.selected;
     repaintCard(m_painted);
+    if (hasFocus()) announceCard(m_view.cards.value(m_painted));
   }));
   const auto repaintAll = [this] {
     m_list->update();
@@ -344,6 +358,7 @@ QVariant StripPane::inputMethodQuery(Qt::InputMethodQuery query) const {
 void StripPane::focusInEvent(QFocusEvent* event) {
   // QScrollArea would scroll a focused child into view; the list itself has the focus.
   QWidget::focusInEvent(event);
+  announceCard(m_view.cards.value(m_view.selected));
 }
 
 void StripPane::focusOutEvent(QFocusEvent* event) {

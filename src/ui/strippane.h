@@ -25,6 +25,8 @@ public:
   QList<Card*> ordered;
   // The empty state's title and hint for the current search.
   QPair<QString, QString> emptyTexts() const;
+  // Where the empty state's title and hint go, each wrapped into even lines and centred.
+  QPair<QRectF, QRectF> emptyLayout() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -41,6 +43,7 @@ public:
   ~StripPane() override;
 
   CardList* list() const { return m_list; }
+  const stripView& view() const { return m_view; }
   // Scrolls so the whole card shows, as little as possible; smoothly when animate.
   void ensureVisible(Card* card, bool animate);
   // Scrolls to offset 0 on both axes, stopping any smooth scroll.

@@ -183,6 +183,12 @@ void stripView::focusSearch() {
 }
 
 void stripView::focusStrip() {
+  // The settings page stands in for the list: the focus goes into the page rather than
+  // to a hidden list, where it would stay stuck in the search field.
+  if (settingsOpen && prefsPage) {
+    prefsPage->focusFirst();
+    return;
+  }
   if (strip) strip->setFocus(Qt::OtherFocusReason);
 }
 

@@ -112,7 +112,8 @@ public:
   void copyChosen();
   void remove(const QString& id);
   void focusSearch();
-  // Focuses the card list without scrolling it.
+  // Focuses the card list without scrolling it; while the settings page is open, the
+  // page's first control instead.
   void focusStrip();
   // Adds the item's source application to the excluded applications.
   void excludeApp(const ItemPtr& item);

@@ -88,3 +88,47 @@ void TextBlock::setMaxLines(int lines) {
   m_style.maxLines = lines;
   m_layout.reset();
 }
+
+QTextOption wrapOption(Qt::Alignment alignment) {
+  QTextOption option(alignment);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  return option;
+}
+
+namespace {
+
+// The lines text takes at width, and the widest of them.
+std::pair<int, QSizeF> wrap(const QString& text, const QFont& font, qreal width) {
+  QTextLayout layout(text, font);
+  layout.setTextOption(wrapOption(Qt::AlignLeft));
+  layout.beginLayout();
+  int lines = 0;
+  qreal widest = 0, height = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+    widest = std::max(widest, line.naturalTextWidth());
+    ++lines;
+  }
+  layout.endLayout();
+  return {lines, QSizeF(std::ceil(widest), std::ceil(height))};
+}
+
+}  // namespace
+
+QSizeF wrappedSize(const QString& text, const QFont& font, qreal width) {
+  return wrap(text, font, width).second;
+}
+
+qreal balancedWidth(const QString& text, const QFont& font, qreal width) {
+  const int wanted = wrap(text, font, width).first;
+  if (wanted <= 1) return width;
+  qreal low = width / wanted;  // never fewer lines than this narrow
+  qreal high = width;
+  while (high - low > 1) {
+    const qreal mid = (low + high) / 2;
+    (wrap(text, font, mid).first > wanted ? low : high) = mid;
+  }
+  return std::ceil(high);
+}

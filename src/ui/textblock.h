@@ -38,3 +38,11 @@ private:
   QString m_lastLine;  // the last drawn line when it is cut, "…" included
   bool m_cutLast = false;
 };
+
+// A free text wrapped at word boundaries, and inside a word only where one word is wider
+// than the line (a long search in the no-match title): its option, the size it takes at
+// width, and the narrowest width at most width at which it needs no more lines than at
+// width, for lines of even length rather than full lines and a lone last word.
+QTextOption wrapOption(Qt::Alignment alignment);
+QSizeF wrappedSize(const QString& text, const QFont& font, qreal width);
+qreal balancedWidth(const QString& text, const QFont& font, qreal width);

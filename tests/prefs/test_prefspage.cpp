@@ -85,6 +85,8 @@ private slots:
     locales::catalog().setLanguage(u"en"_s);
     QCoreApplication::setApplicationVersion(u"0.3.1"_s);
   }
+  // A test that fails half-way leaves no other language to the next.
+  void cleanup() { locales::catalog().setLanguage(u"en"_s); }
 
   // Strip: the cards side by side sharing the width, the version in the footer. Sidebar:
   // stacked at full width, no version. The Position list switches while the page is open.
@@ -138,7 +140,7 @@ private slots:
   }
 
   // A strip too narrow for every card keeps each as wide as its content needs, every
-  // word of every text whole, and scrolls sideways, with the wheel too.
+  // word of every text and every link whole, and scrolls sideways, with the wheel too.
   void narrowStripScrollsSideways() {
     PrefsFixture f(R"({"placement":"bottom","language":"es"})");
     f.host.updates = true;
@@ -154,6 +156,9 @@ private slots:
           longest = std::max(longest, fm.horizontalAdvance(word));
         QVERIFY2(label->contentsRect().width() >= longest, qPrintable(label->text()));
       }
+      for (LinkButton* link : card->findChildren<LinkButton*>())
+        if (link->isVisibleTo(&p.window))
+          QVERIFY2(link->width() >= link->sizeHint().width(), qPrintable(link->text()));
     }
     locales::catalog().setLanguage(u"en"_s);
     QScrollBar* across = p.page->scrollArea()->horizontalScrollBar();
@@ -365,6 +370,34 @@ private slots:
     QVERIFY(!f.panel.settingsOpen);
     Page::settle();  // the page goes once the click is over
     QVERIFY(!p.page->clearButton());
+  }
+
+  // In the sidebar the second-click label is wider than the clear button's share of the
+  // footer: it stays whole, smaller if it must, and the three buttons stay apart.
+  void armedClearInTheSidebar_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << u"en"_s;
+    QTest::newRow("es") << u"es"_s;
+  }
+  void armedClearInTheSidebar() {
+    QFETCH(QString, language);
+    PrefsFixture f;
+    locales::catalog().setLanguage(language);
+    Page p(f);
+    PageButton* clear = p.page->clearButton();
+    QTest::mouseClick(clear, Qt::LeftButton);
+    Page::settle();
+    QCOMPARE(clear->text(), locales::PrefsClearConfirm());
+    const PageButton::Label shown = clear->label();
+    QCOMPARE(shown.text, clear->text());
+    QVERIFY(shown.font.pixelSize() >= int(look::controls::buttonMinFontSize));
+    QVERIFY(shown.padding >= look::controls::buttonMinPadding);
+    const QRect quit = p.page->quitButton()->geometry();
+    const QRect done = p.page->doneButton()->geometry();
+    QVERIFY(clear->geometry().right() < quit.left());
+    QVERIFY(quit.right() < done.left());
+    QVERIFY(done.right() < clear->parentWidget()->width());
+    QCOMPARE(p.page->quitButton()->label().font.pixelSize(), p.page->quitButton()->font().pixelSize());
   }
 
   void footerButtons() {

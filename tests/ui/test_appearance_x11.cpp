@@ -1,13 +1,16 @@
 // Light and dark on Linux: the settings portal's "color-scheme" (played by a helper on a
-// private session bus) read at start and followed live, and the palette when the portal
-// has no preference.
+// private session bus) read at start and followed live, the palette when the portal has
+// no preference, and the toolkit's own surfaces following a dark desktop.
 
 #include "ui/appearance.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPalette>
 #include <QProcess>
+#include <QStyle>
 #include <QTest>
+#include <QToolTip>
 
 class TestAppearance : public QObject {
   Q_OBJECT
@@ -54,6 +57,43 @@ private slots:
     QTRY_COMPARE(appearance.dark.value(), true);
     QApplication::setPalette(light);
     QTRY_COMPARE(appearance.dark.value(), false);
+  }
+
+  // A dark desktop over the light palette of a style that draws from it: menus and
+  // tooltips take the look's dark colours, and the platform's palette comes back with a
+  // light desktop. A style that draws natively keeps its own.
+  void toolkitSurfacesFollow_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("restyled");
+    QTest::newRow("fusion") << QStringLiteral("Fusion") << true;
+    QTest::newRow("native") << QStringLiteral("Windows") << false;
+  }
+  void toolkitSurfacesFollow() {
+    QFETCH(QString, style);
+    QFETCH(bool, restyled);
+    QApplication::setStyle(style);
+    const QPalette platform = QApplication::palette();
+    QVERIFY(platform.color(QPalette::Window).lightness() > 128);
+    QVERIFY(startPortal(1));
+    {
+      Appearance appearance;
+      QTRY_COMPARE(appearance.dark.value(), true);
+      QCOMPARE(appearance.toolkitRestyled(), restyled);
+      QMenu menu;
+      menu.addAction(QStringLiteral("Show history"));
+      menu.adjustSize();
+      const QImage shot = menu.grab().toImage();
+      const int background = shot.pixelColor(shot.width() - 4, shot.height() / 2).lightness();
+      QVERIFY2(restyled ? background < 80 : background > 160, qPrintable(QString::number(background)));
+      QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase).lightness() < 80, restyled);
+
+      m_portal->write("2\n");
+      QTRY_COMPARE(appearance.dark.value(), false);
+      QCOMPARE(appearance.toolkitRestyled(), false);
+      QCOMPARE(QApplication::palette().color(QPalette::Window), platform.color(QPalette::Window));
+      QCOMPARE(QApplication::palette().color(QPalette::ToolTipBase), platform.color(QPalette::ToolTipBase));
+    }
+    QApplication::setStyle(QStringLiteral("Fusion"));
   }
 };
 

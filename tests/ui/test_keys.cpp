@@ -347,6 +347,41 @@ private slots:
     QCOMPARE(f.view->selected.value(), ids[0]);
   }
 
+  // With the settings page in place of the list, Tab and Down from the search field lead
+  // into the page, and Tab goes round the whole panel: every control of the page once,
+  // then the search field again.
+  void settingsPageFromTheSearch_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Down") << int(Qt::Key_Down);
+  }
+  void settingsPageFromTheSearch() {
+    QFETCH(int, key);
+    PanelFixture f;
+    f.addTexts(2);
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.view->settingsOpen = true;
+    f.settle();
+    f.view->focusSearch();
+    QTest::keyClick(f.view->search, Qt::Key(key));
+    QWidget* first = QApplication::focusWidget();
+    QVERIFY(first && f.view->prefsPage->isAncestorOf(first));
+    QCOMPARE(first->accessibleName(), QStringLiteral("Screen edge where the history shows"));
+
+    QStringList visited;
+    QWidget* w = first;
+    while (w && w != f.view->search && visited.size() < 40) {
+      QVERIFY2(f.view->prefsPage->isAncestorOf(w), qPrintable(w->metaObject()->className()));
+      visited << w->metaObject()->className();
+      QTest::keyClick(w, Qt::Key_Tab);
+      w = QApplication::focusWidget();
+    }
+    QCOMPARE(w, f.view->search.data());
+    QCOMPARE(visited.size(), 10);  // 4 lists, the recorder, 2 switches, 3 footer buttons
+    QCOMPARE(visited.last(), QStringLiteral("PageButton"));
+  }
+
   // End over 500 results makes the cards up to the last and scrolls to it.
   void endOver500() {
     PanelFixture f;

@@ -3,11 +3,14 @@
 // the accessible names.
 
 #include "panelfixture.h"
+#include "ui/look.h"
 #include "ui/panelroot.h"
+#include "ui/textblock.h"
 #include "ui/topbar.h"
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QTextLayout>
 
 namespace {
 
@@ -75,6 +78,32 @@ private slots:
     locales::catalog().setLanguage(QStringLiteral("es"));
     QCOMPARE(topBar(f)->countText(), QStringLiteral("3 elementos"));
     locales::catalog().setLanguage(QStringLiteral("en"));
+  }
+
+  // The empty state's texts wrap into lines of even length, centred in the list, and a
+  // search too long for one line wraps inside its word instead of running off the panel.
+  void emptyStateWraps() {
+    PanelFixture f;
+    const QRectF area = QRectF(f.view->strip->list()->rect()).marginsRemoved(look::stripSidebarStyle.padding);
+    auto [title, hint] = f.view->strip->list()->emptyLayout();
+    QVERIFY(area.contains(title) && area.contains(hint));
+    QCOMPARE(hint.center().x(), area.center().x());
+    QTextLayout layout(emptyState(f).second, look::font(look::emptyHintStyle));
+    layout.setTextOption(wrapOption(Qt::AlignLeft));
+    layout.beginLayout();
+    QList<qreal> widths;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(hint.width());
+      widths << line.naturalTextWidth();
+    }
+    layout.endLayout();
+    QCOMPARE(widths.size(), 2);
+    QVERIFY2(widths[1] > 0.6 * widths[0], qPrintable(QStringLiteral("%1 %2").arg(widths[0]).arg(widths[1])));
+
+    f.view->query = QString(80, u'w');
+    std::tie(title, hint) = f.view->strip->list()->emptyLayout();
+    QVERIFY(area.contains(title));
+    QVERIFY(title.height() > 2 * QFontMetricsF(look::font(look::emptyTitleStyle)).height());
   }
 
   // 100 results: 40 cards, then a page more each time the list comes within 1400 pixels
@@ -266,6 +295,29 @@ private slots:
     QCOMPARE(name(card->deleteButton()), QStringLiteral("Borrar del historial"));
     QCOMPARE(name(f.view->strip), QStringLiteral("Historial del portapapeles"));
     locales::catalog().setLanguage(QStringLiteral("en"));
+  }
+
+  // Moving through the list is read out card by card: while the list has the focus, its
+  // focused item is the selected card.
+  void focusedCard() {
+    PanelFixture f;
+    const QStringList ids = f.addTexts(2);
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.view->strip);
+    const auto focusedName = [list] {
+      QAccessibleInterface* item = list->focusChild();
+      return item && item->state().focused
+                 ? item->text(QAccessible::Name) + u' ' + static_cast<Card*>(item->object())->item()->ID
+                 : QString();
+    };
+    f.view->focusSearch();
+    QCOMPARE(focusedName(), QString());
+    f.view->focusStrip();
+    QCOMPARE(focusedName(), QStringLiteral("Text, just now ") + ids[0]);
+    QTest::keyClick(f.view->strip, Qt::Key_Down);
+    QCOMPARE(focusedName(), QStringLiteral("Text, just now ") + ids[1]);
+    QVERIFY(!QAccessible::queryAccessibleInterface(f.view->cards.value(ids[0]))->state().focused);
   }
 };
 

@@ -103,6 +103,29 @@ QSize PageButton::sizeHint() const {
   return ceilSize(fm.horizontalAdvance(text()) + 2 * buttonPadding + 2 * kRing, buttonHeight + 2 * kRing);
 }
 
+QSize PageButton::minimumSizeHint() const {
+  QFont least = font();
+  least.setPixelSize(int(buttonMinFontSize));
+  const QFontMetricsF fm(least);
+  return ceilSize(
+      std::min(fm.horizontalAdvance(text()) + 2 * buttonMinPadding + 2 * kRing, qreal(sizeHint().width())),
+      buttonHeight + 2 * kRing);
+}
+
+PageButton::Label PageButton::label() const {
+  const qreal plate = width() - 2 * kRing;
+  Label out{font(), buttonPadding, text()};
+  const auto advance = [&out] { return QFontMetricsF(out.font).horizontalAdvance(out.text); };
+  if (advance() + 2 * out.padding <= plate) return out;
+  out.padding = std::max(buttonMinPadding, (plate - advance()) / 2);
+  for (int size = out.font.pixelSize(); advance() + 2 * out.padding > plate && size > buttonMinFontSize;) {
+    out.font.setPixelSize(--size);
+  }
+  const qreal room = plate - 2 * out.padding;
+  if (advance() > room) out.text = QFontMetricsF(out.font).elidedText(out.text, Qt::ElideRight, room);
+  return out;
+}
+
 bool PageButton::event(QEvent* event) {
   if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) update();
   return QAbstractButton::event(event);
@@ -130,8 +153,9 @@ void PageButton::paintEvent(QPaintEvent*) {
   QColor color = primary ? m_colors.onPrimary : m_colors.text;
   if (m_textColor.isValid()) color = m_textColor;
   p.setPen(color);
-  p.setFont(font());
-  p.drawText(plate, Qt::AlignCenter | Qt::TextSingleLine, text());
+  const Label shown = label();
+  p.setFont(shown.font);
+  p.drawText(plate, Qt::AlignCenter | Qt::TextSingleLine, shown.text);
 }
 
 // --- LinkButton ------------------------------------------------------------------------
@@ -142,8 +166,8 @@ LinkButton::LinkButton(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
   setFont(look::font(look::prefsLinkStyle));
-  // As wide as its text, or narrower with the text cut short in a narrow card.
-  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  // As wide as its text: a link cut short reads as broken, so its card makes room.
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void LinkButton::setColor(const QColor& color, const QColor& ring) {
@@ -158,9 +182,7 @@ QSize LinkButton::sizeHint() const {
 }
 
 QSize LinkButton::minimumSizeHint() const {
-  const QFontMetricsF fm(font());
-  return ceilSize(fm.horizontalAdvance(QStringLiteral("…")) + 2 * linkFocusPad,
-                  fm.height() + 2 * linkFocusPad);
+  return sizeHint();
 }
 
 bool LinkButton::event(QEvent* event) {

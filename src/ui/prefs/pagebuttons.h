@@ -20,7 +20,18 @@ public:
   void setTextColor(const QColor& color);
 
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  // With the least padding and the least font: a row short of room narrows a button
+  // whose size policy lets it.
+  QSize minimumSizeHint() const override;
+
+  // The label as drawn at the current width: its font, its padding and its text ("…" only
+  // when even the least font does not fit).
+  struct Label {
+    QFont font;
+    qreal padding = 0;
+    QString text;
+  };
+  Label label() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;

@@ -43,6 +43,17 @@ void PrefsPage::open() {
   m_recorder->setFocus(Qt::OtherFocusReason);
 }
 
+void PrefsPage::focusFirst() {
+  if (!m_content) return;
+  for (QWidget* w = m_content->nextInFocusChain(); w && w != m_content; w = w->nextInFocusChain()) {
+    if (!m_content->isAncestorOf(w)) break;  // the chain has left the page
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(m_content)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+}
+
 void PrefsPage::close() {
   if (!m_content) return;
   // Closing can come from a click on a button of the page itself (the clear button's
@@ -128,6 +139,9 @@ QWidget* PrefsPage::footer() {
   auto isDark = [dark] { return dark && dark->value(); };
 
   m_clear = new PageButton(PageButton::Kind::Plain, bar);
+  // Its second-click label is the longest of the row: in the sidebar it is the one that
+  // narrows.
+  m_clear->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   PageButton* clear = m_clear;
   m_watches.bind<bool>(isDark, [clear](bool d) {
     clear->setColors(look::controlColors(d));

@@ -34,6 +34,9 @@ public:
   QLabel* versionText() const { return m_version; }
   CardsArea* cardsArea() const { return m_cards; }
   QScrollArea* scrollArea() const { return m_scroll; }
+  // Focuses the first control along the page's focus chain (the search field's Tab and
+  // Down lead here while the page is open).
+  void focusFirst();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
