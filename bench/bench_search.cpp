@@ -103,6 +103,36 @@ QList<ItemPtr> makeHistory(int count) {
   return items;
 }
 
+// The shape of the 10 MB history: texts of 4,000 characters, a tenth of the words accented
+// (Latin letters only) and a few capitalised.
+QList<ItemPtr> makeLongHistory(int count) {
+  static const QStringList accented = {
+      QStringLiteral("café"),  QStringLiteral("niño"),   QStringLiteral("España"), QStringLiteral("größe"),
+      QStringLiteral("naïve"), QStringLiteral("déjà"),   QStringLiteral("façade"), QStringLiteral("crème"),
+      QStringLiteral("São"),   QStringLiteral("résumé"),
+  };
+  std::mt19937 rng(4000);
+  auto pick = [&](const QStringList& list) { return list.at(int(rng() % list.size())); };
+  QList<ItemPtr> items;
+  for (int i = 0; i < count; ++i) {
+    Item item;
+    item.ID = newID();
+    item.Created = Timestamp::now();
+    item.Kind = kind::Text;
+    item.Source.Name = pick(apps);
+    QString text;
+    while (text.size() < 4000) {
+      if (!text.isEmpty()) text += u' ';
+      text += rng() % 10 == 0 ? pick(accented) : pick(asciiWords).toLower();
+    }
+    item.Text = text.left(4000);
+    item.Hash = hashOf(QStringLiteral("text"), item.Text.toUtf8());
+    item.search = searchKey(item);
+    items.append(std::make_shared<const Item>(std::move(item)));
+  }
+  return items;
+}
+
 const QList<ItemPtr>& history(int count) {
   static const QList<ItemPtr> small = makeHistory(2500);
   static const QList<ItemPtr> large = makeHistory(25000);
@@ -115,12 +145,15 @@ struct OpenedStore {
   StorePtr store;
 };
 
+// count 0: the long texts.
 const StorePtr& store(int count) {
-  static OpenedStore small, large;
-  OpenedStore& opened = count == 2500 ? small : large;
+  static OpenedStore small, large, longTexts;
+  OpenedStore& opened = count == 0 ? longTexts : count == 2500 ? small : large;
   if (!opened.store) {
     QFile file(opened.dir.filePath(QStringLiteral("items.json")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(itemsjson::encode(history(count))) < 0) std::abort();
+    const QList<ItemPtr> items = count == 0 ? makeLongHistory(2500) : history(count);
+    if (count == 0) count = 2500;
+    if (!file.open(QIODevice::WriteOnly) || file.write(itemsjson::encode(items)) < 0) std::abort();
     file.close();
     Result<StorePtr> result = Store::OpenStore(opened.dir.path());
     if (!result.ok() || result.value()->Len() != count) std::abort();
@@ -148,6 +181,13 @@ void BM_StoreSearchOneLetter(benchmark::State& state) {
   storeSearch(state, QStringLiteral("e"));
 }
 void BM_StoreSearchNoMatch(benchmark::State& state) {
+  storeSearch(state, QStringLiteral("zzyzx"));
+}
+// The 10 MB history of long texts (the argument 0).
+void BM_StoreSearchLongTwoWords(benchmark::State& state) {
+  storeSearch(state, QStringLiteral("Café repo"));
+}
+void BM_StoreSearchLongNoMatch(benchmark::State& state) {
   storeSearch(state, QStringLiteral("zzyzx"));
 }
 
@@ -193,6 +233,8 @@ void BM_SearchKey(benchmark::State& state) {
 BENCHMARK(BM_StoreSearchTwoWords)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreSearchOneLetter)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreSearchNoMatch)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreSearchLongTwoWords)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreSearchLongNoMatch)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchTwoWords)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchOneLetter)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchNoMatch)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);

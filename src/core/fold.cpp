@@ -5,6 +5,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -260,15 +262,43 @@ QString fold(const QString& text) {
   return text;
 }
 
-bool foldPacked(QByteArrayView text, QByteArray& out) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return false;
+namespace {
+
+struct Normalizers {
+  const icu::Normalizer2* nfd = nullptr;
+  const icu::Normalizer2* nfc = nullptr;
+  bool ok = false;
+  Normalizers() {
+    UErrorCode status = U_ZERO_ERROR;
+    nfd = icu::Normalizer2::getNFDInstance(status);
+    nfc = icu::Normalizer2::getNFCInstance(status);
+    ok = U_SUCCESS(status);
+  }
+};
+
+// The character of two or three bytes at p (the caller has checked there is no longer one).
+char16_t decodeShort(const unsigned char* p, qsizetype* length) {
+  if (p[0] < 0xE0) {
+    *length = 2;
+    return char16_t(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+  }
+  *length = 3;
+  return char16_t(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+}
+
+bool outsideBasicPlaneOrLone(const unsigned char* p, qsizetype left) {
+  return p[0] >= 0xF0 || (p[0] == 0xED && left > 1 && p[1] >= 0xA0);
+}
+
+// foldPacked's work; with no out, it only finds out whether it can be done.
+bool foldEach(QByteArrayView text, QByteArray* out) {
+  const Normalizers norm;
+  if (!norm.ok) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const qsizetype n = text.size();
   // A character of two bytes can fold to one of three (Ⱥ → ⱥ): room for the worst case.
-  QByteArray buffer(n + n / 2 + 16, Qt::Uninitialized);
+  QByteArray buffer;
+  if (out) buffer = QByteArray(n + n / 2 + 16, Qt::Uninitialized);
   char* o = buffer.data();
   qsizetype i = 0;
   while (i < n) {
@@ -277,35 +307,32 @@ bool foldPacked(QByteArrayView text, QByteArray& out) {
       // The ASCII bytes among the next sixteen, up to the first other one, lower-cased at once.
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const unsigned other = unsigned(_mm_movemask_epi8(v));
-      const __m128i upper =
-          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                       _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+      if (out) {
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                            _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                         _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+      }
       const int ascii = other ? std::countr_zero(other) : 16;
-      o += ascii;
+      o += out ? ascii : 0;
       i += ascii;
       if (ascii) continue;
     }
 #endif
     const unsigned char b = p[i];
     if (b < 0x80) {
-      *o++ = char(asciiLower(b));
+      if (out) *o++ = char(asciiLower(b));
       ++i;
       continue;
     }
     // Outside the basic plane, and lone surrogates, take the full rule.
-    if (b >= 0xF0 || (b == 0xED && i + 1 < n && p[i + 1] >= 0xA0)) return false;
-    char16_t c;
-    if (b < 0xE0) {
-      c = char16_t(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
-      i += 2;
-    } else {
-      c = char16_t(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-      i += 3;
-    }
-    const char16_t e = shortcut::entry(c, nfd, nfc);
+    if (outsideBasicPlaneOrLone(p + i, n - i)) return false;
+    qsizetype length;
+    const char16_t c = decodeShort(p + i, &length);
+    i += length;
+    const char16_t e = shortcut::entry(c, norm.nfd, norm.nfc);
     if (e == shortcut::needsIcu) return false;
-    if (e == shortcut::dropped) continue;
+    if (e == shortcut::dropped || !out) continue;
     if (e < 0x80) {
       *o++ = char(e);
     } else if (e < 0x800) {
@@ -317,6 +344,101 @@ bool foldPacked(QByteArrayView text, QByteArray& out) {
       *o++ = char(0x80 | (e & 0x3F));
     }
   }
-  out = QByteArray(buffer.constData(), o - buffer.constData());
+  if (out) *out = QByteArray(buffer.constData(), o - buffer.constData());
   return true;
+}
+
+}  // namespace
+
+bool foldPacked(QByteArrayView text, QByteArray& out) {
+  return foldEach(text, &out);
+}
+
+bool foldsEachCharacter(QByteArrayView text) {
+  return foldEach(text, nullptr);
+}
+
+bool containsFolded(QByteArrayView text, QByteArrayView word) {
+  // The word as UTF-16 units: the folds of the text's characters are all in the basic plane,
+  // so a word with a character outside it cannot occur.
+  QVarLengthArray<char16_t, 64> w;
+  const auto* q = reinterpret_cast<const unsigned char*>(word.data());
+  for (qsizetype i = 0; i < word.size();) {
+    if (q[i] < 0x80) {
+      w.append(q[i++]);
+      continue;
+    }
+    if (q[i] >= 0xF0) return false;
+    qsizetype length;
+    w.append(decodeShort(q + i, &length));
+    i += length;
+  }
+  if (w.isEmpty()) return true;
+  const Normalizers norm;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const qsizetype n = text.size();
+  const qsizetype m = w.size();
+
+  // Whether the word's folded characters follow from the character at i on, marks skipped.
+  auto matchAt = [&](qsizetype i) {
+    for (qsizetype j = 0; j < m;) {
+      if (i >= n) return false;
+      char16_t c;
+      if (p[i] < 0x80) {
+        c = asciiLower(p[i++]);
+      } else {
+        qsizetype length;
+        c = shortcut::entry(decodeShort(p + i, &length), norm.nfd, norm.nfc);
+        i += length;
+        if (c == shortcut::dropped) continue;
+      }
+      if (c != w[j]) return false;
+      ++j;
+    }
+    return true;
+  };
+
+  // A match begins at any character that is not ASCII (it may fold to the word's first), or
+  // at the word's first character or its capital followed by the second, its capital or a
+  // character that is not ASCII. 0xFF never occurs in UTF-8: it stands for "none".
+  auto ascii = [](char16_t c) { return c < 0x80 ? (unsigned char)c : (unsigned char)0xFF; };
+  auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? (unsigned char)(c & ~0x20) : c; };
+  const unsigned char first = ascii(w[0]), firstUpper = upper(first);
+  const bool single = m == 1;
+  const unsigned char second = single ? 0 : ascii(w[1]), secondUpper = upper(second);
+  // Whether the character at i may be followed by the word's second: it is, its capital, or
+  // not ASCII (a mark, which folds away, or a letter that may fold to it).
+  auto secondMayFollow = [&](qsizetype i) {
+    return single || (i < n && (p[i] == second || p[i] == secondUpper || p[i] >= 0xC0));
+  };
+  auto candidate = [&](qsizetype i) {
+    if (p[i] >= 0xC0) return secondMayFollow(i + (p[i] < 0xE0 ? 2 : 3));
+    return (p[i] == first || p[i] == firstUpper) && secondMayFollow(i + 1);
+  };
+  qsizetype i = 0;
+#ifdef VELLUMBOX_SSE2
+  auto lead = [](__m128i v) {
+    // As signed bytes after flipping the top bit, lead bytes (0xC0 and up) are above 0x3F.
+    return _mm_cmpgt_epi8(_mm_xor_si128(v, _mm_set1_epi8(char(0x80))), _mm_set1_epi8(0x3F));
+  };
+  const __m128i f1 = _mm_set1_epi8(char(first)), f2 = _mm_set1_epi8(char(firstUpper));
+  const __m128i s1 = _mm_set1_epi8(char(second)), s2 = _mm_set1_epi8(char(secondUpper));
+  const __m128i all = _mm_set1_epi8(char(0xFF));
+  for (; i + 17 <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i firstHit = _mm_or_si128(_mm_cmpeq_epi8(a, f1), _mm_cmpeq_epi8(a, f2));
+    const __m128i secondHit =
+        single ? all : _mm_or_si128(lead(b), _mm_or_si128(_mm_cmpeq_epi8(b, s1), _mm_cmpeq_epi8(b, s2)));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(lead(a), _mm_and_si128(firstHit, secondHit))));
+    for (; mask; mask &= mask - 1) {
+      const qsizetype at = i + std::countr_zero(mask);
+      if ((p[at] < 0xC0 || candidate(at)) && matchAt(at)) return true;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (candidate(i) && matchAt(i)) return true;
+  }
+  return false;
 }

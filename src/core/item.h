@@ -21,8 +21,9 @@ struct SourceApp {
 };
 
 // What an item is found by (search.h), folded once when it enters the store. An ASCII
-// text is searched as it is, with its capitals taken as lower case, so only other texts
-// keep a folded copy.
+// text is searched as it is, with its capitals taken as lower case, and so is a long text
+// that is mostly ASCII and whose other characters each fold on their own (é, ß, я), with
+// each character folded as it is compared; only other texts keep a folded copy.
 class SearchText {
 public:
   SearchText() = default;
@@ -36,9 +37,12 @@ public:
   QByteArrayView rest() const { return m_rest; }
   // The byte pairs of the whole search text.
   const BytePairs& pairs() const { return m_pairs; }
+  // Text is searched as it is, folded as it is compared (a long text; no folded copy).
+  bool foldsAsItGoes() const { return m_asItGoes; }
 
   friend bool operator==(const SearchText& a, const SearchText& b) {
-    return a.m_text == b.m_text && a.rest() == b.rest() && a.m_pairs == b.m_pairs;
+    return a.m_text == b.m_text && a.rest() == b.rest() && a.m_pairs == b.m_pairs &&
+           a.m_asItGoes == b.m_asItGoes;
   }
 
 private:
@@ -49,6 +53,7 @@ private:
   QByteArray m_text;
   QByteArray m_rest;
   BytePairs m_pairs;
+  bool m_asItGoes = false;
 };
 
 struct Item {

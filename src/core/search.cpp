@@ -23,9 +23,26 @@ QByteArray withSlack(QByteArrayView bytes) {
 }
 }  // namespace
 
+namespace {
+// A text this long keeps no folded copy when it is mostly ASCII and its other characters
+// fold on their own: that halves what a history of long texts takes (10 MB of them in
+// about 15 MB rather than 25), while a search scans them at about a third of the speed of a
+// copy (a few milliseconds for those 10 MB).
+constexpr qsizetype kFoldedCopyUpTo = 2048;
+
+bool mostlyAscii(QByteArrayView bytes) {
+  qsizetype leads = 0;
+  for (const char c : bytes) leads += static_cast<unsigned char>(c) >= 0xC0;
+  return leads * 16 <= bytes.size();
+}
+}  // namespace
+
 SearchText searchKey(const Item& item) {
   QByteArray text;
-  if (!item.Text.isAscii() && !foldPacked(item.Text.bytes(), text))
+  const QByteArray& bytes = item.Text.bytes();
+  const bool asItGoes = !item.Text.isAscii() && bytes.size() > kFoldedCopyUpTo && mostlyAscii(bytes) &&
+                        foldsEachCharacter(bytes);
+  if (!item.Text.isAscii() && !asItGoes && !foldPacked(bytes, text))
     text = packUtf16(fold(item.Text.toString()));
   // Most items have no files and share their application with the item before: its folded
   // name is made once and shared (on each thread, as the store is read on several).
@@ -47,9 +64,13 @@ SearchText searchKey(const Item& item) {
       lastRest = rest;
     }
   }
-  return SearchText(std::move(text),
-                    item.Text.isAscii() ? QByteArrayView(item.Text.bytes()) : QByteArrayView(),
-                    std::move(rest), SearchText::Padded());
+  SearchText key(std::move(text), item.Text.isAscii() ? QByteArrayView(bytes) : QByteArrayView(),
+                 std::move(rest), SearchText::Padded());
+  if (asItGoes) {
+    key.m_asItGoes = true;
+    key.m_pairs = BytePairs::all();  // as for any text this long
+  }
+  return key;
 }
 
 SearchText::SearchText(QByteArray folded, QByteArrayView ascii, QByteArrayView rest)
@@ -122,24 +143,45 @@ struct Query {
 
 // What a scan reads of one item, side by side with the others' in one array rather than
 // scattered in the items themselves: a search then waits on memory far less.
+// How a text is compared with a word.
+enum class Scan : quint8 {
+  FoldingAscii,  // the ASCII Text, its capitals taken as lower case
+  Exact,         // the folded copy
+  FoldingEach,   // the Text, each character folded as it is compared
+};
+
 struct Entry {
-  const char* text;  // the ASCII Text, compared with its capitals taken as lower case, or the folded text
+  const char* text;
   qsizetype textSize;
   const char* rest;  // followed by kScanSlack readable bytes
   qsizetype restSize;
-  bool ascii;
+  Scan scan;
   BytePairs pairs;
 };
 
 Entry entryOf(const Item& item) {
-  const QByteArray& text = item.Text.isAscii() ? item.Text.bytes() : item.search.text();
-  return {text.constData(),          text.size(),         item.search.rest().data(),
-          item.search.rest().size(), item.Text.isAscii(), item.search.pairs()};
+  const Scan scan = item.Text.isAscii()           ? Scan::FoldingAscii
+                    : item.search.foldsAsItGoes() ? Scan::FoldingEach
+                                                  : Scan::Exact;
+  const QByteArray& text = scan == Scan::Exact ? item.search.text() : item.Text.bytes();
+  return {text.constData(),          text.size(), item.search.rest().data(),
+          item.search.rest().size(), scan,        item.search.pairs()};
 }
 
 bool occurs(const Entry& e, const QByteArray& word) {
   const QByteArrayView text(e.text, e.textSize);
-  const bool inText = e.ascii ? containsFoldingAscii(text, word) : containsBytes(text, word);
+  bool inText = false;
+  switch (e.scan) {
+    case Scan::FoldingAscii:
+      inText = containsFoldingAscii(text, word);
+      break;
+    case Scan::Exact:
+      inText = containsBytes(text, word);
+      break;
+    case Scan::FoldingEach:
+      inText = containsFolded(text, word);
+      break;
+  }
   return inText || containsBytes(QByteArrayView(e.rest, e.restSize), word, true);
 }
 

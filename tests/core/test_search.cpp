@@ -93,7 +93,23 @@ public:
   int below(int n) { return int(m_rng() % unsigned(n)); }
   bool chance(int percent) { return below(100) < percent; }
 
-  QString word() {
+  // A long text of mostly ASCII words with now and then an accented or marked one, as a
+  // long history of mostly Latin texts holds.
+  QString longText() {
+    QString out;
+    while (out.size() < 2200 + below(800)) {
+      // Latin, Greek or Cyrillic: letters that fold on their own, some with a mark after them.
+      QString w = word(1 + below(3));
+      if (!chance(6)) {
+        w.clear();
+        for (int i = 1 + below(8); i > 0; --i) w += QChar(char16_t((chance(10) ? u'A' : u'a') + below(26)));
+      }
+      out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + w;
+    }
+    return out;
+  }
+
+  QString word(int scriptIndex = -1) {
     struct Range {
       char32_t from, to;
     };
@@ -121,7 +137,7 @@ public:
          {0x1D15E, 0x1D164}},
         {{0x1F600, 0x1F64F}, {0x10400, 0x1044F}, {0x1D400, 0x1D433}},
     };
-    const QList<Range>& script = scripts[below(int(scripts.size()))];
+    const QList<Range>& script = scripts[scriptIndex >= 0 ? scriptIndex : below(int(scripts.size()))];
     QString out;
     const int length = 1 + below(8);
     for (int i = 0; i < length; ++i) {
@@ -352,11 +368,12 @@ private slots:
     TextMaker make(seed);
     QList<ItemPtr> items;
     QStringList keys;
+    int longOnes = 0;
     for (int i = 0; i < 300; ++i) {
       Item item;
       item.ID = QString::number(i);
       item.Kind = kind::Text;
-      item.Text = make.text(make.below(40));
+      item.Text = make.chance(15) ? make.longText() : make.text(make.below(40));
       if (make.chance(10)) {
         item.Kind = kind::Files;
         for (int f = make.below(3); f >= 0; --f)
@@ -371,8 +388,10 @@ private slots:
       QByteArray folded;
       if (foldPacked(item.Text.bytes(), folded)) QCOMPARE(folded, packUtf16(plainFold(item.Text)));
       keys.append(plainKey(item));
+      longOnes += item.search.foldsAsItGoes();
       items.append(std::make_shared<const Item>(std::move(item)));
     }
+    QVERIFY(longOnes > 0);  // long texts searched without a folded copy are among them
     for (int q = 0; q < 300; ++q) {
       QString query;
       switch (make.below(10)) {
