@@ -3,11 +3,10 @@
 // that connection: it waits for presses and also carries out every grab and ungrab, so
 // once unregisterHotkey returns no callback of that shortcut is running or will run.
 #include "system/key_name.h"
+#include "system/keymap_x11.h"
 #include "system/reply_x11.h"
 #include "system/system.h"
 
-#include <X11/XF86keysym.h>
-#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -32,69 +31,6 @@ using x11::KeySymbols;
 using x11::Reply;
 
 constexpr std::uint8_t kBadAccess = 10;
-
-constexpr NamedKeyCode<xcb_keysym_t> kNamedKeysyms[] = {
-    {NamedKey::Plus, XK_plus},
-    {NamedKey::Space, XK_space},
-    {NamedKey::Tab, XK_Tab},
-    {NamedKey::CapsLock, XK_Caps_Lock},
-    {NamedKey::NumLock, XK_Num_Lock},
-    {NamedKey::ScrollLock, XK_Scroll_Lock},
-    {NamedKey::Backspace, XK_BackSpace},
-    {NamedKey::Delete, XK_Delete},
-    {NamedKey::Insert, XK_Insert},
-    {NamedKey::Enter, XK_Return},
-    {NamedKey::Up, XK_Up},
-    {NamedKey::Down, XK_Down},
-    {NamedKey::Left, XK_Left},
-    {NamedKey::Right, XK_Right},
-    {NamedKey::Home, XK_Home},
-    {NamedKey::End, XK_End},
-    {NamedKey::PageUp, XK_Prior},
-    {NamedKey::PageDown, XK_Next},
-    {NamedKey::Escape, XK_Escape},
-    {NamedKey::VolumeUp, XF86XK_AudioRaiseVolume},
-    {NamedKey::VolumeDown, XF86XK_AudioLowerVolume},
-    {NamedKey::VolumeMute, XF86XK_AudioMute},
-    {NamedKey::MediaNextTrack, XF86XK_AudioNext},
-    {NamedKey::MediaPreviousTrack, XF86XK_AudioPrev},
-    {NamedKey::MediaStop, XF86XK_AudioStop},
-    {NamedKey::MediaPlayPause, XF86XK_AudioPlay},
-    {NamedKey::PrintScreen, XK_Print},
-    {NamedKey::NumDec, XK_KP_Decimal},
-    {NamedKey::NumAdd, XK_KP_Add},
-    {NamedKey::NumSub, XK_KP_Subtract},
-    {NamedKey::NumMult, XK_KP_Multiply},
-    {NamedKey::NumDiv, XK_KP_Divide},
-};
-static_assert(coversNamedKeys(kNamedKeysyms));
-
-// The keysyms that may stand for a key name, most likely first; empty when none.
-std::vector<xcb_keysym_t> keysymsOf(const std::string& name) {
-  const KeyName key = parseKeyName(name);
-  switch (key.kind) {
-    case KeyName::Character: {
-      // Letters sit on a key's first level in lower case. Latin-1 keysyms are the code
-      // points themselves; every other character has its Unicode keysym.
-      const char32_t c = key.character;
-      if (c >= 'A' && c <= 'Z') return {xcb_keysym_t(c - 'A' + 'a')};
-      if (c < 0x100) {
-        const char32_t lower = (c >= 0xc0 && c <= 0xde && c != 0xd7) ? c + 0x20 : c;
-        return lower == c ? std::vector<xcb_keysym_t>{c} : std::vector<xcb_keysym_t>{lower, c};
-      }
-      return {xcb_keysym_t(0x01000000 | c)};
-    }
-    case KeyName::Function:
-      return {xcb_keysym_t(XK_F1 + key.number - 1)};
-    case KeyName::Numpad:
-      return {xcb_keysym_t(XK_KP_0 + key.number)};
-    case KeyName::Named:
-      return {kNamedKeysyms[std::size_t(key.named)].code};
-    case KeyName::Unknown:
-      break;
-  }
-  return {};
-}
 
 struct Entry {
   std::uint16_t modifiers = 0;          // the combination's X modifier mask
@@ -176,7 +112,7 @@ public:
 
   std::string add(const KeyCombo& combo, std::function<void()> onPress) {
     const std::string name = displayName(combo);
-    const std::vector<xcb_keysym_t> keysyms = keysymsOf(combo.key);
+    const std::vector<xcb_keysym_t> keysyms = x11::keysymsOf(combo.key);
     if (keysyms.empty()) return "the key \"" + combo.key + "\" has no X11 key symbol";
 
     KeySymbols symbols(xcb_key_symbols_alloc(m_conn));
@@ -191,8 +127,8 @@ public:
     }
     if (entry.keycodes.empty()) return "the key " + combo.key + " is not on this keyboard";
 
-    const Masks masks = modifierMasks(symbols.get());
-    entry.modifiers = xModifiers(combo.modifiers, masks);
+    const x11::Masks masks = x11::modifierMasks(m_conn, symbols.get());
+    entry.modifiers = x11::xModifiers(combo.modifiers, masks);
     // The grab matches the modifier state exactly, so CapsLock or NumLock being on would
     // hide the press: grab every combination of the two as well.
     entry.variants = {0, XCB_MOD_MASK_LOCK};
@@ -236,10 +172,11 @@ public:
   }
 
   void remove(const KeyCombo& combo) {
-    const std::vector<xcb_keysym_t> keysyms = keysymsOf(combo.key);
+    const std::vector<xcb_keysym_t> keysyms = x11::keysymsOf(combo.key);
     KeySymbols symbols(xcb_key_symbols_alloc(m_conn));
     if (keysyms.empty() || !symbols) return;
-    const std::uint16_t modifiers = xModifiers(combo.modifiers, modifierMasks(symbols.get()));
+    const std::uint16_t modifiers =
+        x11::xModifiers(combo.modifiers, x11::modifierMasks(m_conn, symbols.get()));
     for (xcb_keysym_t keysym : keysyms) {
       Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.get(), keysym));
       for (const xcb_keycode_t* c = codes.get(); c && *c != XCB_NO_SYMBOL; ++c) {
@@ -260,47 +197,6 @@ public:
   }
 
 private:
-  struct Masks {
-    std::uint16_t alt = XCB_MOD_MASK_1;
-    std::uint16_t super = XCB_MOD_MASK_4;
-    std::uint16_t numLock = 0;
-  };
-
-  // Which of Mod1..Mod5 carry Alt, Super and NumLock in the current modifier map.
-  Masks modifierMasks(xcb_key_symbols_t* symbols) {
-    Masks masks;
-    Reply<xcb_get_modifier_mapping_reply_t> map(
-        xcb_get_modifier_mapping_reply(m_conn, xcb_get_modifier_mapping(m_conn), nullptr));
-    if (!map) return masks;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
-    const int perModifier = map->keycodes_per_modifier;
-    bool alt = false, super = false;
-    for (int mod = 3; mod < 8; ++mod) {  // Mod1..Mod5
-      for (int k = 0; k < perModifier; ++k) {
-        const xcb_keycode_t code = codes[mod * perModifier + k];
-        if (!code) continue;
-        for (int col = 0; col < 4; ++col) {
-          const xcb_keysym_t sym = xcb_key_symbols_get_keysym(symbols, code, col);
-          const std::uint16_t bit = std::uint16_t(1u << mod);
-          if (sym == XK_Num_Lock) masks.numLock = bit;
-          if ((sym == XK_Alt_L || sym == XK_Alt_R) && !alt) masks.alt = bit, alt = true;
-          if ((sym == XK_Super_L || sym == XK_Super_R) && !super) masks.super = bit, super = true;
-        }
-      }
-    }
-    return masks;
-  }
-
-  // A combination's modifiers as the X modifier mask that carries them.
-  static std::uint16_t xModifiers(unsigned modifiers, const Masks& masks) {
-    std::uint16_t out = 0;
-    if (modifiers & ModCtrl) out |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & ModShift) out |= XCB_MOD_MASK_SHIFT;
-    if (modifiers & ModAlt) out |= masks.alt;
-    if (modifiers & ModSuper) out |= masks.super;
-    return out;
-  }
-
   void wake() {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(m_wake[1], &byte, 1);

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/capture.h"
 #include "support/testapp.h"
+#include "support/textitem.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,13 +44,7 @@ private slots:
   // A quit sets quitting before the windows close, ends the loop, and the end of the loop
   // writes the save that was still pending.
   void quitWritesPendingSave() {
-    Item item;
-    item.ID = newID();
-    item.Kind = kind::Text;
-    item.Text = QStringLiteral("pending");
-    item.Hash = hashOf(kind::Text, "pending");
-    item.Created = Timestamp::now();
-    QVERIFY(!m_app->store->Add(item));
+    QVERIFY(!m_app->store->Add(textItem(QStringLiteral("pending"))));
     QVERIFY(!QFile::exists(itemsPath()));
 
     QTimer::singleShot(0, m_app.get(), [this] { m_app->quit(); });

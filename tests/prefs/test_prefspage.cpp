@@ -5,6 +5,7 @@
 
 #include "locales/catalog_gen.h"
 #include "prefs/prefsfixture.h"
+#include "support/textitem.h"
 #include "ui/look.h"
 #include "ui/prefs/cardsarea.h"
 #include "ui/prefs/pagebuttons.h"
@@ -338,13 +339,7 @@ private slots:
 
   void clearButton() {
     PrefsFixture f;
-    Item item;
-    item.ID = newID();
-    item.Kind = kind::Text;
-    item.Text = u"x"_s;
-    item.Hash = hashOf(kind::Text, "x");
-    item.Created = Timestamp::now();
-    QVERIFY(!f.store->Add(item));
+    QVERIFY(!f.store->Add(textItem(u"x"_s)));
     Page p(f);
     PageButton* clear = p.page->clearButton();
     QCOMPARE(clear->text(), u"Clear history…"_s);

@@ -4,6 +4,7 @@
 
 #include "prefs/prefsfixture.h"
 #include "support/logcapture.h"
+#include "support/textitem.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,16 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Item textItem(const QString& text, const Timestamp& created) {
-  Item item;
-  item.ID = newID();
-  item.Kind = kind::Text;
-  item.Text = text;
-  item.Hash = hashOf(kind::Text, text.toUtf8());
-  item.Created = created;
-  return item;
-}
 
 Timestamp daysAgo(int days) {
   return Timestamp::now().plusSeconds(-qint64(days) * 24 * 3600);

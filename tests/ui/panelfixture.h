@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/store.h"
 #include "locales/locales.h"
+#include "support/textitem.h"
 #include "ui/card.h"
 #include "ui/strippane.h"
 #include "ui/stripview.h"
@@ -55,18 +56,9 @@ public:
   // first, as the list shows them.
   QStringList addTexts(int n, const QString& prefix = QStringLiteral("item")) {
     QStringList ids;
-    for (int i = 0; i < n; ++i) ids.prepend(add(text(QStringLiteral("%1 %2").arg(prefix).arg(i))));
+    for (int i = 0; i < n; ++i) ids.prepend(add(textItem(QStringLiteral("%1 %2").arg(prefix).arg(i))));
     settle();
     return ids;
-  }
-  static Item text(const QString& t) {
-    Item item;
-    item.ID = newID();
-    item.Kind = kind::Text;
-    item.Text = t;
-    item.Hash = hashOf(kind::Text, t.toUtf8());
-    item.Created = Timestamp::now();
-    return item;
   }
   QString add(Item item) {
     const QString id = item.ID;

@@ -37,7 +37,7 @@ private slots:
     QFETCH(SourceApp, source);
     QFETCH(QString, label);
     PanelFixture f;
-    Item item = PanelFixture::text(QStringLiteral("from somewhere"));
+    Item item = textItem(QStringLiteral("from somewhere"));
     item.Source = source;
     const QString id = f.add(item);
     f.settle();
@@ -47,7 +47,7 @@ private slots:
   // Excluding an application records it once in the settings and keeps its items.
   void excludeApp() {
     PanelFixture f;
-    Item item = PanelFixture::text(QStringLiteral("from mail"));
+    Item item = textItem(QStringLiteral("from mail"));
     item.Source = SourceApp{"Mail", "/usr/bin/mail", "/usr/bin/mail", {}, {}};
     const QString id = f.add(item);
     f.settle();

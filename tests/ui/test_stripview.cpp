@@ -170,7 +170,7 @@ private slots:
     const QStringList ids = f.addTexts(3);
     Card* kept = f.view->cards.value(ids[1]);
     QVERIFY(kept);
-    f.add(PanelFixture::text(QStringLiteral("newer")));
+    f.add(textItem(QStringLiteral("newer")));
     f.settle();
     QCOMPARE(f.view->cards.value(ids[1]), kept);
     QCOMPARE(f.view->cards.size(), 4);
@@ -224,17 +224,17 @@ private slots:
   // What each kind's card shows.
   void bodies() {
     PanelFixture f;
-    Item files = PanelFixture::text(QString());
+    Item files = textItem(QString());
     files.Kind = kind::Files;
     for (int i = 0; i < 7; ++i) files.Files << QDir::homePath() + QStringLiteral("/docs/f%1.txt").arg(i);
     files.Hash = hashOf(kind::Files, "seven");
     const QString filesId = f.add(files);
-    Item link = PanelFixture::text(QStringLiteral(" https://www.example.org/") + QString(400, u'a'));
+    Item link = textItem(QStringLiteral(" https://www.example.org/") + QString(400, u'a'));
     link.Kind = kind::Link;
     const QString linkId = f.add(link);
-    const QString textId = f.add(PanelFixture::text(QString(1000, u'x')));
+    const QString textId = f.add(textItem(QString(1000, u'x')));
     // Characters of two units each: the card still shows 900 of them and knows there is more.
-    const QString pairsId = f.add(PanelFixture::text(QStringLiteral("😀").repeated(901)));
+    const QString pairsId = f.add(textItem(QStringLiteral("😀").repeated(901)));
     f.settle();
 
     const QStringList fileTexts = f.view->cards.value(filesId)->bodyTexts();
@@ -258,7 +258,7 @@ private slots:
   // Ages follow the panel clock, not the wall clock.
   void agesFollowTheClock() {
     PanelFixture f;
-    Item item = PanelFixture::text(QStringLiteral("old"));
+    Item item = textItem(QStringLiteral("old"));
     item.Created = Timestamp::now();
     const QString id = f.add(item);
     f.settle();
