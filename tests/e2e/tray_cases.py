@@ -106,6 +106,20 @@ def tray_sni(d, a):
     i, _ = p.wait_line("vellumbox: panel painted", start=mark)
     check(not p.lines[i][1].endswith(", on the settings page"), f"on the settings page: {p.lines[i][1]}")
 
+    # "Settings…" opens the settings page; a language chosen there relabels the host's menu.
+    mark = p.count()
+    item.click(menu[1][0])
+    p.wait_line("vellumbox: settings page open", start=mark)
+    panel = d.window("Vellumbox")
+    wait_for(lambda: d.active_window() == panel, "the panel to have the focus")
+    changes = host.count()
+    d.xdotool("key", "--delay", "60", "shift+Tab", "Down")  # the Language list, then Español
+    wait_for(lambda: p.setting("language") == "es", '"language": "es" in settings.json')
+    host.wait_match(lambda line: line == f"menu changed {service}", changes, DEFAULT_TIMEOUT,
+                    lambda: "the host was not told that the language changed the menu")
+    menu = item.menu()
+    check(menu[0][1] == "Mostrar historial\tCtrl+Alt+V" and menu[-1][1] == "Salir de Vellumbox", f"menu {menu}")
+
     item.click(menu[-1][0])  # "Quit Vellumbox"
     status = p.wait_exit()
     check(status == 0, f"exit status {status}")
