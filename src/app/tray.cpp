@@ -46,8 +46,31 @@ void Application::setupTray() {
 
 void Application::updateTrayMenu() {
   if (!tray) return;
-  auto* menu = new QMenu;
-  menu->setAccessibleName(QStringLiteral("Vellumbox"));
+  // One menu for the icon's whole life, its items replaced in place. Over D-Bus
+  // (StatusNotifierItem) the host hears of a new layout only through the exported menu's
+  // own change signals: a menu set in place of the old one leaves hosts that keep the
+  // layout showing the old items, whose clicks then reach nothing.
+  QMenu* menu = m_trayMenu;
+  if (!menu) {
+    menu = new QMenu;
+    menu->setAccessibleName(QStringLiteral("Vellumbox"));
+    connect(menu, &QMenu::aboutToShow, menu, [menu] {
+      QStringList labels;
+      for (const QAction* action : menu->actions())
+        labels << (action->isSeparator() ? QStringLiteral("-")
+                   : action->isCheckable()
+                       ? (action->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) +
+                             action->text()
+                       : action->text());
+      qCDebug(lcTrace).noquote() << "vellumbox: tray menu:" << labels.join(QStringLiteral(" | "));
+    });
+    m_trayMenu = menu;
+  }
+  for (QAction* action : menu->actions()) {
+    menu->removeAction(action);
+    // It may be the item whose action is running now.
+    if (action->parent() == menu) action->deleteLater();
+  }
 
   QString showLabel = locales::TrayShow();
   if (!shortcut.isEmpty())
@@ -74,21 +97,7 @@ void Application::updateTrayMenu() {
   quitItem->setMenuRole(QAction::QuitRole);
   connect(quitItem, &QAction::triggered, this, &Application::quit);
 
-  connect(menu, &QMenu::aboutToShow, menu, [menu] {
-    QStringList labels;
-    for (const QAction* action : menu->actions())
-      labels << (action->isSeparator() ? QStringLiteral("-")
-                 : action->isCheckable()
-                     ? (action->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) +
-                           action->text()
-                     : action->text());
-    qCDebug(lcTrace).noquote() << "vellumbox: tray menu:" << labels.join(QStringLiteral(" | "));
-  });
-
-  QMenu* old = m_trayMenu;
-  tray->setContextMenu(menu);
-  m_trayMenu = menu;
-  if (old) old->deleteLater();  // it may be the menu whose action is running now
+  if (tray->contextMenu() != menu) tray->setContextMenu(menu);
 }
 
 void Application::showSettings() {

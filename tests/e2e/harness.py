@@ -18,7 +18,7 @@ import subprocess
 import tempfile
 import zlib
 
-from waiting import DEFAULT_TIMEOUT, Failure, read_line, wait_for
+from waiting import DEFAULT_TIMEOUT, Failure, LineLog, read_line, wait_for
 from xlib import selection_owner
 
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -40,12 +40,14 @@ def png(width, height, rgb=(200, 30, 30)):
 
 
 class Desktop:
-    def __init__(self, window_manager=True, tray=False, notifications=False, bus=False, size="1280x800"):
+    def __init__(self, window_manager=True, tray=False, notifications=False, bus=False, sni=False,
+                 size="1280x800"):
         self.window_manager = window_manager
         self.size = size
         self.tray = tray
         self.notifications = notifications
-        self.bus = bus or notifications
+        self.sni = sni
+        self.bus = bus or notifications or sni
         self.root = tempfile.mkdtemp(prefix="vellumbox-e2e-")
         self.procs = []
         home = os.path.join(self.root, "home")
@@ -102,6 +104,8 @@ class Desktop:
                 self._start_dunst()
             if self.tray:
                 self.start_tray()
+            if self.sni:
+                self._start_sni_host()
         except BaseException:
             self.close()
             raise
@@ -190,6 +194,15 @@ class Desktop:
                     "--SetDockType", "true", "--transparent", "false"], stdout=log, stderr=log)
         log.close()
         wait_for(lambda: selection_owner(self.display, "_NET_SYSTEM_TRAY_S0"), "the tray host")
+
+    def _start_sni_host(self):
+        # A tray over D-Bus (StatusNotifierItem) instead of XEmbed; its lines name the items.
+        host = os.path.join(os.path.dirname(os.path.abspath(__file__)), "snihost.py")
+        proc = self.spawn(["/usr/bin/python3", host], stdout=subprocess.PIPE)
+        self.sni_host = LineLog()
+        self.sni_host.read_from(proc.stdout)
+        self.sni_host.wait_match(lambda line: line == "ready", 0, DEFAULT_TIMEOUT,
+                                 lambda: f"the StatusNotifierItem host did not start: {self.sni_host.since(0)}")
 
     def portal(self, program, scheme):
         """The settings portal's appearance (1 dark, 2 light, 0 none) on the session bus,

@@ -6,8 +6,9 @@ import time
 
 from cases import case, check
 from program import Program, texts
+from statusitem import StatusItem, drawn_sizes
 from steps import copy_text_and_image, copy_unsaved
-from waiting import wait_for
+from waiting import DEFAULT_TIMEOUT, wait_for
 from xlib import CONTROL_MASK, MOD1_MASK, KeyGrab
 
 
@@ -64,6 +65,67 @@ def tray_menu(d, a):
     again = Program(d, a.program).start(args=["--opened-at-login"])
     d.xclip("after a login start")
     again.wait_items(lambda items: texts(items)[:1] == ["after a login start"], "a copy after a login start")
+
+
+@case(sni=True)
+def tray_sni(d, a):
+    # The desktop's tray is a StatusNotifierItem host, with no XEmbed tray: the icon and its
+    # menu go over D-Bus, and the host's clicks on the menu's items act as the menu's own.
+    p = Program(d, a.program).start()
+    host = d.sni_host
+    i = host.wait_match(lambda line: line.startswith("registered "), 0, DEFAULT_TIMEOUT,
+                        lambda: "no item registered with the host; the program's log:\n" + p.log())
+    _, service, path = host.lines[i][1].split()
+    item = StatusItem(d.env["DBUS_SESSION_BUS_ADDRESS"], service, path)
+    check("vellumbox: tray: " not in p.log(), "the program found no tray:\n" + p.log())
+
+    shown = item.properties()
+    check(shown["Title"] == "Vellumbox" and shown["ToolTip"][2] == "Vellumbox",
+          f"title {shown['Title']!r}, tooltip {shown['ToolTip'][2]!r}")
+    sizes = drawn_sizes(shown["IconPixmap"], (240, 52, 95))
+    check(any(w >= 32 and h >= 32 for w, h in sizes), f"icon images drawn: {sizes}")
+
+    menu = item.menu()
+    check([text for _, text in menu] == MENU, f"menu {menu}")
+
+    # Open at login from the host's menu: the entry is written, and the menu tells the host
+    # it changed; read again, it shows the mark and its items still act.
+    entry = os.path.join(d.env["XDG_CONFIG_HOME"], "autostart", "vellumbox.desktop")
+    login = MENU.index("[ ] Open at login")
+    for sign, exists in (("[x] ", True), ("[ ] ", False)):
+        changes = host.count()
+        item.click(menu[login][0])
+        wait_for(lambda: os.path.exists(entry) == exists, f"the autostart entry {'written' if exists else 'removed'}")
+        host.wait_match(lambda line: line == f"menu changed {service}", changes, DEFAULT_TIMEOUT,
+                        lambda: "the host was not told that the menu changed")
+        menu = item.menu()
+        check(menu[login][1] == sign + "Open at login", f"menu {menu}")
+
+    mark = p.count()
+    item.click(menu[0][0])  # "Show history"
+    i, _ = p.wait_line("vellumbox: panel painted", start=mark)
+    check(not p.lines[i][1].endswith(", on the settings page"), f"on the settings page: {p.lines[i][1]}")
+
+    # "Settings…" opens the settings page; a language chosen there relabels the host's menu.
+    mark = p.count()
+    item.click(menu[1][0])
+    p.wait_line("vellumbox: settings page open", start=mark)
+    panel = d.window("Vellumbox")
+    wait_for(lambda: d.active_window() == panel, "the panel to have the focus")
+    changes = host.count()
+    d.xdotool("key", "--delay", "60", "shift+Tab", "Down")  # the Language list, then Español
+    wait_for(lambda: p.setting("language") == "es", '"language": "es" in settings.json')
+    host.wait_match(lambda line: line == f"menu changed {service}", changes, DEFAULT_TIMEOUT,
+                    lambda: "the host was not told that the language changed the menu")
+    menu = item.menu()
+    check(menu[0][1] == "Mostrar historial\tCtrl+Alt+V" and menu[-1][1] == "Salir de Vellumbox", f"menu {menu}")
+
+    item.click(menu[-1][0])  # "Quit Vellumbox"
+    status = p.wait_exit()
+    check(status == 0, f"exit status {status}")
+    host.wait_match(lambda line: line == f"unregistered {service} {path}", 0, DEFAULT_TIMEOUT,
+                    lambda: f"the item stayed with the host: {host.since(0)}")
+    item.close()
 
 
 @case
