@@ -9,7 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <csignal>
+#include <cstdint>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -220,6 +226,35 @@ private slots:
     QCOMPARE(calls, 1);
     QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/missing/") + kXtermIcon));
   }
+
+#ifndef _WIN32
+  // A disk that fills while the icon is written: nothing is left under the icon's name
+  // for a later run to take for the real icon, and the item gets none.
+  void fullDiskLeavesNoIcon() {
+    QTemporaryDir dir;
+    QImage noise(128, 128, QImage::Format_ARGB32);
+    std::uint32_t seed = 1;
+    for (int y = 0; y < noise.height(); ++y)
+      for (int x = 0; x < noise.width(); ++x)
+        noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) | 0xff000000u);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(noise.save(&buffer, "PNG"));
+    QVERIFY(png.size() > 8192);
+    SourceDecorator decorator(dir.path(), [&](const QString&, int) { return png; });
+    // Files of this process cannot grow past 4 KiB: writes beyond fail as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const rlimit cap{4096, saved.rlim_max};
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &cap) == 0);
+    const SourceApp app = decorator.decorate(xterm());
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &saved) == 0);
+    QVERIFY(app.Icon.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+  }
+#endif
 
   // The desktop entry's icon, drawn at 128 pixels, also when asked from another thread.
   void shellIconFromDesktopEntry() {

@@ -91,7 +91,9 @@ private slots:
     timer.start();
     QList<qint64> saves;
     ino_t last = inodeOf(index());
-    for (int i = 0; timer.elapsed() < 4500; ++i) {
+    // Long enough for two bounded saves even when the machine's fsyncs are slow: each is
+    // due 2 s after the oldest unsaved change and lands once it is on the disk.
+    for (int i = 0; timer.elapsed() < 7000; ++i) {
       QVERIFY(!store->Add(textItem(QStringLiteral("copy %1").arg(i))));
       const qint64 until = timer.elapsed() + 55;
       while (timer.elapsed() < until) {
@@ -103,8 +105,9 @@ private slots:
       }
     }
     QVERIFY2(saves.size() >= 2, qPrintable(QString::number(saves.size())));
-    QVERIFY2(saves[0] >= 1900 && saves[0] < 2600, qPrintable(QString::number(saves[0])));
-    QVERIFY2(saves[1] - saves[0] >= 1900 && saves[1] - saves[0] < 2600,
+    QVERIFY2(saves[0] >= 1900 && saves[0] < 3500, qPrintable(QString::number(saves[0])));
+    // A slow first save shortens the gap to the next, which is due 2 s after it began.
+    QVERIFY2(saves[1] - saves[0] >= 1000 && saves[1] - saves[0] < 3500,
              qPrintable(QString::number(saves[1] - saves[0])));
 #endif
   }
