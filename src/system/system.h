@@ -130,6 +130,9 @@ void skipTaskbarAndPager(WindowHandle window);
 // that a window's alpha channel shows on screen.
 bool compositorActive();
 
+// X11: whether an XEmbed tray runs (the _NET_SYSTEM_TRAY_S0 selection has an owner).
+bool xembedTrayPresent();
+
 // X11: the work area of the monitor at monitor (root window pixels): the monitor less what
 // the docks reserve along its edges (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT).
 struct PixelRect {
