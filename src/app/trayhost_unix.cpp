@@ -8,6 +8,8 @@
 
 #include "system/system.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
@@ -17,8 +19,9 @@
 namespace {
 
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-// The XEmbed tray's selection changes hands without an event on the seam's connection.
-constexpr int kPollMs = 500;
+// A new XEmbed tray announces itself to the toolkit's connection; a look now and then as
+// well, for a tray that took the selection without a word.
+constexpr int kPollMs = 1000;
 
 bool watcherPresent() {
   const QDBusConnection bus = QDBusConnection::sessionBus();
@@ -27,11 +30,21 @@ bool watcherPresent() {
 }
 
 // Holds the wait; gone once ready has run.
-class Waiting : public QObject {
+class Waiting : public QObject, public QAbstractNativeEventFilter {
 public:
-  Waiting(QObject* context, std::function<void()> ready) : QObject(context), m_ready(std::move(ready)) {}
+  Waiting(QObject* context, std::function<void()> ready) : QObject(context), m_ready(std::move(ready)) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~Waiting() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (m_ready && type == "xcb_generic_event_t" && sys::isXembedTrayAnnouncement(message))
+      QMetaObject::invokeMethod(this, &Waiting::fire, Qt::QueuedConnection);  // not inside Qt's dispatch
+    return false;
+  }
+
   void fire() {
-    if (!m_ready) return;  // the watcher and the poll in one turn of the loop
+    if (!m_ready) return;  // two of the signs in one turn of the loop
     const std::function<void()> ready = std::move(m_ready);
     m_ready = nullptr;
     deleteLater();
@@ -57,12 +70,15 @@ void whenTrayHostAppears(QObject* context, std::function<void()> ready) {
     auto* watcher =
         new QDBusServiceWatcher(kWatcher, bus, QDBusServiceWatcher::WatchForRegistration, waiting);
     QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, waiting, &Waiting::fire);
+    // A watcher that came between the caller's look and this watch.
+    QTimer::singleShot(0, waiting, [waiting] {
+      if (watcherPresent()) waiting->fire();
+    });
   }
-  // Also covers a watcher that came between the caller's look and the watch above.
   auto* poll = new QTimer(waiting);
   poll->setInterval(kPollMs);
   QObject::connect(poll, &QTimer::timeout, waiting, [waiting] {
-    if (trayHostPresent()) waiting->fire();
+    if (sys::xembedTrayPresent()) waiting->fire();
   });
   poll->start();
 }

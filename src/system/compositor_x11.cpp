@@ -28,6 +28,17 @@ bool xembedTrayPresent() {
   return x && x11::selectionOwned(*x, "_NET_SYSTEM_TRAY_S0");
 }
 
+bool isXembedTrayAnnouncement(const void* event) {
+  const auto* e = static_cast<const xcb_generic_event_t*>(event);
+  if (!e || (e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+  const x11::Connection* x = x11::connection();
+  if (!x) return false;
+  // Atoms are the server's: the same on the toolkit's connection as on this one.
+  const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+  return m->format == 32 && m->type == x11::atom(*x, "MANAGER") &&
+         m->data.data32[1] == x11::atom(*x, "_NET_SYSTEM_TRAY_S0");
+}
+
 void skipTaskbarAndPager(WindowHandle window) {
   const x11::Connection* x = x11::connection();
   if (!x || window == 0 || window > UINT32_MAX) return;
