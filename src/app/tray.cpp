@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/trace.h"
+#include "app/trayhost.h"
 #include "app/updates/appupdater.h"
 #include "core/log.h"
 #include "locales/catalog_gen.h"
@@ -32,16 +33,19 @@ QIcon trayIcon() {
 }  // namespace
 
 void Application::setupTray() {
-  // A start at login often comes before the desktop's tray. The icon is made all the
-  // same: the toolkit places it as soon as a tray appears.
-  if (!QSystemTrayIcon::isSystemTrayAvailable())
-    vlog::line(QStringLiteral("vellumbox: tray: no system tray is available yet"));
-  tray = new QSystemTrayIcon(trayIcon(), this);
-  tray->setToolTip(QStringLiteral("Vellumbox"));
-  updateTrayMenu();
-  tray->show();
-  // The icon goes before the event loop ends, so the tray host drops it at once.
-  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete tray.data(); });
+  const auto make = [this] {
+    tray = new QSystemTrayIcon(trayIcon(), this);
+    tray->setToolTip(QStringLiteral("Vellumbox"));
+    updateTrayMenu();
+    tray->show();
+    // The icon goes before the event loop ends, so the tray host drops it at once.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete tray.data(); });
+  };
+  if (trayHostPresent()) return make();
+  // A start at login often comes before the desktop's tray: the icon is made once it is
+  // there (trayhost_*.cpp says why not before).
+  vlog::line(QStringLiteral("vellumbox: tray: no system tray is available yet"));
+  whenTrayHostAppears(this, make);
 }
 
 void Application::updateTrayMenu() {

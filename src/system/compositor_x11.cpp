@@ -1,6 +1,6 @@
-// The panel window's X11 details: whether a compositing manager runs on the display (only
-// then does a window's alpha channel, the panel's rounded corners, show on screen), and
-// the states that keep the panel out of taskbars and pagers.
+// The desktop's managers on X11: whether a compositing manager runs on the display (only
+// then does a window's alpha channel, the panel's rounded corners, show on screen) and
+// whether an XEmbed tray does, and the states that keep the panel out of taskbars and pagers.
 
 #include "system/connection_x11.h"
 #include "system/reply_x11.h"
@@ -20,12 +20,23 @@ using x11::Reply;
 
 bool compositorActive() {
   const x11::Connection* x = x11::connection();
+  return x && x11::selectionOwned(*x, "_NET_WM_CM_S0");
+}
+
+bool xembedTrayPresent() {
+  const x11::Connection* x = x11::connection();
+  return x && x11::selectionOwned(*x, "_NET_SYSTEM_TRAY_S0");
+}
+
+bool isXembedTrayAnnouncement(const void* event) {
+  const auto* e = static_cast<const xcb_generic_event_t*>(event);
+  if (!e || (e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+  const x11::Connection* x = x11::connection();
   if (!x) return false;
-  const xcb_atom_t selection = x11::atom(*x, "_NET_WM_CM_S0");
-  if (selection == XCB_ATOM_NONE) return false;
-  Reply<xcb_get_selection_owner_reply_t> r(
-      xcb_get_selection_owner_reply(x->conn, xcb_get_selection_owner(x->conn, selection), nullptr));
-  return r && r->owner != XCB_NONE;
+  // Atoms are the server's: the same on the toolkit's connection as on this one.
+  const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+  return m->format == 32 && m->type == x11::atom(*x, "MANAGER") &&
+         m->data.data32[1] == x11::atom(*x, "_NET_SYSTEM_TRAY_S0");
 }
 
 void skipTaskbarAndPager(WindowHandle window) {

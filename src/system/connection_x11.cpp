@@ -76,6 +76,14 @@ std::vector<std::uint32_t> property32(const Connection& x, xcb_window_t window, 
   return std::vector<std::uint32_t>(data, data + n);
 }
 
+bool selectionOwned(const Connection& x, const char* selection) {
+  const xcb_atom_t name = atom(x, selection);
+  if (name == XCB_ATOM_NONE) return false;
+  Reply<xcb_get_selection_owner_reply_t> r(
+      xcb_get_selection_owner_reply(x.conn, xcb_get_selection_owner(x.conn, name), nullptr));
+  return r && r->owner != XCB_NONE;
+}
+
 std::string property8(const Connection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
   if (!window || property == XCB_ATOM_NONE) return {};
   Reply<xcb_get_property_reply_t> r(

@@ -130,6 +130,12 @@ void skipTaskbarAndPager(WindowHandle window);
 // that a window's alpha channel shows on screen.
 bool compositorActive();
 
+// X11: whether an XEmbed tray runs (the _NET_SYSTEM_TRAY_S0 selection has an owner), and
+// whether an X event (an xcb_generic_event_t, as the toolkit receives it) is a new tray's
+// announcement (the MANAGER message on the root window).
+bool xembedTrayPresent();
+bool isXembedTrayAnnouncement(const void* event);
+
 // X11: the work area of the monitor at monitor (root window pixels): the monitor less what
 // the docks reserve along its edges (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT).
 struct PixelRect {

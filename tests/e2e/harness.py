@@ -105,7 +105,7 @@ class Desktop:
             if self.tray:
                 self.start_tray()
             if self.sni:
-                self._start_sni_host()
+                self.start_sni_host()
         except BaseException:
             self.close()
             raise
@@ -195,7 +195,7 @@ class Desktop:
         log.close()
         wait_for(lambda: selection_owner(self.display, "_NET_SYSTEM_TRAY_S0"), "the tray host")
 
-    def _start_sni_host(self):
+    def start_sni_host(self):
         # A tray over D-Bus (StatusNotifierItem) instead of XEmbed; its lines name the items.
         host = os.path.join(os.path.dirname(os.path.abspath(__file__)), "snihost.py")
         proc = self.spawn(["/usr/bin/python3", host], stdout=subprocess.PIPE)

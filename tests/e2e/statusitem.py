@@ -11,6 +11,7 @@ class StatusItem:
     def __init__(self, address, service, path):
         self.bus = dbus.bus.BusConnection(address)
         self.service = service
+        self.path = path
         self.item = self.bus.get_object(service, path, introspect=False)
 
     def close(self):

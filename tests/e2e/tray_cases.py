@@ -67,16 +67,23 @@ def tray_menu(d, a):
     again.wait_items(lambda items: texts(items)[:1] == ["after a login start"], "a copy after a login start")
 
 
+def registered_item(d, p):
+    """The program's item once it has registered with the StatusNotifierItem host."""
+    host = d.sni_host
+    i = host.wait_match(lambda line: line.startswith("registered "), 0, DEFAULT_TIMEOUT,
+                        lambda: "no item registered with the host; the program's log:\n" + p.log())
+    _, service, path = host.lines[i][1].split()
+    return StatusItem(d.env["DBUS_SESSION_BUS_ADDRESS"], service, path)
+
+
 @case(sni=True)
 def tray_sni(d, a):
     # The desktop's tray is a StatusNotifierItem host, with no XEmbed tray: the icon and its
     # menu go over D-Bus, and the host's clicks on the menu's items act as the menu's own.
     p = Program(d, a.program).start()
     host = d.sni_host
-    i = host.wait_match(lambda line: line.startswith("registered "), 0, DEFAULT_TIMEOUT,
-                        lambda: "no item registered with the host; the program's log:\n" + p.log())
-    _, service, path = host.lines[i][1].split()
-    item = StatusItem(d.env["DBUS_SESSION_BUS_ADDRESS"], service, path)
+    item = registered_item(d, p)
+    service, path = item.service, item.path
     check("vellumbox: tray: " not in p.log(), "the program found no tray:\n" + p.log())
 
     shown = item.properties()
@@ -136,6 +143,17 @@ def tray_late(d, a):
     p.wait_line("vellumbox: tray: no system tray is available yet")
     d.start_tray()
     check(p.open_tray_menu() == MENU, "no menu from a tray that came later")
+
+
+@case(bus=True)
+def tray_sni_late(d, a):
+    # The same with a StatusNotifierItem host for the tray: the item registers once it is there.
+    p = Program(d, a.program).start()
+    p.wait_line("vellumbox: tray: no system tray is available yet")
+    d.start_sni_host()
+    item = registered_item(d, p)
+    check([text for _, text in item.menu()] == MENU, "no menu from a host that came later")
+    item.close()
 
 
 @case(tray=True)
