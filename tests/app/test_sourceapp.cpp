@@ -227,10 +227,12 @@ private slots:
     QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/missing/") + kXtermIcon));
   }
 
-#ifndef _WIN32
   // A disk that fills while the icon is written: nothing is left under the icon's name
   // for a later run to take for the real icon, and the item gets none.
   void fullDiskLeavesNoIcon() {
+#ifdef _WIN32
+    QSKIP("file size limits are POSIX");
+#else
     QTemporaryDir dir;
     QImage noise(128, 128, QImage::Format_ARGB32);
     std::uint32_t seed = 1;
@@ -253,8 +255,8 @@ private slots:
     QVERIFY(setrlimit(RLIMIT_FSIZE, &saved) == 0);
     QVERIFY(app.Icon.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
-  }
 #endif
+  }
 
   // The desktop entry's icon, drawn at 128 pixels, also when asked from another thread.
   void shellIconFromDesktopEntry() {
