@@ -22,6 +22,9 @@ Q_LOGGING_CATEGORY(lcTrace, "vellumbox.trace", QtInfoMsg)
 namespace {
 Application* g_app = nullptr;
 constexpr int kPruneIntervalMs = 60 * 60 * 1000;
+// The panel's content is made this long after ready, when start-up has settled, so that
+// making it (tens of milliseconds with a long history) does not hold up the first copies.
+constexpr int kPanelBuildDelayMs = 250;
 }  // namespace
 
 Application::Application(StorePtr store_, SettingsStorePtr settings_)
@@ -65,20 +68,18 @@ Application* Application::instance() {
 }
 
 void Application::ready() {
-  // The window exists from now on, hidden, so that showing it is only a show.
+  // The window exists from now on, hidden; its content follows (buildPanel).
   if (!view) view = newStripView(store, settings, this, this, this);
-  auto window = std::make_unique<PanelWindow>(*this);
-  view->build(window.get());
-  window->ensurePolished();
-  window->winId();  // the native window now, not at the first show
-  panel = window.get();
-  m_panelWindow = std::move(window);
+  m_panelWindow = std::make_unique<PanelWindow>(*this);
+  panel = m_panelWindow.get();
 
   // The store may call back from any thread; all the callback does is queue the update.
   QPointer<Application> self(this);
   store->OnChange([self] {
     if (self) QMetaObject::invokeMethod(self.data(), &Application::historyChanged, Qt::QueuedConnection);
   });
+  // Copies are recorded from here on.
+  startCapture(*this);
 
   setupTray();
   // The menu's labels follow the interface language.
@@ -87,8 +88,6 @@ void Application::ready() {
   if (const Error error = registerShortcut(wanted))
     vlog::line(QStringLiteral("vellumbox: shortcut %1: %2").arg(quote(wanted), error.message()));
 
-  startCapture(*this);
-
   // Pruning touches the disk, so each hourly tick runs it as a background task.
   m_pruneTimer.setInterval(kPruneIntervalMs);
   connect(&m_pruneTimer, &QTimer::timeout, this,
@@ -96,8 +95,6 @@ void Application::ready() {
   m_pruneTimer.start();
 
   followDisplays();
-
-  if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") showPanel();
 
   m_settingsTrace = view->settingsOpen.addNotifier([this] {
     qCDebug(lcTrace,
@@ -114,6 +111,23 @@ void Application::ready() {
       vlog::line(QStringLiteral("vellumbox: version %1 did not start; this one was put back").arg(failed));
   }
   qCDebug(lcTrace, "vellumbox: ready");
+
+  if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") {
+    showPanel();
+  } else {
+    m_panelBuild.setSingleShot(true);
+    connect(&m_panelBuild, &QTimer::timeout, this, &Application::buildPanel);
+    m_panelBuild.start(kPanelBuildDelayMs);
+  }
+}
+
+void Application::buildPanel() {
+  if (!panel || m_panelBuilt) return;
+  m_panelBuild.stop();
+  m_panelBuilt = true;
+  view->build(panel);
+  panel->ensurePolished();
+  panel->winId();  // the native window now, not at the first show
 }
 
 void Application::followDisplays() {

@@ -56,7 +56,8 @@ public:
   // True when the clipboard asks monitors to leave the content alone; UI thread.
   std::function<bool()> clipboardExcluded;
 
-  // Once, on the UI thread, when the event loop runs.
+  // Once, on the UI thread, when the event loop runs: from its end copies are recorded and
+  // the hidden panel window exists; its content is made shortly after, or at the first show.
   void ready();
   // Asks the toolkit to quit, the same request as any other quit; UI thread.
   void quit() override;
@@ -132,9 +133,13 @@ protected:
 
 private:
   void followDisplays();
+  // Makes the panel's content and native window, once; UI thread.
+  void buildPanel();
 
   std::unique_ptr<QWidget> m_panelWindow;  // destroyed before the view it shows
   QTimer m_pruneTimer;
+  QTimer m_panelBuild;
+  bool m_panelBuilt = false;
   bool m_loopEnded = false;
   bool m_hidingPanel = false;
   std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent

@@ -48,6 +48,10 @@ int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history)
     case SingleInstance::Outcome::Primary:
       break;
   }
+  // The first look-up of an application's name indexes the desktop entries (~15 ms on a
+  // full desktop, more on a busy machine): started now on a pool thread, while the history
+  // is still being read, so that the first clipboard change does not wait for it.
+  QThreadPool::globalInstance()->start([] { sys::fileDescription(std::string()); });
 
   const Result<QString> folder = dataFolder();
   if (!folder.ok()) stop(folder.error().message());
@@ -88,9 +92,6 @@ int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history)
   app.frontmostApp = &frontmostApp;
   app.decorate = [decorator](const SourceApp& source) { return decorator->decorate(source); };
   app.clipboardExcluded = &sys::clipboardExcluded;
-  // The first look-up of an application's name indexes the desktop entries (~15 ms on a
-  // full desktop): do it now on a pool thread, not inside the first clipboard change.
-  QThreadPool::globalInstance()->start([] { sys::fileDescription(std::string()); });
 
   QObject::connect(&instance, &SingleInstance::secondInstance, &app, [&app] {
     qCDebug(lcTrace, "vellumbox: second launch: show the panel");

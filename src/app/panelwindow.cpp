@@ -135,6 +135,7 @@ void Application::showPanel() {
       showOnReady = true;
       return;
     }
+    buildPanel();
     auto* window = static_cast<PanelWindow*>(panel.data());
     window->noteRequest();
     if (panel->isVisible()) {

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
+#include "ui/pngimage.h"
 #include "ui/stripview.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
@@ -25,8 +27,8 @@ namespace {
 QIcon trayIcon() {
   // Drawn at build time in the two sizes a 32-pixel tray slot needs at scale 1 and 2.
   QIcon icon;
-  icon.addFile(QStringLiteral(":/vellumbox/tray/icon-32.png"), QSize(32, 32));
-  icon.addFile(QStringLiteral(":/vellumbox/tray/icon-64.png"), QSize(64, 64));
+  icon.addPixmap(QPixmap::fromImage(readPngImage(QStringLiteral(":/vellumbox/tray/icon-32.png"))));
+  icon.addPixmap(QPixmap::fromImage(readPngImage(QStringLiteral(":/vellumbox/tray/icon-64.png"))));
   return icon;
 }
 

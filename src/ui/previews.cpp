@@ -1,5 +1,7 @@
 #include "ui/previews.h"
 
+#include "ui/pngimage.h"
+
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QThreadPool>
@@ -10,9 +12,9 @@ const QImage* Previews::icon(const QString& fileName) {
   if (fileName.isEmpty()) return nullptr;
   auto it = m_icons.find(fileName);
   if (it == m_icons.end()) {
-    QImage image(m_store->iconPath(fileName));
+    QImage image = readPngImage(m_store->iconPath(fileName));
     std::optional<QImage> entry;
-    if (!image.isNull()) entry = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull()) entry = std::move(image);
     it = m_icons.insert(fileName, std::move(entry));
   }
   return it->has_value() ? &**it : nullptr;

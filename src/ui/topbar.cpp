@@ -36,12 +36,22 @@ SearchField::SearchField(stripView& view, QWidget* parent) : QLineEdit(parent), 
   setAttribute(Qt::WA_MacShowFocusRect, false);
   const QMarginsF pad = look::searchFieldStyle.padding;
   setTextMargins(int(pad.left()), 0, int(pad.right()), 0);
-  setClearButtonEnabled(true);
-  m_clear = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+  // Our own clear button rather than the toolkit's: that one first searches the icon theme
+  // for its icon (thousands of file look-ups at start), which ours replaces anyway. It keeps
+  // its place while the field is empty, drawing nothing, so the text never moves.
+  m_clear = addAction(QIcon(), QLineEdit::TrailingPosition);
+  connect(m_clear, &QAction::triggered, this, [this] {
+    if (!text().isEmpty()) clear();
+  });
   applyColors();
   connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+    showClear();
     if (m_view.query.value() != text) m_view.query = text;
   });
+}
+
+void SearchField::showClear() {
+  m_clear->setIcon(text().isEmpty() ? QIcon() : m_clearIcon);
 }
 
 void SearchField::applyColors() {
@@ -53,7 +63,8 @@ void SearchField::applyColors() {
   pal.setColor(QPalette::Highlight, c.accent);
   pal.setColor(QPalette::HighlightedText, look::headerText);
   setPalette(pal);
-  if (m_clear) m_clear->setIcon(clearIcon(m_view.dark));
+  m_clearIcon = clearIcon(m_view.dark);
+  showClear();
   update();
 }
 

@@ -3,6 +3,7 @@
 // and the settings button. The count and the hints are painted by the bar itself.
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QLineEdit>
 #include <QProperty>
 #include <QPropertyNotifier>
@@ -29,8 +30,11 @@ protected:
   void focusOutEvent(QFocusEvent* event) override;
 
 private:
+  void showClear();
+
   stripView& m_view;
   QAction* m_clear = nullptr;
+  QIcon m_clearIcon;  // in the current appearance
   bool m_composing = false;
 };
 

@@ -117,10 +117,12 @@ private slots:
   void iconsOncePerName() {
     Previews previews(m_store);
     const QString name = QStringLiteral("00000000000000aa.png");
-    writeFile(m_store->iconPath(name), testpng::solid(16, 16, {0, 0, 255, 255}));
+    writeFile(m_store->iconPath(name), testpng::solid(16, 16, {0, 0, 255, 128}));
     const QImage* icon = previews.icon(name);
     QVERIFY(icon);
     QCOMPARE(icon->size(), QSize(16, 16));
+    QCOMPARE(icon->format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(icon->pixelColor(5, 5), QColor(0, 0, 255, 128));
     QFile::remove(m_store->iconPath(name));
     QCOMPARE(previews.icon(name), icon);
 
@@ -128,6 +130,9 @@ private slots:
     QVERIFY(!previews.icon(late));
     writeFile(m_store->iconPath(late), testpng::solid(16, 16, {}));
     QVERIFY(!previews.icon(late));  // remembered
+    const QString broken = QStringLiteral("00000000000000cc.png");
+    writeFile(m_store->iconPath(broken), testpng::solid(16, 16, {}).left(40));
+    QVERIFY(!previews.icon(broken));
     QVERIFY(!previews.icon(QString()));
   }
 };
