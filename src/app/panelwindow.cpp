@@ -118,7 +118,31 @@ bool PanelWindow::event(QEvent* event) {
 
 void PanelWindow::showEvent(QShowEvent* event) {
   m_firstFrame = true;
+  m_placeAskedAgain = false;
   QWidget::showEvent(event);
+}
+
+void PanelWindow::place(const QRect& bounds) {
+  m_placed = bounds;
+  m_placeAskedAgain = false;
+  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+  setGeometry(bounds);
+}
+
+bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A window manager that reparents the window into a frame (X11) can leave the toolkit
+  // with the window's place inside that frame, the screen's corner, while the window is
+  // where it was put: pop-ups and menus placed from it then open at that corner. Nothing
+  // else moves the panel, so a place it was not put at is asked for once more; the
+  // manager answers with the real one.
+  auto* handle = windowHandle();
+  if (watched == handle && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      handle->isVisible() && !m_placed.isNull() && handle->position() != m_placed.topLeft() &&
+      !m_placeAskedAgain) {
+    m_placeAskedAgain = true;
+    handle->setGeometry(m_placed);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PanelWindow::hideEvent(QHideEvent* event) {
@@ -189,7 +213,7 @@ void Application::placePanel() {
   if (!screen) return;
   const QRect bounds = panelBounds(workAreaOf(screen), settings->Get().Placement);
   if (panel->screen() != screen && panel->windowHandle()) panel->windowHandle()->setScreen(screen);
-  panel->setGeometry(bounds);
+  static_cast<PanelWindow*>(panel.data())->place(bounds);
 }
 
 void Application::setPlacement(const QString& placement) {

@@ -22,12 +22,15 @@ public:
   void prepareLook();
   // A show was asked for: the trace of the first frame measures from here.
   void noteRequest() { m_requested.start(); }
+  // Moves the window to bounds, the one place it belongs while shown.
+  void place(const QRect& bounds);
 
 protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   Application& m_app;
@@ -35,6 +38,8 @@ private:
   QTimer m_blurCheck;
   bool m_firstFrame = false;
   QElapsedTimer m_requested;
+  QRect m_placed;
+  bool m_placeAskedAgain = false;
 };
 
 // The panel's rectangle in a display's work area: a 380-wide sidebar on the right (any

@@ -301,11 +301,18 @@ QString Card::excludeLabel() const {
 }
 
 void Card::contextMenuEvent(QContextMenuEvent* event) {
+  openMenu(event->globalPos());
+}
+
+void Card::openMenu(std::optional<QPoint> at) {
   const QString label = excludeLabel();
   if (label.isEmpty()) return;
   QMenu menu(this);
   QAction* exclude = menu.addAction(label);
-  if (menu.exec(event->globalPos()) == exclude) m_view.excludeApp(m_item);
+  // From the keyboard the entry starts out highlighted: Enter takes it, Escape does not.
+  if (!at) menu.setActiveAction(exclude);
+  const QPoint below(int(look::headerStyle.padding.left()), int(headerRect().bottom()));
+  if (menu.exec(at ? *at : mapToGlobal(below)) == exclude) m_view.excludeApp(m_item);
 }
 
 bool Card::event(QEvent* event) {

@@ -55,6 +55,9 @@ public:
   DeleteButton* deleteButton() const { return m_delete; }
   // The context menu's one entry, empty when the source is unknown (then there is no menu).
   QString excludeLabel() const;
+  // Opens that menu at a point of the screen; from the keyboard, pass no point and it
+  // opens below the header.
+  void openMenu(std::optional<QPoint> at = std::nullopt);
   // The key cap text, empty from the tenth result on.
   QString keyCap() const;
   QString footerText() const;

@@ -12,6 +12,9 @@ ControlColors resolve(bool dark) {
   out.track = c.mutedText;
   out.track.setAlpha(dark ? 150 : 110);
   out.trackOn = c.accent;
+  out.trackHover = out.track;
+  out.trackHover.setAlpha(dark ? 190 : 150);
+  out.trackOnHover = c.accent.lighter(110);  // as the default button's
   out.knob = headerText;
   out.ring = c.accent;
   out.text = c.text;

@@ -12,6 +12,7 @@
 #include "ui/textblock.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -316,6 +317,15 @@ void StripPane::keyPressEvent(QKeyEvent* event) {
     return event->accept();
   }
   QScrollArea::keyPressEvent(event);
+}
+
+void StripPane::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu key: the selected card's menu, as a secondary click on it opens it.
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    if (Card* card = m_view.cards.value(m_view.selected.value())) card->openMenu();
+    return event->accept();
+  }
+  QScrollArea::contextMenuEvent(event);
 }
 
 void StripPane::wheelEvent(QWheelEvent* event) {

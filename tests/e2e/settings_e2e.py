@@ -77,6 +77,26 @@ def settings_position(d, a):
 
 
 @case
+def settings_popup(d, a):
+    # A select list's pop-up opens over the list, in every layout and from the first show
+    # on; the window manager's framing must not leave the program believing the panel
+    # sits at the screen's corner. Each start is a first show.
+    for placement in ("right", "left", "bottom", "right"):
+        p = Program(d, a.program)
+        p.write_settings(placement=placement)
+        p.start()
+        panel = d.geometry(open_page(d, a, p))
+        before = set(d.windows("--onlyvisible", "--classname", "vellumbox"))
+        keys(d, p, "shift+Tab", "shift+Tab", "alt+Down")  # the Position list's pop-up
+        popup = wait_for(lambda: [w for w in d.windows("--onlyvisible", "--classname", "vellumbox")
+                                  if w not in before], "the pop-up")
+        x, y, w, h = d.geometry(popup[0])
+        inside = panel[0] <= x and x + w <= panel[0] + panel[2] and panel[1] <= y and y + h <= panel[1] + panel[3]
+        check(inside, f"{placement}: pop-up at {(x, y, w, h)}, panel at {panel}")
+        p.terminate()
+
+
+@case
 def settings_shortcut(d, a):
     p = Program(d, a.program).start()
     open_page(d, a, p)

@@ -2,6 +2,7 @@
 // keyboard as a user would, and read back through the accessibility interface.
 
 #include "ui/prefs/shortcutrecorder.h"
+#include "ui/lookcontrols.h"
 #include "ui/prefs/switchbutton.h"
 
 #include <QAccessible>
@@ -74,6 +75,25 @@ private slots:
     QTest::mouseClick(sw, Qt::LeftButton);
     QVERIFY(sw->isChecked());
     QVERIFY(iface->state().disabled);
+  }
+
+  // Under the pointer the track lights up, on and off, as the buttons' plates do.
+  void switchShowsHover() {
+    Window w;
+    auto* sw = w.add<SwitchButton>();
+    sw->setColors(look::controlColors(false));
+    for (bool on : {false, true}) {
+      sw->setChecked(on);
+      // A quarter of the way in from the end the knob is away from.
+      const QPoint track(sw->width() / 2 + (on ? -9 : 9), sw->height() / 2);
+      const auto colorAt = [&] { return sw->grab().toImage().pixelColor(track * sw->devicePixelRatio()); };
+      QTest::mouseMove(w.other);
+      QTRY_VERIFY(!sw->underMouse());
+      const QColor idle = colorAt();
+      QTest::mouseMove(sw, track);
+      QTRY_VERIFY(sw->underMouse());
+      QVERIFY2(colorAt() != idle, on ? "on" : "off");
+    }
   }
 
   // What a recording reports, in order: "start", "edit <normal form>" (or "edit" for the

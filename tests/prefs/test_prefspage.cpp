@@ -440,6 +440,46 @@ private slots:
     QCOMPARE(list->currentText(), u"300 items"_s);
   }
 
+  // The focus never lands on a control scrolled out of sight: Tab from the footer round
+  // to the first card, the way in from the panel's search field, Shift+Tab from the top
+  // back to the last card's control, in a page too short for its cards.
+  void focusComesIntoSight_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("fromBottom");
+    QTest::newRow("Tab from Done") << u"tab"_s << true;
+    QTest::newRow("from the search field") << u"first"_s << true;
+    QTest::newRow("Shift+Tab from the first") << u"backtab"_s << false;
+  }
+  void focusComesIntoSight() {
+    QFETCH(QString, how);
+    QFETCH(bool, fromBottom);
+    PrefsFixture f;
+    f.host.updates = true;
+    f.state->updatesEnabled = true;
+    Page p(f, QSize(380, 420));
+    QScrollBar* down = p.page->scrollArea()->verticalScrollBar();
+    QVERIFY(down->maximum() > 0);
+    down->setValue(fromBottom ? down->maximum() : 0);
+    if (how == u"tab") {
+      p.page->doneButton()->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(p.page->doneButton(), Qt::Key_Tab);
+    } else if (how == u"first") {
+      p.page->focusFirst();
+    } else {
+      auto* first = p.named<SelectList>(u"Screen edge where the history shows"_s);
+      first->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(first, Qt::Key_Backtab);  // to the footer
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);  // the last card's link
+    }
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && p.page->cardsArea()->isAncestorOf(focused));
+    QWidget* viewport = p.page->scrollArea()->viewport();
+    const QRect shown(focused->mapTo(viewport, QPoint()), focused->size());
+    QVERIFY2(viewport->rect().contains(shown), qPrintable(focused->accessibleName()));
+  }
+
   // Tab reaches every control, each under its catalogue name.
   void everyControlByKeyboard() {
     PrefsFixture f(R"({"shortcut":"Ctrl+Shift+k","excludedApps":[{"name":"Terminal","id":"term"}]})");

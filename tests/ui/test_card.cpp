@@ -7,6 +7,10 @@
 #include "ui/look.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QEnterEvent>
 
 namespace {
@@ -42,6 +46,49 @@ private slots:
     const QString id = f.add(item);
     f.settle();
     QCOMPARE(f.view->cards.value(id)->excludeLabel(), label);
+  }
+
+  // The menu key on the list opens the selected card's menu, below its header and with
+  // its entry highlighted, as a secondary click on the card would; a card whose source is
+  // unknown has none.
+  void keyboardMenu_data() {
+    QTest::addColumn<bool>("known");
+    QTest::newRow("known source") << true;
+    QTest::newRow("unknown source") << false;
+  }
+  void keyboardMenu() {
+    QFETCH(bool, known);
+    PanelFixture f;
+    Item item = textItem(QStringLiteral("from mail"));
+    if (known) item.Source = SourceApp{"Mail", "/usr/bin/mail", "/usr/bin/mail", {}, {}};
+    const QString id = f.add(item);
+    f.addTexts(1);
+    f.view->strip->setFocus();
+    QTest::keyClick(f.view->strip, Qt::Key_Down);
+    QCOMPARE(f.view->selected.value(), id);
+    Card* card = f.view->cards.value(id);
+
+    QStringList entries;
+    QPoint at;
+    QTimer::singleShot(0, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : menu->actions()) entries << action->text();
+        at = menu->pos();
+        QTest::keyClick(menu, Qt::Key_Return);  // the entry is highlighted from the start
+      }
+    });
+    QContextMenuEvent press(QContextMenuEvent::Keyboard, QPoint(20, 10), f.view->strip->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(f.view->strip, &press);
+    QVERIFY(press.isAccepted());
+    if (!known) {
+      QVERIFY(entries.isEmpty());
+      return;
+    }
+    QCOMPARE(entries, QStringList{QStringLiteral("Don't save copies from Mail")});
+    const QRect cardOnScreen(card->mapToGlobal(QPoint()), card->size());
+    QVERIFY(cardOnScreen.contains(at));
+    QVERIFY(at.y() >= cardOnScreen.top() + int(look::headerStyle.height) - 1);
+    QCOMPARE(f.settings->Get().ExcludedApps.size(), 1);
   }
 
   // Excluding an application records it once in the settings and keeps its items.

@@ -10,6 +10,7 @@
 #include "ui/prefs/shortcutrecorder.h"
 #include "ui/scrollindicator.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
@@ -29,6 +30,9 @@ PrefsPage::PrefsPage(prefsState& state, QWidget* parent) : QWidget(parent), m_st
       close();
   });
   if (state.panel.settingsOpen->value()) open();
+  // However the focus arrives (Tab from the footer or the search field, a shortcut), the
+  // control that has it is in sight.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { reveal(now); });
 }
 
 PrefsPage::~PrefsPage() {
@@ -52,6 +56,18 @@ void PrefsPage::focusFirst() {
       return;
     }
   }
+}
+
+void PrefsPage::reveal(QWidget* focused) {
+  if (!m_scroll || !focused || !m_cards->isAncestorOf(focused)) return;
+  // A click lands where the user already looks.
+  if (QApplication::mouseButtons() != Qt::NoButton) return;
+  // Its whole card when it fits, so its title shows too; the control itself in any case.
+  QWidget* card = focused;
+  while (card->parentWidget() != m_cards) card = card->parentWidget();
+  const int gap = int(look::prefsCardsStyle.gap);
+  m_scroll->ensureWidgetVisible(card, gap, gap);
+  m_scroll->ensureWidgetVisible(focused, 0, 0);
 }
 
 void PrefsPage::close() {

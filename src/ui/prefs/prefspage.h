@@ -47,6 +47,7 @@ private:
   void build();
   QWidget* footer();
   void applyLayout(bool vertical);
+  void reveal(QWidget* focused);
 
   prefsState& m_state;
   Watches m_watches;  // of the built page

@@ -15,6 +15,7 @@ SwitchButton::SwitchButton(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAttribute(Qt::WA_Hover);  // its track lights up under the pointer, as buttons do
 }
 
 void SwitchButton::setColors(const look::ControlColors& colors) {
@@ -51,7 +52,11 @@ void SwitchButton::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(track.adjusted(-out, -out, out, out), radius + out, radius + out);
   }
   p.setPen(Qt::NoPen);
-  p.setBrush(isChecked() ? m_colors.trackOn : m_colors.track);
+  const bool hot = underMouse() && isEnabled();
+  if (isChecked())
+    p.setBrush(hot ? m_colors.trackOnHover : m_colors.trackOn);
+  else
+    p.setBrush(hot ? m_colors.trackHover : m_colors.track);
   p.drawRoundedRect(track, radius, radius);
 
   const qreal knob = track.height() - 2 * switchKnobInset;

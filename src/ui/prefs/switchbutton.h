@@ -1,6 +1,6 @@
 #pragma once
-// An on/off switch: a checkable button drawn as a track with a knob. Space toggles it
-// while it has the focus; assistive tools see a check box with its checked state.
+// An on/off switch: a checkable button drawn as a track with a knob, lighter under the
+// pointer. Space toggles it while it has the focus; assistive tools see a check box with its checked state.
 
 #include "ui/lookcontrols.h"
 
