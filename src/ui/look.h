@@ -100,6 +100,10 @@ inline constexpr Box topBarStyle{-1, 56, QMarginsF(20, 0, 14, 0), 16, 0};
 inline constexpr Box topBarSidebarStyle{-1, 56, QMarginsF(16, 0, 10, 0), 10, 0};
 inline constexpr Box searchFieldStyle{340, 32, QMarginsF(30, 0, 6, 0), 0, 8};  // left padding: the magnifier
 inline constexpr qreal searchIconSize = 14;
+inline constexpr qreal searchIconNudge = 1;  // the magnifier sits this much right of centre in its padding
+inline constexpr qreal searchClearIconSize = 16;  // the clear button's cross
+inline constexpr qreal searchBorder = 1;          // the field's border; in the accent while focused:
+inline constexpr qreal searchFocusBorder = 2;
 inline constexpr qreal searchFieldSidebarWidth = 0;  // grows into what the other items leave
 inline const Text countStyle{0, 400, 0, 1, Tone::Muted};
 inline constexpr Box hintsStyle{-1, -1, QMarginsF(), 14, 0};

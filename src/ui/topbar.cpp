@@ -19,13 +19,20 @@
 namespace {
 
 QIcon clearIcon(bool isDark) {
-  const qreal side = 16;
-  QPixmap pixmap(QSize(32, 32));
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  look::drawDeleteIcon(p, QRectF(0, 0, side, side), look::mutedText.pick(isDark));
-  return QIcon(pixmap);
+  // Drawn at each pixel ratio a screen is likely to have, so the cross is never scaled.
+  const qreal side = look::searchClearIconSize;
+  QIcon icon;
+  for (const qreal ratio : {1.0, 1.5, 2.0, 3.0}) {
+    QPixmap pixmap(QSize(qRound(side * ratio), qRound(side * ratio)));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    look::drawDeleteIcon(p, QRectF(0, 0, side, side), look::mutedText.pick(isDark));
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace
@@ -112,12 +119,12 @@ void SearchField::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal r = look::searchFieldStyle.radius;
     const bool focused = hasFocus();
-    const qreal border = focused ? 2 : 1;
+    const qreal border = focused ? look::searchFocusBorder : look::searchBorder;
     p.setPen(QPen(focused ? c.accent : c.fieldBorder, border));
     p.setBrush(c.cardSurface);
     p.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), r, r);
     const qreal icon = look::searchIconSize;
-    const qreal left = (look::searchFieldStyle.padding.left() - icon) / 2 + 1;
+    const qreal left = (look::searchFieldStyle.padding.left() - icon) / 2 + look::searchIconNudge;
     look::drawSearchIcon(p, QRectF(left, (height() - icon) / 2, icon, icon), c.mutedText);
   }
   QLineEdit::paintEvent(event);

@@ -19,6 +19,11 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+namespace {
+// A wheel notch is 120 units; the toolkit's own scroll areas move three steps for it.
+constexpr int kWheelUnitsPerStep = 40;
+}  // namespace
+
 PrefsPage::PrefsPage(prefsState& state, QWidget* parent) : QWidget(parent), m_state(state) {
   installLinkAccessibility();
   auto* layout = new QVBoxLayout(this);
@@ -209,7 +214,7 @@ bool PrefsPage::eventFilter(QObject* watched, QEvent* event) {
     const auto* wheel = static_cast<QWheelEvent*>(event);
     if (down->maximum() == down->minimum() && across->maximum() > across->minimum() &&
         wheel->angleDelta().y() != 0) {
-      across->setValue(across->value() - wheel->angleDelta().y() * across->singleStep() / 40);
+      across->setValue(across->value() - wheel->angleDelta().y() * across->singleStep() / kWheelUnitsPerStep);
       return true;
     }
   }
