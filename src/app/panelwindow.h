@@ -4,9 +4,9 @@
 // hides it; losing the focus hides it too.
 
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class Application;

@@ -14,9 +14,9 @@
 namespace look {
 
 struct ControlColors {
-  QColor track;    // a switch that is off
-  QColor trackOn;  // a switch that is on (the accent)
-  QColor trackHover;    // the same two under the pointer
+  QColor track;       // a switch that is off
+  QColor trackOn;     // a switch that is on (the accent)
+  QColor trackHover;  // the same two under the pointer
   QColor trackOnHover;
   QColor knob;
   QColor ring;  // the focus ring and a recording's outline

@@ -1,8 +1,8 @@
 // The page's own controls: the switch and the shortcut recorder, driven by mouse and
 // keyboard as a user would, and read back through the accessibility interface.
 
-#include "ui/prefs/shortcutrecorder.h"
 #include "ui/lookcontrols.h"
+#include "ui/prefs/shortcutrecorder.h"
 #include "ui/prefs/switchbutton.h"
 
 #include <QAccessible>

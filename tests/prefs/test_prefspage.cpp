@@ -14,6 +14,7 @@
 #include "ui/prefs/shortcutrecorder.h"
 #include "ui/prefs/switchbutton.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
@@ -427,6 +428,49 @@ private slots:
     QCOMPARE(list->currentText(), locales::PrefsLanguageSystem());
     QCOMPARE(p.page->doneButton()->text(), locales::PrefsDone());
     locales::catalog().setLanguage(u"en"_s);
+  }
+
+  // A select list's pop-up opens with the chosen row on the list's plate, its label where
+  // the plate shows it, and every option whole, also one longer than the plate.
+  void popupOverThePlate_data() {
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QSize>("size");
+    // Windows that fit the test screen: a pop-up is kept on the screen.
+    QTest::newRow("first option") << u"{}"_s << u"en"_s << u"Screen edge where the history shows"_s
+                                  << QSize(380, 560);
+    QTest::newRow("set by hand, in the middle")
+        << u"{\"maxItems\":300}"_s << u"en"_s << u"Number of items kept"_s << QSize(380, 560);
+    QTest::newRow("options longer than the plate") << u"{\"placement\":\"bottom\",\"language\":\"es\"}"_s
+                                                   << u"es"_s << u"Idioma de Vellumbox"_s << QSize(1000, 360);
+  }
+  void popupOverThePlate() {
+    QFETCH(QString, settings);
+    QFETCH(QString, language);
+    QFETCH(QString, list);
+    QFETCH(QSize, size);
+    PrefsFixture f(settings.toUtf8());
+    f.panel.placement = f.settings->Get().Placement;
+    locales::catalog().setLanguage(language);
+    Page p(f, size);
+    auto* select = p.named<SelectList>(list);
+    QVERIFY(select);
+    select->setFocus(Qt::TabFocusReason);  // in sight
+    select->showPopup();
+    QAbstractItemView* rows = select->view();
+    QTRY_VERIFY(rows->isVisible());
+    const int ring = look::controls::ringMargin;
+    const QRect plate(select->mapToGlobal(QPoint(ring, ring)), select->size() - QSize(2 * ring, 2 * ring));
+    const QRect chosen = rows->visualRect(rows->currentIndex());
+    const QRect chosenOnScreen(rows->viewport()->mapToGlobal(chosen.topLeft()), chosen.size());
+    QCOMPARE(chosenOnScreen.topLeft(), plate.topLeft());
+    QCOMPARE(chosenOnScreen.height(), plate.height());
+    QVERIFY(chosenOnScreen.width() >= plate.width());
+    for (int i = 0; i < select->count(); ++i)
+      QVERIFY2(rows->sizeHintForIndex(rows->model()->index(i, 0)).width() <= rows->viewport()->width(),
+               qPrintable(select->itemText(i)));
+    select->hidePopup();
   }
 
   void limitSetByHand() {

@@ -9,9 +9,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QTimer>
-#include <QEnterEvent>
 
 namespace {
 
@@ -77,7 +77,8 @@ private slots:
         QTest::keyClick(menu, Qt::Key_Return);  // the entry is highlighted from the start
       }
     });
-    QContextMenuEvent press(QContextMenuEvent::Keyboard, QPoint(20, 10), f.view->strip->mapToGlobal(QPoint(20, 10)));
+    QContextMenuEvent press(QContextMenuEvent::Keyboard, QPoint(20, 10),
+                            f.view->strip->mapToGlobal(QPoint(20, 10)));
     QApplication::sendEvent(f.view->strip, &press);
     QVERIFY(press.isAccepted());
     if (!known) {

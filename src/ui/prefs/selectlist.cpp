@@ -6,12 +6,36 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QStyledItemDelegate>
 
 using namespace look::controls;
 
 namespace {
 
 constexpr qreal kRing = focusRingWidth + focusRingGap;
+
+// A row of the pop-up: the plate's height, its label at the plate's padding.
+class SelectRow : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QFontMetricsF fm(option.font);
+    return ceilSize(fm.horizontalAdvance(index.data().toString()) + 2 * buttonPadding, selectHeight);
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool hot = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+    if (hot) p->fillRect(option.rect, option.palette.highlight());
+    p->setPen(hot ? option.palette.highlightedText().color() : option.palette.text().color());
+    p->setFont(option.font);
+    const QRectF label = QRectF(option.rect).adjusted(buttonPadding, 0, -buttonPadding, 0);
+    p->drawText(
+        label, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+        QFontMetricsF(option.font).elidedText(index.data().toString(), Qt::ElideRight, label.width()));
+  }
+};
 
 bool allNumbers(const QStringList& values) {
   for (const QString& v : values) {
@@ -32,6 +56,7 @@ SelectList::SelectList(QStringList options, Label label, QWidget* parent)
   setAttribute(Qt::WA_Hover);
   setSizeAdjustPolicy(QComboBox::AdjustToContents);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setItemDelegate(new SelectRow(this));
   for (const QString& option : m_options) addItem(m_label(option), option);
   connect(this, &QComboBox::activated, this, [this](int index) { emit chosen(itemData(index).toString()); });
   connect(this, &QComboBox::currentIndexChanged, this, [this] { updateGeometry(); });
@@ -92,6 +117,30 @@ QSize SelectList::minimumSizeHint() const {
   return ceilSize(
       fm.horizontalAdvance(currentText()) + 2 * buttonPadding + selectChevronGap + selectChevron + 2 * kRing,
       selectHeight + 2 * kRing);
+}
+
+void SelectList::showPopup() {
+  QComboBox::showPopup();
+  QWidget* popup = view()->window();
+  if (popup == window()) return;
+  // The toolkit lays the chosen row over the whole box, ring margin included: move the
+  // row onto the plate, at least as wide as the plate (wider for a longer option), and
+  // keep it on the screen.
+  const QRect plate = QRect(mapToGlobal(QPoint(int(kRing), int(kRing))), size() - QSize(2, 2) * int(kRing));
+  const QRect row = view()->visualRect(view()->currentIndex());
+  const QPoint rowAt = view()->viewport()->mapToGlobal(row.topLeft());
+  const int frame = popup->width() - view()->viewport()->width();
+  QRect placed = popup->geometry();
+  placed.setWidth(std::max(plate.width(), view()->sizeHintForColumn(0)) + frame);
+  placed.translate(plate.topLeft() - rowAt);
+  if (const QScreen* screen = this->screen()) {
+    const QRect room = screen->availableGeometry();
+    placed.moveLeft(
+        std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() + 1 - placed.width())));
+    placed.moveTop(
+        std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() + 1 - placed.height())));
+  }
+  popup->setGeometry(placed);
 }
 
 void SelectList::paintEvent(QPaintEvent*) {

@@ -2,7 +2,8 @@
 // A select list over a fixed list of text values, each shown through a label function.
 // A current value that is not one of the options (a limit set by hand in the file) is
 // shown as one more entry instead of as a wrong option. Painted as a plate with the
-// label and a chevron; its pop-up is the toolkit's.
+// label and a chevron; its pop-up is the toolkit's, with rows as tall as the plate and
+// labelled where the plate is, opened over the plate so the chosen label stays put.
 
 #include "ui/lookcontrols.h"
 
@@ -26,6 +27,7 @@ public:
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  void showPopup() override;
 
 signals:
   // The user chose value (not emitted by setValue).
