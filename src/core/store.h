@@ -6,6 +6,7 @@
 //
 // Locks: fsMu (the files in "images" and "icons"; held through a whole Add or Clear)
 // before mu (the list, limit, expiry and pending save). No file is written while mu is held.
+// A list still being decoded at open is waited for before either is taken.
 
 #include "core/error.h"
 #include "core/item.h"
