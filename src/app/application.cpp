@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/quote.h"
 #include "locales/locales.h"
+#include "system/system.h"
 #include "ui/prefs/prefsstate.h"
 #include "ui/stripview.h"
 
@@ -81,13 +82,6 @@ void Application::ready() {
   // Copies are recorded from here on.
   startCapture(*this);
 
-  setupTray();
-  // The menu's labels follow the interface language.
-  connect(&locales::catalog(), &locales::Catalog::languageChanged, this, &Application::updateTrayMenu);
-  const QString wanted = settings->Get().Shortcut;
-  if (const Error error = registerShortcut(wanted))
-    vlog::line(QStringLiteral("vellumbox: shortcut %1: %2").arg(quote(wanted), error.message()));
-
   // Pruning touches the disk, so each hourly tick runs it as a background task.
   m_pruneTimer.setInterval(kPruneIntervalMs);
   connect(&m_pruneTimer, &QTimer::timeout, this,
@@ -111,6 +105,10 @@ void Application::ready() {
       vlog::line(QStringLiteral("vellumbox: version %1 did not start; this one was put back").arg(failed));
   }
   qCDebug(lcTrace, "vellumbox: ready");
+  // The tray icon and the global shortcut come in the next turn of the loop, while a first
+  // copy is still on its way; the fonts the panel will need load off the UI thread.
+  QMetaObject::invokeMethod(this, &Application::setupControls, Qt::QueuedConnection);
+  QThreadPool::globalInstance()->start([] { sys::preloadFonts(); });
 
   if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") {
     showPanel();
@@ -119,6 +117,15 @@ void Application::ready() {
     connect(&m_panelBuild, &QTimer::timeout, this, &Application::buildPanel);
     m_panelBuild.start(kPanelBuildDelayMs);
   }
+}
+
+void Application::setupControls() {
+  setupTray();
+  // The menu's labels follow the interface language.
+  connect(&locales::catalog(), &locales::Catalog::languageChanged, this, &Application::updateTrayMenu);
+  const QString wanted = settings->Get().Shortcut;
+  if (const Error error = registerShortcut(wanted))
+    vlog::line(QStringLiteral("vellumbox: shortcut %1: %2").arg(quote(wanted), error.message()));
 }
 
 void Application::buildPanel() {

@@ -57,7 +57,8 @@ public:
   std::function<bool()> clipboardExcluded;
 
   // Once, on the UI thread, when the event loop runs: from its end copies are recorded and
-  // the hidden panel window exists; its content is made shortly after, or at the first show.
+  // the hidden panel window exists. The tray icon and the shortcut follow at the next turn
+  // of the loop; the panel's content shortly after, or at the first show.
   void ready();
   // Asks the toolkit to quit, the same request as any other quit; UI thread.
   void quit() override;
@@ -133,6 +134,8 @@ protected:
 
 private:
   void followDisplays();
+  // The tray icon and the global shortcut, once, just after ready; UI thread.
+  void setupControls();
   // Makes the panel's content and native window, once; UI thread.
   void buildPanel();
 

@@ -48,10 +48,14 @@ int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history)
     case SingleInstance::Outcome::Primary:
       break;
   }
-  // The first look-up of an application's name indexes the desktop entries (~15 ms on a
-  // full desktop, more on a busy machine): started now on a pool thread, while the history
-  // is still being read, so that the first clipboard change does not wait for it.
-  QThreadPool::globalInstance()->start([] { sys::fileDescription(std::string()); });
+  // The first look-up of a copy's source opens a display connection of its own, asks the
+  // server for its atoms and indexes the desktop entries (~15 ms on a full desktop, more
+  // on a busy machine): done now on a pool thread, while the history is still being read,
+  // so that the first clipboard change finds them ready.
+  QThreadPool::globalInstance()->start([] {
+    frontmostApp();
+    sys::fileDescription(std::string());
+  });
 
   const Result<QString> folder = dataFolder();
   if (!folder.ok()) stop(folder.error().message());

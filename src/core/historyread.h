@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -21,6 +22,19 @@ struct HistoryRead {
 
 HistoryRead readHistory(const QString& indexPath);
 
+// The decoding of a read ahead, still under way; it may outlive the read ahead.
+class PendingDecode {
+public:
+  // Waits for the decoding to end and hands over what it decoded to; once.
+  Result<QList<ItemPtr>> take();
+
+  struct State;
+  explicit PendingDecode(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+private:
+  std::shared_ptr<State> m_state;
+};
+
 // readHistory on a thread of its own, started at once; made on the thread that runs the
 // application (it may be made before the application object).
 class HistoryReadAhead {
@@ -31,13 +45,17 @@ public:
   HistoryReadAhead& operator=(const HistoryReadAhead&) = delete;
 
   const QString& indexPath() const { return m_path; }
-  // Waits for the read to end.
+  // Waits for the read and its decoding to end.
   void wait();
   // Waits for the read and hands over its result; nothing once it has been taken.
   std::optional<HistoryRead> take();
+  // Waits only for the file's bytes, not for their decoding: the read without `decoded`,
+  // and in *decoding what it decodes to, when there was something to decode. Nothing once
+  // taken.
+  std::optional<HistoryRead> takeRead(std::unique_ptr<PendingDecode>* decoding);
 
 private:
   QString m_path;
-  std::optional<HistoryRead> m_read;
+  std::shared_ptr<PendingDecode::State> m_state;
   std::thread m_thread;
 };

@@ -62,6 +62,14 @@ struct Store::Private {
   SearchIndex searchIndex;  // under mu: the list as the last search saw it
   std::thread saver;
 
+  // A history whose decoding was still under way at open: every use of the list waits for
+  // it first (awaitLoad), and the limit and expiry set meanwhile apply once it is in.
+  std::unique_ptr<PendingDecode> decoding;  // set at open, before the store is shared
+  std::function<void()> completeLoad;       // set with decoding
+  std::once_flag loadOnce;
+  bool loaded = true;        // guarded by mu
+  bool pruneAtLoad = false;  // guarded by mu: a limit or expiry was set while not loaded
+
   QString indexPath() const { return dir + u'/' + kIndex; }
   QString folder(const QString& name) const { return dir + u'/' + name; }
 };
@@ -126,30 +134,56 @@ Result<StorePtr> Store::OpenStore(const QString& dir, HistoryReadAhead* ahead) {
   StorePtr store(new Store(dir));
   Private& d = *store->d;
   std::optional<HistoryRead> early;
-  if (ahead && ahead->indexPath() == d.indexPath()) early = ahead->take();
+  std::unique_ptr<PendingDecode> decoding;
+  if (ahead && ahead->indexPath() == d.indexPath()) early = ahead->takeRead(&decoding);
   // Read before this process knew the history to be its own: another may have saved since.
-  HistoryRead read =
-      early && files::stampOf(d.indexPath()) == early->stamp ? std::move(*early) : readHistory(d.indexPath());
-  bool clean = true;
+  const bool same = early && files::stampOf(d.indexPath()) == early->stamp;
+  HistoryRead read = same ? std::move(*early) : readHistory(d.indexPath());
+  if (!same) decoding.reset();
   if (read.error) return *read.error;
-  if (read.decoded) {
-    Result<QList<ItemPtr>>& decoded = *read.decoded;
-    if (decoded.ok()) {
-      d.items = std::move(decoded).value();
-    } else {
-      const QString keptAs = damagedindex::nextName(d.indexPath());
-      vlog::line(
-          QStringLiteral("vellumbox: history unreadable, starting afresh: %1; keeping it as %2")
-              .arg(decoded.error().message(),
-                   keptAs.isEmpty()
-                       ? QStringLiteral("nothing, %1 copies are kept already").arg(damagedindex::kMaxCopies)
-                       : QFileInfo(keptAs).fileName()));
-      d.damaged = true;
-      clean = false;  // the lost items' files stay on disk
-    }
+  if (decoding) {
+    // The start-up goes on while the read ahead decodes; the first use of the list waits.
+    d.decoding = std::move(decoding);
+    d.loaded = false;
+    d.completeLoad = [s = store.get()] { s->completeLoad(); };
+    return store;
   }
-  if (clean) store->cleanOrphans();
+  if (store->adopt(std::move(read.decoded))) store->cleanOrphans();
   return store;
+}
+
+bool Store::adopt(std::optional<Result<QList<ItemPtr>>> decoded) {
+  if (!decoded) return true;
+  if (decoded->ok()) {
+    std::lock_guard lock(d->mu);
+    d->items = std::move(*decoded).value();
+    return true;
+  }
+  const QString keptAs = damagedindex::nextName(d->indexPath());
+  vlog::line(QStringLiteral("vellumbox: history unreadable, starting afresh: %1; keeping it as %2")
+                 .arg(decoded->error().message(),
+                      keptAs.isEmpty()
+                          ? QStringLiteral("nothing, %1 copies are kept already").arg(damagedindex::kMaxCopies)
+                          : QFileInfo(keptAs).fileName()));
+  std::lock_guard lock(d->mu);
+  d->damaged = true;
+  return false;  // the lost items' files stay on disk
+}
+
+void Store::completeLoad() {
+  if (adopt(d->decoding->take())) cleanOrphans();
+  QList<ItemPtr> removed;
+  {
+    std::lock_guard lock(d->mu);
+    d->loaded = true;
+    if (d->pruneAtLoad) removed = pruneLocked(d->clock());
+    removeFilesAfterSaveLocked(removed);
+  }
+  if (!removed.isEmpty()) changed();
+}
+
+void Store::awaitLoad() const {
+  if (d->decoding) std::call_once(d->loadOnce, d->completeLoad);
 }
 
 void Store::OnChange(std::function<void()> callback) {
@@ -176,6 +210,7 @@ QString Store::iconPath(const QString& fileName) const {
 // ---- changes ----
 
 Error Store::Add(Item item, const QByteArray& imageBytes) {
+  awaitLoad();
   std::unique_lock fsLock(d->fsMu);
   std::unique_lock lock(d->mu);
   QList<ItemPtr>& items = d->items ? *d->items : d->items.emplace();
@@ -220,6 +255,7 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
 }
 
 void Store::Touch(const QString& id) {
+  awaitLoad();
   {
     std::lock_guard lock(d->mu);
     if (!d->items) return;
@@ -233,6 +269,7 @@ void Store::Touch(const QString& id) {
 }
 
 bool Store::Delete(const QString& id) {
+  awaitLoad();
   {
     std::lock_guard lock(d->mu);
     if (!d->items) return false;
@@ -245,6 +282,7 @@ bool Store::Delete(const QString& id) {
 }
 
 void Store::Clear() {
+  awaitLoad();
   {
     std::lock_guard fsLock(d->fsMu);
     {
@@ -275,8 +313,7 @@ void Store::SetLimit(qint64 n) {
   {
     std::lock_guard lock(d->mu);
     d->limit = n < kMinLimit ? kMinLimit : n;
-    removed = pruneLocked(d->clock());
-    removeFilesAfterSaveLocked(removed);
+    pruneOrDeferLocked(removed);
   }
   if (!removed.isEmpty()) changed();
 }
@@ -293,8 +330,7 @@ void Store::SetExpireDays(qint64 days) {
       d->expireSeconds = std::numeric_limits<qint64>::max();
     else
       d->expireSeconds = days * kDay;
-    removed = pruneLocked(d->clock());
-    removeFilesAfterSaveLocked(removed);
+    pruneOrDeferLocked(removed);
   }
   if (!removed.isEmpty()) changed();
 }
@@ -303,10 +339,18 @@ void Store::Prune() {
   QList<ItemPtr> removed;
   {
     std::lock_guard lock(d->mu);
-    removed = pruneLocked(d->clock());
-    removeFilesAfterSaveLocked(removed);
+    pruneOrDeferLocked(removed);
   }
   if (!removed.isEmpty()) changed();
+}
+
+void Store::pruneOrDeferLocked(QList<ItemPtr>& removed) {
+  if (!d->loaded) {
+    d->pruneAtLoad = true;
+    return;
+  }
+  removed = pruneLocked(d->clock());
+  removeFilesAfterSaveLocked(removed);
 }
 
 QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
@@ -336,6 +380,7 @@ void Store::removeFilesAfterSaveLocked(const QList<ItemPtr>& removed) {
 // ---- reading ----
 
 QList<ItemPtr> Store::Search(const QString& query) const {
+  awaitLoad();
   const QStringList words = queryWords(query);
   std::lock_guard lock(d->mu);
   if (!d->items || words.isEmpty()) {
@@ -348,6 +393,7 @@ QList<ItemPtr> Store::Search(const QString& query) const {
 }
 
 ItemPtr Store::Get(const QString& id) const {
+  awaitLoad();
   std::lock_guard lock(d->mu);
   if (!d->items) return nullptr;
   const std::optional<qsizetype> i = indexOfId(*d->items, id);
@@ -355,6 +401,7 @@ ItemPtr Store::Get(const QString& id) const {
 }
 
 qsizetype Store::Len() const {
+  awaitLoad();
   std::lock_guard lock(d->mu);
   return d->items ? d->items->size() : 0;
 }

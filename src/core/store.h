@@ -6,6 +6,7 @@
 //
 // Locks: fsMu (the files in "images" and "icons"; held through a whole Add or Clear)
 // before mu (the list, limit, expiry and pending save). No file is written while mu is held.
+// A list still being decoded at open is waited for before either is taken.
 
 #include "core/error.h"
 #include "core/item.h"
@@ -24,7 +25,8 @@ class Store {
 public:
   // Opens (creating) the history folder. Fails when a folder cannot be created or
   // "items.json" exists but cannot be read. ahead: "items.json" read ahead (historyread.h),
-  // taken when the file has not changed since.
+  // taken when the file has not changed since; when its decoding is still under way, the
+  // store opens at once and the first call that uses the list waits for it.
   static Result<StorePtr> OpenStore(const QString& dir, HistoryReadAhead* ahead = nullptr);
   ~Store();
 
@@ -61,6 +63,14 @@ public:
 
 private:
   explicit Store(QString dir);
+  // The decoded list taken in (nothing: no file); false when it did not decode, and the
+  // orphan cleaning must not run.
+  bool adopt(std::optional<Result<QList<ItemPtr>>> decoded);
+  // Takes in a decoding left pending at open, then prunes if asked meanwhile; once.
+  void completeLoad();
+  void awaitLoad() const;
+  // Prunes now, or once the pending list is in; mu held.
+  void pruneOrDeferLocked(QList<ItemPtr>& removed);
   // A change: schedules the save and calls the callback.
   void changed();
   void scheduleSave();

@@ -117,6 +117,12 @@ void unregisterHotkey(const KeyCombo& combo);
 bool openAtLogin(const std::string& appId, const std::string& exePath);
 std::string setOpenAtLogin(const std::string& appId, const std::string& exePath, bool on);
 
+// --- Fonts ------------------------------------------------------------------------------
+// Loads the system's font configuration now, on the calling thread, so that the toolkit's
+// first font finds it ready (X11: fontconfig's files and caches, ~10 ms; Windows: nothing
+// to do). Safe to call from any thread, also while the toolkit loads fonts itself.
+void preloadFonts();
+
 // --- Panel window ---------------------------------------------------------------------
 // Asks the compositor for the translucent backdrop and rounded corners; true when the
 // backdrop is active. Windows only: X11 has no backdrop to ask for.

@@ -99,6 +99,8 @@ std::string fileDescription(const std::string& path) {
   return win::narrow(trimmed(std::wstring(text, wcsnlen(text, length))));
 }
 
+void preloadFonts() {}
+
 bool allowForeground(ProcessId pid) {
   return AllowSetForegroundWindow(DWORD(pid)) != FALSE;
 }
