@@ -124,6 +124,8 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
   const auto track = [this] {
     m_view.scroll.offset = QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
     m_view.scroll.maxOffset = QPointF(horizontalScrollBar()->maximum(), verticalScrollBar()->maximum());
+    // After the offsets, so that the first look at the end sees the real ones.
+    if (isVisible() && !viewport()->size().isEmpty()) m_view.scroll.measured = true;
   };
   for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
     connect(bar, &QScrollBar::valueChanged, this, track);

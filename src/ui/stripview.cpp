@@ -49,6 +49,9 @@ void stripView::build(QWidget* window) {
     return all.size() <= made.value() ? all : all.first(std::max(0, made.value()));
   });
   bindTo(m_nearEnd, [this] {
+    // A list not laid out yet has no end to be near: the hidden panel would make a page
+    // that its first show takes away again.
+    if (!scroll.measured.value()) return false;
     const QPointF offset = scroll.offset.value();
     const QPointF max = scroll.maxOffset.value();
     const qreal left = vertical.value() ? max.y() - offset.y() : max.x() - offset.x();

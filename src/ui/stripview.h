@@ -39,6 +39,7 @@ struct ScrollState {
   QProperty<QPointF> offset;
   QProperty<QPointF> maxOffset;
   QProperty<bool> scrolling{false};  // a smooth scroll is under way
+  QProperty<bool> measured{false};   // the list has been laid out in a visible size
 };
 
 class stripView : public QObject {

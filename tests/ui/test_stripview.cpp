@@ -142,6 +142,24 @@ private slots:
     QCOMPARE(bar->value(), 0);
   }
 
+  // A panel built hidden, as at start-up, over a long history: one page of cards, not two
+  // (a list not laid out yet is not near its end).
+  void hiddenBuildMakesOnePage() {
+    QTemporaryDir dir;
+    StorePtr store = Store::OpenStore(dir.filePath(QStringLiteral("history"))).value();
+    for (int i = 0; i < 100; ++i) QVERIFY(!store->Add(textItem(QStringLiteral("item %1").arg(i))));
+    SettingsStorePtr settings = SettingsStore::OpenSettings(dir.filePath(QStringLiteral("settings.json")));
+    RecordedActions acts;
+    stripView* view = newStripView(store, settings, &acts, nullptr);
+    auto window = std::make_unique<QWidget>();
+    view->build(window.get());
+    window->ensurePolished();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QCOMPARE(view->cards.size(), 40);
+    window.reset();
+    delete view;
+  }
+
   // The selection stays on its item wherever it moves, and falls back to the first
   // result when the item goes.
   void selectionFollowsHistory() {
