@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -15,16 +16,30 @@ void pump() {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
-bool isForeground(HWND window) {
-  return support::waitFor([window] {
-    pump();
-    return GetForegroundWindow() == window;
-  });
+// The thread owning the window: its active window and focus as that thread last set them.
+GUITHREADINFO threadInfo(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  return info;
 }
 
-bool bringToFront(HWND window) {
-  SetForegroundWindow(window);
-  return isForeground(window);
+// The foreground changes at once, but each thread takes part in the switch only when it
+// next reads its messages; keys typed before both sides have done so can lose a modifier
+// on the way (a lone "v" instead of the paste). So the switch counts as done when the
+// window is active with the focus inside it in its own thread, and no other window of the
+// test still holds itself active in its thread.
+bool isForeground(HWND window, std::initializer_list<HWND> others) {
+  return support::waitFor([&] {
+    pump();
+    if (GetForegroundWindow() != window) return false;
+    const GUITHREADINFO info = threadInfo(window);
+    if (info.hwndActive != window || !info.hwndFocus) return false;
+    if (info.hwndFocus != window && !IsChild(window, info.hwndFocus)) return false;
+    for (HWND other : others)
+      if (other && other != window && IsWindow(other) && threadInfo(other).hwndActive == other) return false;
+    return true;
+  });
 }
 
 // A control of another process answers WM_GETTEXT; GetWindowText would not ask it.
@@ -75,6 +90,12 @@ protected:
     ASSERT_TRUE(support::waitFor([this] { return m_a.window() && m_b.window(); }));
     a = m_a.window();
     b = m_b.window();
+  }
+
+  bool isForeground(HWND window) { return ::isForeground(window, {a, b}); }
+  bool bringToFront(HWND window) {
+    SetForegroundWindow(window);
+    return isForeground(window);
   }
 
   support::Child m_a, m_b;
