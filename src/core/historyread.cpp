@@ -93,14 +93,6 @@ void HistoryReadAhead::wait() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-std::optional<HistoryRead> HistoryReadAhead::take() {
-  wait();
-  std::lock_guard lock(m_state->mu);
-  if (m_state->taken) return std::nullopt;
-  m_state->taken = true;
-  return std::move(m_state->read);
-}
-
 std::optional<HistoryRead> HistoryReadAhead::takeRead(std::unique_ptr<PendingDecode>* decoding) {
   std::unique_lock lock(m_state->mu);
   m_state->cv.wait(lock, [&] { return m_state->readDone; });

@@ -47,8 +47,6 @@ public:
   const QString& indexPath() const { return m_path; }
   // Waits for the read and its decoding to end.
   void wait();
-  // Waits for the read and hands over its result; nothing once it has been taken.
-  std::optional<HistoryRead> take();
   // Waits only for the file's bytes, not for their decoding: the read without `decoded`,
   // and in *decoding what it decodes to, when there was something to decode. Nothing once
   // taken.

@@ -65,7 +65,6 @@ struct Store::Private {
   // A history whose decoding was still under way at open: every use of the list waits for
   // it first (awaitLoad), and the limit and expiry set meanwhile apply once it is in.
   std::unique_ptr<PendingDecode> decoding;  // set at open, before the store is shared
-  std::function<void()> completeLoad;       // set with decoding
   std::once_flag loadOnce;
   bool loaded = true;        // guarded by mu
   bool pruneAtLoad = false;  // guarded by mu: a limit or expiry was set while not loaded
@@ -145,7 +144,6 @@ Result<StorePtr> Store::OpenStore(const QString& dir, HistoryReadAhead* ahead) {
     // The start-up goes on while the read ahead decodes; the first use of the list waits.
     d.decoding = std::move(decoding);
     d.loaded = false;
-    d.completeLoad = [s = store.get()] { s->completeLoad(); };
     return store;
   }
   if (store->adopt(std::move(read.decoded))) store->cleanOrphans();
@@ -160,17 +158,18 @@ bool Store::adopt(std::optional<Result<QList<ItemPtr>>> decoded) {
     return true;
   }
   const QString keptAs = damagedindex::nextName(d->indexPath());
-  vlog::line(QStringLiteral("vellumbox: history unreadable, starting afresh: %1; keeping it as %2")
-                 .arg(decoded->error().message(),
-                      keptAs.isEmpty()
-                          ? QStringLiteral("nothing, %1 copies are kept already").arg(damagedindex::kMaxCopies)
-                          : QFileInfo(keptAs).fileName()));
+  vlog::line(
+      QStringLiteral("vellumbox: history unreadable, starting afresh: %1; keeping it as %2")
+          .arg(decoded->error().message(),
+               keptAs.isEmpty()
+                   ? QStringLiteral("nothing, %1 copies are kept already").arg(damagedindex::kMaxCopies)
+                   : QFileInfo(keptAs).fileName()));
   std::lock_guard lock(d->mu);
   d->damaged = true;
   return false;  // the lost items' files stay on disk
 }
 
-void Store::completeLoad() {
+bool Store::completeLoad() {
   if (adopt(d->decoding->take())) cleanOrphans();
   QList<ItemPtr> removed;
   {
@@ -179,11 +178,16 @@ void Store::completeLoad() {
     if (d->pruneAtLoad) removed = pruneLocked(d->clock());
     removeFilesAfterSaveLocked(removed);
   }
-  if (!removed.isEmpty()) changed();
+  return !removed.isEmpty();
 }
 
 void Store::awaitLoad() const {
-  if (d->decoding) std::call_once(d->loadOnce, d->completeLoad);
+  if (!d->decoding) return;
+  bool pruned = false;
+  auto* self = const_cast<Store*>(this);
+  std::call_once(d->loadOnce, [&] { pruned = self->completeLoad(); });
+  // Announced once the load is over: the callback may read the store.
+  if (pruned) self->changed();
 }
 
 void Store::OnChange(std::function<void()> callback) {

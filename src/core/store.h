@@ -67,7 +67,8 @@ private:
   // orphan cleaning must not run.
   bool adopt(std::optional<Result<QList<ItemPtr>>> decoded);
   // Takes in a decoding left pending at open, then prunes if asked meanwhile; once.
-  void completeLoad();
+  // Whether that pruned anything.
+  bool completeLoad();
   void awaitLoad() const;
   // Prunes now, or once the pending list is in; mu held.
   void pruneOrDeferLocked(QList<ItemPtr>& removed);
