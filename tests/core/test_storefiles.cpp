@@ -28,21 +28,6 @@ ino_t inodeOf(const QString& path) {
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-// Polls the file for new versions for the given time; returns when each appeared
-// (milliseconds on the timer).
-QList<qint64> watchSaves(const QString& path, const QElapsedTimer& timer, qint64 untilMs) {
-  QList<qint64> saves;
-  ino_t last = inodeOf(path);
-  while (timer.elapsed() < untilMs) {
-    const ino_t now = inodeOf(path);
-    if (now != last) {
-      saves += timer.elapsed();
-      last = now;
-    }
-    QThread::msleep(2);
-  }
-  return saves;
-}
 #endif
 
 }  // namespace
@@ -71,11 +56,25 @@ private slots:
     QThread::msleep(100);
     const qint64 third = timer.elapsed();
     QVERIFY(!store->Add(textItem("c")));
-    // Watched well past the quiet time: on a loaded machine the save's fsyncs can take
-    // a second, and what matters is that it waited for the quiet and came once.
-    const QList<qint64> saves = watchSaves(index(), timer, third + 3000);
+    // The save starts (its temporary file appears) after the quiet time and well before
+    // the 2 s bound; it lands once its fsyncs are done, which on a loaded machine can take
+    // a second, so it is watched long after.
+    qint64 started = -1;
+    const qint64 until = third + 3000;
+    QList<qint64> saves;
+    ino_t last = inodeOf(index());
+    while (timer.elapsed() < until) {
+      if (started < 0 && QFile::exists(index() + ".tmp")) started = timer.elapsed();
+      if (const ino_t now = inodeOf(index()); now != last) {
+        saves += timer.elapsed();
+        last = now;
+        if (started < 0) started = saves.last();
+      }
+      QThread::msleep(1);
+    }
     QCOMPARE(saves.size(), 1);
-    QVERIFY2(saves[0] - third >= 400, qPrintable(QString::number(saves[0] - third)));
+    QVERIFY2(started - third >= 400, qPrintable(QString::number(started - third)));
+    QVERIFY2(started - third < 1200, qPrintable(QString::number(started - third)));
     QCOMPARE(itemsjson::decode(readAll(index())).value().size(), 3);
     QVERIFY(!QFile::exists(index() + ".tmp"));
 #endif
