@@ -2,6 +2,9 @@
 
 #include "ui/look.h"
 
+#include <QPainter>
+#include <QPen>
+
 namespace look {
 
 namespace {
@@ -30,6 +33,13 @@ ControlColors resolve(bool dark) {
 }
 
 }  // namespace
+
+void controls::drawFocusRing(QPainter& painter, const QRectF& around, qreal radius, const QColor& color) {
+  const qreal out = focusRingGap + focusRingWidth / 2;
+  painter.setPen(QPen(color, focusRingWidth));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(around.adjusted(-out, -out, out, out), radius + out, radius + out);
+}
 
 const ControlColors& controlColors(bool isDark) {
   static const ControlColors light = resolve(false);

@@ -6,10 +6,13 @@
 #include <QColor>
 #include <QFont>
 #include <QMarginsF>
+#include <QRectF>
 #include <QSize>
 #include <QSizeF>
 #include <algorithm>
 #include <cmath>
+
+class QPainter;
 
 namespace look {
 
@@ -83,6 +86,9 @@ inline constexpr qreal linkRadius = 4;
 inline constexpr qreal selectHeight = 32;
 inline constexpr qreal selectChevron = 8;
 inline constexpr qreal selectChevronGap = 8;
+
+// The focus ring around a control's visible shape (a rounded rectangle of that radius).
+void drawFocusRing(QPainter& painter, const QRectF& around, qreal radius, const QColor& color);
 
 }  // namespace controls
 

@@ -13,19 +13,10 @@ using namespace look::controls;
 
 namespace {
 
-constexpr qreal kRing = focusRingWidth + focusRingGap;
-
 QFont buttonFont() {
   look::Text style;
   style.weight = buttonWeight;
   return look::font(style);
-}
-
-void drawRing(QPainter& p, const QRectF& around, qreal radius, const QColor& color) {
-  const qreal out = focusRingGap + focusRingWidth / 2;
-  p.setPen(QPen(color, focusRingWidth));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(around.adjusted(-out, -out, out, out), radius + out, radius + out);
 }
 
 // Enter presses a focused button or link as Space does.
@@ -100,20 +91,21 @@ void PageButton::setTextColor(const QColor& color) {
 
 QSize PageButton::sizeHint() const {
   const QFontMetricsF fm(font());
-  return ceilSize(fm.horizontalAdvance(text()) + 2 * buttonPadding + 2 * kRing, buttonHeight + 2 * kRing);
+  return ceilSize(fm.horizontalAdvance(text()) + 2 * buttonPadding + 2 * ringMargin,
+                  buttonHeight + 2 * ringMargin);
 }
 
 QSize PageButton::minimumSizeHint() const {
   QFont least = font();
   least.setPixelSize(int(buttonMinFontSize));
   const QFontMetricsF fm(least);
-  return ceilSize(
-      std::min(fm.horizontalAdvance(text()) + 2 * buttonMinPadding + 2 * kRing, qreal(sizeHint().width())),
-      buttonHeight + 2 * kRing);
+  return ceilSize(std::min(fm.horizontalAdvance(text()) + 2 * buttonMinPadding + 2 * ringMargin,
+                           qreal(sizeHint().width())),
+                  buttonHeight + 2 * ringMargin);
 }
 
 PageButton::Label PageButton::label() const {
-  const qreal plate = width() - 2 * kRing;
+  const qreal plate = width() - 2 * ringMargin;
   Label out{font(), buttonPadding, text()};
   const auto advance = [&out] { return QFontMetricsF(out.font).horizontalAdvance(out.text); };
   if (advance() + 2 * out.padding <= plate) return out;
@@ -139,8 +131,8 @@ void PageButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   if (!isEnabled()) p.setOpacity(disabledOpacity);
-  const QRectF plate = QRectF(rect()).adjusted(kRing, kRing, -kRing, -kRing);
-  if (hasFocus()) drawRing(p, plate, buttonRadius, m_colors.ring);
+  const QRectF plate = QRectF(rect()).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
+  if (hasFocus()) drawFocusRing(p, plate, buttonRadius, m_colors.ring);
 
   const bool primary = m_kind == Kind::Primary;
   QColor fill = primary ? m_colors.primary : (underMouse() ? m_colors.plateHover : m_colors.plate);

@@ -13,8 +13,6 @@ using namespace look::controls;
 
 namespace {
 
-constexpr qreal kRing = focusRingWidth + focusRingGap;
-
 // A row of the pop-up: the plate's height, its label at the plate's padding.
 class SelectRow : public QStyledItemDelegate {
 public:
@@ -107,16 +105,16 @@ QSize SelectList::sizeHint() const {
   const QFontMetricsF fm(font());
   qreal widest = 0;
   for (int i = 0; i < count(); ++i) widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
-  return ceilSize(widest + 2 * buttonPadding + selectChevronGap + selectChevron + 2 * kRing,
-                  selectHeight + 2 * kRing);
+  return ceilSize(widest + 2 * buttonPadding + selectChevronGap + selectChevron + 2 * ringMargin,
+                  selectHeight + 2 * ringMargin);
 }
 
 QSize SelectList::minimumSizeHint() const {
   // Never so narrow that the chosen option is cut short.
   const QFontMetricsF fm(font());
-  return ceilSize(
-      fm.horizontalAdvance(currentText()) + 2 * buttonPadding + selectChevronGap + selectChevron + 2 * kRing,
-      selectHeight + 2 * kRing);
+  return ceilSize(fm.horizontalAdvance(currentText()) + 2 * buttonPadding + selectChevronGap + selectChevron +
+                      2 * ringMargin,
+                  selectHeight + 2 * ringMargin);
 }
 
 void SelectList::showPopup() {
@@ -126,7 +124,8 @@ void SelectList::showPopup() {
   // The toolkit lays the chosen row over the whole box, ring margin included: move the
   // row onto the plate, at least as wide as the plate (wider for a longer option), and
   // keep it on the screen.
-  const QRect plate = QRect(mapToGlobal(QPoint(int(kRing), int(kRing))), size() - QSize(2, 2) * int(kRing));
+  const QRect plate =
+      QRect(mapToGlobal(QPoint(int(ringMargin), int(ringMargin))), size() - QSize(2, 2) * int(ringMargin));
   const QRect row = view()->visualRect(view()->currentIndex());
   const QPoint rowAt = view()->viewport()->mapToGlobal(row.topLeft());
   const int frame = popup->width() - view()->viewport()->width();
@@ -147,13 +146,8 @@ void SelectList::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   if (!isEnabled()) p.setOpacity(disabledOpacity);
-  const QRectF plate = QRectF(rect()).adjusted(kRing, kRing, -kRing, -kRing);
-  if (hasFocus()) {
-    const qreal out = focusRingGap + focusRingWidth / 2;
-    p.setPen(QPen(m_colors.ring, focusRingWidth));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(plate.adjusted(-out, -out, out, out), buttonRadius + out, buttonRadius + out);
-  }
+  const QRectF plate = QRectF(rect()).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
+  if (hasFocus()) drawFocusRing(p, plate, buttonRadius, m_colors.ring);
   p.setPen(QPen(m_colors.fieldBorder, 1));
   p.setBrush(underMouse() ? m_colors.plateHover : m_colors.field);
   p.drawRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), buttonRadius, buttonRadius);

@@ -16,7 +16,6 @@ using namespace look::controls;
 
 namespace {
 
-constexpr qreal kMargin = focusRingWidth + focusRingGap;
 // Shown after the held modifiers while waiting for the key.
 const QString kWaiting = QStringLiteral("…");
 
@@ -245,24 +244,19 @@ QSize ShortcutRecorder::sizeHint() const {
   for (const QString& k : keys())
     width += fm.horizontalAdvance(k) + keyCapPadding.left() + keyCapPadding.right() + keyCapGap;
   width = std::max(width, recorderMinWidth);
-  return ceilSize(width + 2 * kMargin, recorderHeight + 2 * kMargin);
+  return ceilSize(width + 2 * ringMargin, recorderHeight + 2 * ringMargin);
 }
 
 QSize ShortcutRecorder::minimumSizeHint() const {
-  return ceilSize(recorderMinWidth + 2 * kMargin, recorderHeight + 2 * kMargin);
+  return ceilSize(recorderMinWidth + 2 * ringMargin, recorderHeight + 2 * ringMargin);
 }
 
 void ShortcutRecorder::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF field = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
+  const QRectF field = QRectF(rect()).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
 
-  if (hasFocus()) {
-    const qreal out = focusRingGap + focusRingWidth / 2;
-    p.setPen(QPen(m_colors.ring, focusRingWidth));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(field.adjusted(-out, -out, out, out), recorderRadius + out, recorderRadius + out);
-  }
+  if (hasFocus()) drawFocusRing(p, field, recorderRadius, m_colors.ring);
   p.setBrush(m_colors.field);
   p.setPen(QPen(m_recording ? m_colors.ring : m_colors.fieldBorder, 1));
   p.drawRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), recorderRadius, recorderRadius);

@@ -1,14 +1,8 @@
 #include "ui/prefs/switchbutton.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 using namespace look::controls;
-
-namespace {
-// The ring and its gap around the track.
-constexpr qreal kMargin = focusRingWidth + focusRingGap;
-}  // namespace
 
 SwitchButton::SwitchButton(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
@@ -24,7 +18,7 @@ void SwitchButton::setColors(const look::ControlColors& colors) {
 }
 
 QSize SwitchButton::sizeHint() const {
-  return ceilSize(switchTrack.width() + 2 * kMargin, switchTrack.height() + 2 * kMargin);
+  return ceilSize(switchTrack.width() + 2 * ringMargin, switchTrack.height() + 2 * ringMargin);
 }
 
 QRectF SwitchButton::trackRect() const {
@@ -45,12 +39,7 @@ void SwitchButton::paintEvent(QPaintEvent*) {
 
   const QRectF track = trackRect();
   const qreal radius = track.height() / 2;
-  if (hasFocus()) {
-    const qreal out = focusRingGap + focusRingWidth / 2;
-    p.setPen(QPen(m_colors.ring, focusRingWidth));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(track.adjusted(-out, -out, out, out), radius + out, radius + out);
-  }
+  if (hasFocus()) drawFocusRing(p, track, radius, m_colors.ring);
   p.setPen(Qt::NoPen);
   const bool hot = underMouse() && isEnabled();
   if (isChecked())
