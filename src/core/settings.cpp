@@ -14,8 +14,7 @@ void repair(Settings& s) {
   if (s.Language != u"en" && s.Language != u"es" && s.Language != u"system")
     s.Language = QStringLiteral("en");
   if (s.MaxItems <= 0) s.MaxItems = 500;
-  static constexpr qint64 expiries[] = {0, 1, 7, 30, 90};
-  if (std::find(std::begin(expiries), std::end(expiries), s.ExpireDays) == std::end(expiries))
+  if (std::find(std::begin(kExpiryDays), std::end(kExpiryDays), s.ExpireDays) == std::end(kExpiryDays))
     s.ExpireDays = 0;
 
   QList<ExcludedApp> kept;

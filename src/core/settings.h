@@ -14,8 +14,11 @@
 #include <memory>
 #include <mutex>
 
+// The global shortcut a new installation starts with, and the settings page puts back.
+inline const QString kDefaultShortcut = QStringLiteral("Ctrl+Alt+V");
+
 struct Settings {
-  QString Shortcut = QStringLiteral("Ctrl+Alt+V");
+  QString Shortcut = kDefaultShortcut;
   qint64 MaxItems = 500;
   bool PasteDirect = true;
   QString Placement = QStringLiteral("right");  // "right", "left" or "bottom"
@@ -27,6 +30,9 @@ struct Settings {
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// The expiries the program offers and accepts, in days (0: never), shortest first.
+inline constexpr qint64 kExpiryDays[] = {0, 1, 7, 30, 90};
 
 class SettingsStore;
 using SettingsStorePtr = std::shared_ptr<SettingsStore>;

@@ -1,5 +1,6 @@
 #include "ui/prefs/prefscards.h"
 
+#include "core/settings.h"
 #include "locales/catalog_gen.h"
 #include "ui/prefs/cardsarea.h"
 #include "ui/prefs/excludedlist.h"
@@ -53,11 +54,10 @@ ShortcutRecorder* shortcutCard(PageBuilder& b) {
     const QString note = s.shortcutNote;
     return note.isEmpty() ? PrefsShortcutNote() : note;
   });
-  const Shortcut standard = parseShortcut(prefsState::kDefaultShortcut).value();
+  const Shortcut standard = parseShortcut(kDefaultShortcut).value();
   LinkButton* restore = b.link(
       card, PageBuilder::layoutOf(card),
-      [] { return PrefsShortcutRestore(shortcutDisplay(prefsState::kDefaultShortcut)); },
-      [&s] { s.restoreShortcut(); });
+      [] { return PrefsShortcutRestore(shortcutDisplay(kDefaultShortcut)); }, [&s] { s.restoreShortcut(); });
   b.accessibleName(restore, &PrefsShortcutRestoreLabel);
   b.visibleWhile(restore, [&s, standard] { return s.shortcut.value() != standard; });
   return recorder;
@@ -114,10 +114,9 @@ void keepCard(PageBuilder& b) {
 void expireCard(PageBuilder& b) {
   prefsState& s = b.state;
   PrefsCard* card = b.card(&PrefsExpire);
-  b.select(card,
-           {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("30"),
-            QStringLiteral("90")},
-           &expireName, s.expireDays, &PrefsExpireLabel, [&s] { s.expireChanged(); });
+  QStringList days;
+  for (const qint64 d : kExpiryDays) days << QString::number(d);
+  b.select(card, days, &expireName, s.expireDays, &PrefsExpireLabel, [&s] { s.expireChanged(); });
   b.note(card, &PrefsExpireNote);
 }
 

@@ -35,8 +35,6 @@ struct prefsPanelValues {
 class prefsState : public QObject {
   Q_OBJECT
 public:
-  // The default global shortcut, which the restore link brings back.
-  static inline const QString kDefaultShortcut = QStringLiteral("Ctrl+Alt+V");
   // The clear button waits this long for its second click.
   static constexpr std::chrono::milliseconds kDisarm{3000};
 
