@@ -113,9 +113,7 @@ void Application::ready() {
   if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") {
     showPanel();
   } else {
-    m_panelBuild.setSingleShot(true);
-    connect(&m_panelBuild, &QTimer::timeout, this, &Application::buildPanel);
-    m_panelBuild.start(kPanelBuildDelayMs);
+    QTimer::singleShot(kPanelBuildDelayMs, this, &Application::buildPanel);
   }
 }
 
@@ -129,9 +127,7 @@ void Application::setupControls() {
 }
 
 void Application::buildPanel() {
-  if (!panel || m_panelBuilt) return;
-  m_panelBuild.stop();
-  m_panelBuilt = true;
+  if (!panel || view->root()) return;  // built already (a show came first)
   view->build(panel);
   panel->ensurePolished();
   panel->winId();  // the native window now, not at the first show

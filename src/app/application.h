@@ -141,8 +141,6 @@ private:
 
   std::unique_ptr<QWidget> m_panelWindow;  // destroyed before the view it shows
   QTimer m_pruneTimer;
-  QTimer m_panelBuild;
-  bool m_panelBuilt = false;
   bool m_loopEnded = false;
   bool m_hidingPanel = false;
   std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent
