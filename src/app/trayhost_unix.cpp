@@ -19,9 +19,11 @@
 namespace {
 
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-// A new XEmbed tray announces itself to the toolkit's connection; a look now and then as
-// well, for a tray that took the selection without a word.
+// A new XEmbed tray announces itself to the toolkit's connection; a few looks as well, for
+// a tray that took the selection without a word while the desktop was starting. Each look
+// is a round trip to the X server, so they stop: a tray that comes later is heard.
 constexpr int kPollMs = 1000;
+constexpr int kPolls = 10;
 
 bool watcherPresent() {
   const QDBusConnection bus = QDBusConnection::sessionBus();
@@ -77,8 +79,9 @@ void whenTrayHostAppears(QObject* context, std::function<void()> ready) {
   }
   auto* poll = new QTimer(waiting);
   poll->setInterval(kPollMs);
-  QObject::connect(poll, &QTimer::timeout, waiting, [waiting] {
-    if (sys::xembedTrayPresent()) waiting->fire();
+  QObject::connect(poll, &QTimer::timeout, waiting, [waiting, poll, looks = 0]() mutable {
+    if (sys::xembedTrayPresent()) return waiting->fire();
+    if (++looks == kPolls) poll->stop();
   });
   poll->start();
 }
