@@ -369,17 +369,26 @@ private slots:
     QVERIFY(first && f.view->prefsPage->isAncestorOf(first));
     QCOMPARE(first->accessibleName(), QStringLiteral("Screen edge where the history shows"));
 
-    QStringList visited;
+    QList<QWidget*> visited;
     QWidget* w = first;
     while (w && w != f.view->search && visited.size() < 40) {
       QVERIFY2(f.view->prefsPage->isAncestorOf(w), qPrintable(w->metaObject()->className()));
-      visited << w->metaObject()->className();
+      QVERIFY2(!visited.contains(w), qPrintable(w->accessibleName()));
+      visited << w;
       QTest::keyClick(w, Qt::Key_Tab);
       w = QApplication::focusWidget();
     }
     QCOMPARE(w, f.view->search.data());
-    QCOMPARE(visited.size(), 10);  // 4 lists, the recorder, 2 switches, 3 footer buttons
-    QCOMPARE(visited.last(), QStringLiteral("PageButton"));
+    // Every control the page lets the keyboard reach, each once: 4 lists, the recorder,
+    // 2 switches, 3 footer buttons (nothing excluded; the updates switch is disabled
+    // without an update service).
+    QSet<QWidget*> controls;
+    for (QWidget* c : f.view->prefsPage->findChildren<QWidget*>())
+      if (c->isVisibleTo(f.window.get()) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus))
+        controls << c;
+    QCOMPARE(QSet<QWidget*>(visited.begin(), visited.end()), controls);
+    QCOMPARE(visited.size(), 10);
+    QCOMPARE(visited.last()->metaObject()->className(), "PageButton");
   }
 
   // End over 500 results makes the cards up to the last and scrolls to it.
