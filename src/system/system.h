@@ -99,6 +99,18 @@ std::string sendPaste();
 // window to the foreground. False when the system refused.
 bool allowForeground(ProcessId pid);
 
+// --- Single instance --------------------------------------------------------------------
+// Windows only: takes the mutex of that name in the session's namespace for the rest of the
+// process's life. The kernel releases it with its holder however that ends, so unlike a
+// lock file naming a process ID it can never be left behind. Taken also when its last
+// holder ended without releasing it; Held while another live process (or an earlier call
+// in this one) holds it; Failed with error set when the system refused.
+enum class MutexState { Taken, Held, Failed };
+MutexState takeSessionMutex(const std::string& name, std::string* error);
+// Windows only: the process at the server end of a connected named pipe (a handle); 0 when
+// unknown.
+ProcessId pipeServerProcess(std::intptr_t pipe);
+
 // --- Global shortcuts -----------------------------------------------------------------
 enum Modifier : unsigned { ModCtrl = 1, ModAlt = 2, ModShift = 4, ModSuper = 8 };
 struct KeyCombo {

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +149,24 @@ private slots:
     QCOMPARE(spy[0][0].toStringList(), QStringList({QStringLiteral("vellumbox"), QStringLiteral("--x")}));
     QCOMPARE(spy[0][1].toString(), QStringLiteral("/w"));
     QCOMPARE(log.lines(), QStringList());
+  }
+
+  // A lock file whose holder does not answer is one left behind: its process ID now
+  // belongs to another process, here this very one (as after a restart that hands the IDs
+  // out again). It is taken over, with a log line, and later launches hand over to the
+  // new instance.
+  void silentHolderIsStale() {
+    QLockFile left(m_shared + QStringLiteral("/vellumbox.lock"));
+    QVERIFY(left.tryLock(0));
+    LogCapture log;
+    SingleInstance instance({m_shared});
+    QCOMPARE(instance.acquire({}, {}), SingleInstance::Outcome::Primary);
+    QCOMPARE(log.lines(), QStringList{QStringLiteral(
+                              "vellumbox: single instance: the lock's holder did not answer; the lock was taken over")});
+    QSignalSpy spy(&instance, &SingleInstance::secondInstance);
+    SingleInstance second({m_shared});
+    QCOMPARE(second.acquire({QStringLiteral("again")}, {}), SingleInstance::Outcome::HandedOver);
+    QTRY_COMPARE(spy.size(), 1);
   }
 
   // A message far longer than a command line is cut off: the connection is dropped, with a

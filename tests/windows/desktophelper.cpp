@@ -3,8 +3,9 @@
 //   copy KIND     puts one kind of copy on the clipboard as another program would (text,
 //                 html, png, dibv5, files, marked), says "ready" and keeps owning it until
 //                 its standard input closes
-//   edit TITLE    a window with an EDIT control: "ready HWND", then "text T" on every change
-//                 and "focus" whenever the control takes the keyboard
+//   edit TITLE    a window with an EDIT control: "ready HWND", then "text T" on every change,
+//                 "focus" whenever the control takes the keyboard and "key VK [ctrl] [alt]"
+//                 for each key pressed in it
 //   windows       the visible top-level windows, one "HWND PID X Y W H EXSTYLE CLASS\tTITLE"
 //                 line each, then "foreground HWND"
 //   activate HWND brings a window to the foreground
@@ -201,6 +202,9 @@ int main() {
   quitOnEndOfInput(GetCurrentThreadId());
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.hwnd == g_edit)
+      say("key " + std::to_string(msg.wParam) + (GetKeyState(VK_CONTROL) < 0 ? " ctrl" : "") +
+          (GetKeyState(VK_MENU) < 0 ? " alt" : ""));
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
