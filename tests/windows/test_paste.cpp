@@ -92,9 +92,10 @@ TEST(Paste, OtherChords) {
   const std::vector<Key> shiftInsert = {
       {VK_SHIFT, 0}, {VK_INSERT, kExtended}, {VK_INSERT, kExtendedUp}, {VK_SHIFT, kUp}};
   EXPECT_EQ(asSystemInput(sys::win::pasteSequence(0, sys::PasteChord::ShiftInsert)), shiftInsert);
-  EXPECT_EQ(asSystemInput(sys::win::pasteSequence(sys::win::HeldLeftAlt, sys::PasteChord::CtrlShiftV)),
-            kNeutral + std::vector<Key>{{VK_LMENU, kUp}, {VK_CONTROL, 0}, {VK_SHIFT, 0}, {'V', 0}, {'V', kUp},
-                                        {VK_SHIFT, kUp}, {VK_CONTROL, kUp}});
+  const std::vector<Key> ctrlShiftV = kNeutral + std::vector<Key>{{VK_LMENU, kUp}, {VK_CONTROL, 0}, {VK_SHIFT, 0},
+                                                                  {'V', 0}, {'V', kUp}, {VK_SHIFT, kUp},
+                                                                  {VK_CONTROL, kUp}};
+  EXPECT_EQ(asSystemInput(sys::win::pasteSequence(sys::win::HeldLeftAlt, sys::PasteChord::CtrlShiftV)), ctrlShiftV);
   EXPECT_EQ(sys::pasteChord(), sys::PasteChord::CtrlV);
 }
 
