@@ -5,6 +5,7 @@
 #include "locales/locales.h"
 #include "ui/cardtext.h"
 #include "ui/keycap.h"
+#include "ui/keys.h"
 #include "ui/look.h"
 #include "ui/previews.h"
 #include "ui/strippane.h"
@@ -113,7 +114,7 @@ void Card::setIndex(qsizetype index) {
 
 QString Card::keyCap() const {
   if (m_index < 0 || m_index >= 9) return {};
-  return QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + m_index)).toString(QKeySequence::NativeText);
+  return keys::chordLabel(Qt::ControlModifier, QString::number(m_index + 1));
 }
 
 QString Card::footerText() const {
