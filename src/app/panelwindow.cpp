@@ -83,7 +83,7 @@ QScreen* screenNearest(const QPoint& point) {
 
 PanelWindow::PanelWindow(Application& app) : QWidget(nullptr), m_app(app) {
   setWindowTitle(QStringLiteral("Vellumbox"));
-  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setWindowFlags(panelWindowFlags());
   // The alpha channel carries the rounded corners (and, on Windows, lets the backdrop through).
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating, false);

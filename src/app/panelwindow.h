@@ -53,3 +53,7 @@ QScreen* screenNearest(const QPoint& point);
 
 // The work area of a display in device-independent units (per platform).
 QRect workAreaOf(QScreen* screen);
+
+// The panel's window kind (per platform): frameless and above other windows, kept out of
+// taskbars.
+Qt::WindowFlags panelWindowFlags();

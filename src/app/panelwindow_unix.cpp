@@ -20,6 +20,10 @@ void PanelWindow::prepareLook() {
     root->setCornerRadius(sys::compositorActive() ? look::panelRadius : 0);
 }
 
+Qt::WindowFlags panelWindowFlags() {
+  return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+}
+
 QRect workAreaOf(QScreen* screen) {
   if (QGuiApplication::screens().size() < 2) return screen->availableGeometry();
   // With several monitors the toolkit's available areas are not to be trusted: mostly each

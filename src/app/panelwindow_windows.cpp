@@ -1,6 +1,6 @@
 // The panel window on Windows: the system's translucent backdrop where it is available
 // (then the window background stays transparent and DWM rounds the corners); otherwise
-// the opaque panel with its corners rounded through alpha.
+// the opaque panel with its corners rounded through alpha. Never on the taskbar.
 
 #include "app/application.h"
 #include "app/panelwindow.h"
@@ -12,9 +12,17 @@
 #include <QScreen>
 
 void PanelWindow::prepareLook() {
+  sys::skipTaskbarAndPager(sys::WindowHandle(winId()));
   const bool backdrop = sys::applyBackdrop(sys::WindowHandle(winId()));
   m_app.view->backdrop = backdrop;
   if (PanelRoot* root = m_app.view->root()) root->setCornerRadius(backdrop ? 0 : look::panelRadius);
+}
+
+// A plain window, not the toolkit's tool window: that one is shown without activation,
+// which leaves a desktop that follows activation (Wine on an X window manager) with the
+// keyboard elsewhere. The taskbar is kept away by the window's own style instead.
+Qt::WindowFlags panelWindowFlags() {
+  return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 }
 
 QRect workAreaOf(QScreen* screen) {

@@ -147,8 +147,9 @@ void preloadFonts();
 // backdrop is active. Windows only: X11 has no backdrop to ask for.
 bool applyBackdrop(WindowHandle window);
 
-// X11: asks the window manager to leave a window out of taskbars and pagers. Call it while
-// the window is unmapped (the manager drops the states of a withdrawn window).
+// Leaves a window out of taskbars and pagers (and, on Windows, Alt+Tab). Call it while the
+// window is hidden: the X window manager drops the states of a withdrawn window, and the
+// Windows taskbar looks at a window's style only when it is shown.
 void skipTaskbarAndPager(WindowHandle window);
 
 // X11: whether a compositing manager runs (the _NET_WM_CM_S0 selection has an owner), so

@@ -128,6 +128,12 @@ bool allowForeground(ProcessId pid) {
   return AllowSetForegroundWindow(DWORD(pid)) != FALSE;
 }
 
+void skipTaskbarAndPager(WindowHandle window) {
+  HWND hwnd = toHwnd(window);
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+  if (!(style & WS_EX_TOOLWINDOW)) SetWindowLongPtrW(hwnd, GWL_EXSTYLE, (style | WS_EX_TOOLWINDOW) & ~WS_EX_APPWINDOW);
+}
+
 bool applyBackdrop(WindowHandle window) {
   if (!backdropOffered()) return false;
   HWND hwnd = toHwnd(window);

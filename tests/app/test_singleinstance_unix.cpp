@@ -156,8 +156,20 @@ private slots:
   // out again). It is taken over, with a log line, and later launches hand over to the
   // new instance.
   void silentHolderIsStale() {
-    QLockFile left(m_shared + QStringLiteral("/vellumbox.lock"));
-    QVERIFY(left.tryLock(0));
+    const QString lock = m_shared + QStringLiteral("/vellumbox.lock");
+    QByteArray naming;  // the lock file of this process, as its holder's would read
+    {
+      QLockFile made(lock);
+      QVERIFY(made.tryLock(0));
+      QFile f(lock);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      naming = f.readAll();
+    }
+    QFile left(lock);
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    QCOMPARE(left.write(naming), naming.size());
+    left.close();
+    QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0600) == 0);
     LogCapture log;
     SingleInstance instance({m_shared});
     QCOMPARE(instance.acquire({}, {}), SingleInstance::Outcome::Primary);

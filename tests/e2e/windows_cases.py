@@ -269,15 +269,19 @@ def win_restart(d, a):
 
 @case(virtual=False, tray=True)
 def win_plain_window_manager(d, a):
-    # Straight on the X desktop under openbox, Wine's windows managed by it, the tray
-    # icon in the X tray: the panel still takes the keyboard.
+    # Straight on the X desktop under openbox, Wine's windows managed by it. Wine 8 asks
+    # the manager for no activation (it has no _NET_ACTIVE_WINDOW), so the keyboard comes
+    # with the user's first click; until then the panel must stay, not take the missing
+    # focus for a click elsewhere. (The shortcut reaches Wine only while one of its
+    # windows has the X focus, which is the manager's choice here.)
     p = program(d, a).start()
     d.xclip("hello from xclip")
     p.wait_items(lambda got: len(got) == 1, "the copy", timeout=20)
     panel = show_by_launch(d, a, p)
-    header, _ = pixels(d, panel)
-    panel_takes_keys(d, p, panel, header)
     mark = p.count()
-    d.xdotool("key", "ctrl+alt+v")
-    p.wait_line("vellumbox: panel painted", start=mark)
-    panel_takes_keys(d, p, d.window_titled(a.helper, "Vellumbox"), header)
+    time.sleep(1.5)
+    check(not any("vellumbox: panel hidden" in line for line in p.since(mark)), "the panel hid by itself")
+    header, _ = pixels(d, panel)
+    check(header != PANEL_BACKGROUND["light"], f"no card painted: {header}")
+    d.xdotool("mousemove", panel["x"] + panel["w"] - 85, panel["y"] + 28, "click", "1")
+    panel_takes_keys(d, p, panel, header)

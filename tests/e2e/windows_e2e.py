@@ -27,10 +27,13 @@ if __name__ == "__main__":
         print(f"SKIP {args.case}: the Windows program is not built; it needs the Windows SDK in ../shared/windows-sdk "
               "(see its README; build it with make windows)")
         sys.exit(SKIP)
+    desktop = WineDesktop(args.prefix, **OPTIONS[args.case])
     try:
-        with WineDesktop(args.prefix, **OPTIONS[args.case]) as desktop:
+        with desktop:
             CASES[args.case](desktop, args)
     except (Failure, subprocess.TimeoutExpired) as failure:
+        if desktop.programs:
+            print("the program's log:\n" + desktop.programs[-1].log(), file=sys.stderr)
         print(f"FAIL {args.case}: {failure}", file=sys.stderr)
         sys.exit(1)
     print(f"PASS {args.case}")

@@ -67,6 +67,7 @@ class WineDesktop(Desktop):
         self.env.update(wine_environment(self.prefix))
         self.server_up = False
         self._lock = None
+        self.programs = []  # every WineProgram made on this desktop, for the log of a failure
 
     def __enter__(self):
         os.makedirs(os.path.dirname(self.prefix), exist_ok=True)
@@ -174,6 +175,7 @@ class WineProgram(Program):
 
     def __init__(self, desktop, binary):
         super().__init__(desktop, binary)
+        desktop.programs.append(self)
         self.data_dir = os.path.join(desktop.user_folder(), "AppData", "Roaming", "Vellumbox")
         self.history = os.path.join(self.data_dir, "history")
 
