@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -131,6 +132,31 @@ private slots:
     QVERIFY(plugin->automaticChecks());
     QVERIFY(log.text().contains(QStringLiteral("vellumbox: update state: ")));
   }
+
+#ifdef __linux__
+  // A state file that is a FIFO or a device is refused at once, with a log line, and the
+  // service runs on its defaults: opening a FIFO would wait for ever, a device never ends.
+  void stateFileNotARegularFile_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero";
+    QTest::newRow("a link to /dev/urandom") << "/dev/urandom";
+  }
+  void stateFileNotARegularFile() {
+    QFETCH(QString, what);
+    UpdateFixture f;
+    if (what == u"fifo")
+      QCOMPARE(::mkfifo(QFile::encodeName(f.statePath()).constData(), 0600), 0);
+    else
+      QVERIFY(QFile::link(what, f.statePath()));
+    LogCapture log;
+    auto plugin = make(f.options());
+    QVERIFY(plugin->automaticChecks());
+    QVERIFY2(log.text().contains(
+                 QStringLiteral("vellumbox: update state: open %1: not a regular file").arg(f.statePath())),
+             qPrintable(log.text()));
+  }
+#endif
 
   // Checks come 24 hours after the last one, whether or not the program restarted
   // meanwhile; turning them off stops them, turning them on goes back to the last check.
