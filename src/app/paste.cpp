@@ -1,28 +1,41 @@
 // Choosing an item in the panel: it goes back on the clipboard, to the top of the history,
 // and, with direct pasting on, into the window that had the focus before the panel.
 
+#include "app/paste.h"
+
 #include "app/application.h"
+#include "app/tasks.h"
 #include "app/writeitem.h"
 #include "core/log.h"
 #include "system/system.h"
 
 #include <QThreadPool>
-#include <chrono>
 #include <thread>
 
-namespace {
+namespace pastetask {
 
-// Time for the panel to hide and the previous window to take the focus back.
-constexpr std::chrono::milliseconds kPasteDelay{120};
-
-// One task per paste, so quick pastes each type their own Ctrl+V.
-void startPasteTask() {
-  QThreadPool::globalInstance()->start([] {
-    std::this_thread::sleep_for(kPasteDelay);
-    const std::string error = sys::sendPaste();
-    if (!error.empty()) vlog::line(QStringLiteral("vellumbox: paste: %1").arg(QString::fromStdString(error)));
-  });
+void start(Clock::time_point requested) {
+  // One task per paste, so quick pastes each type their own Ctrl+V.
+  tasks::pastes().start([requested] { run(requested); });
 }
+
+bool run(Clock::time_point requested) {
+  const Clock::time_point due = requested + kDelay;
+  std::this_thread::sleep_until(due);
+  const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due);
+  if (late > kLateLimit) {
+    vlog::line(QStringLiteral("vellumbox: paste: started %1 ms late; nothing was typed").arg(late.count()));
+    return false;
+  }
+  const std::string error = sys::sendPaste();
+  if (error.empty()) return true;
+  vlog::line(QStringLiteral("vellumbox: paste: %1").arg(QString::fromStdString(error)));
+  return false;
+}
+
+}  // namespace pastetask
+
+namespace {
 
 // Puts the item back on the clipboard and at the top of the history, and hides the panel
 // with the focus going back; false, logged, when the clipboard could not be written.
@@ -40,7 +53,7 @@ bool choose(Application& app, const ItemPtr& item, bool plain) {
 }  // namespace
 
 void Application::paste(const ItemPtr& item, bool plain) {
-  if (choose(*this, item, plain) && settings->Get().PasteDirect) startPasteTask();
+  if (choose(*this, item, plain) && settings->Get().PasteDirect) pastetask::start(pastetask::Clock::now());
 }
 
 void Application::copyOnly(const ItemPtr& item) {

@@ -132,7 +132,10 @@ void restoreForeground() {
 
 std::string sendPaste() {
   // Typed into whatever window the system chose instead, Ctrl+V could land anywhere.
-  if (HWND window = saved(); window && !IsWindow(window)) return "the window to paste into no longer exists";
+  if (HWND window = saved()) {
+    if (!IsWindow(window)) return "the window to paste into no longer exists";
+    if (GetForegroundWindow() != window) return "another window than the one to paste into is in front";
+  }
   std::vector<win::keyboardInput> records = win::pasteSequence(win::heldModifiers());
   const UINT count = UINT(records.size());
   const UINT sent = SendInput(count, reinterpret_cast<INPUT*>(records.data()), sizeof(win::keyboardInput));

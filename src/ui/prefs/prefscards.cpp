@@ -88,7 +88,7 @@ void notifyCard(PageBuilder& b) {
   LinkButton* open = b.link(links, row, &PrefsNotifyOpenSettings, [&s] { s.a->openNotificationSettings(); });
   row->addStretch(1);
   b.visibleWhile(links, [&s] { return s.notifyOK && !s.notifyBusy; });
-  b.visibleWhile(open, [&s] { return s.notifyDenied.value(); });
+  b.visibleWhile(open, [&s] { return s.notifyDenied.value() && s.a->hasNotificationSettings(); });
 }
 
 void loginCard(PageBuilder& b) {
