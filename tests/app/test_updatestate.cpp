@@ -133,7 +133,6 @@ private slots:
     QVERIFY(log.text().contains(QStringLiteral("vellumbox: update state: ")));
   }
 
-#ifdef __linux__
   // A state file that is a FIFO or a device is refused at once, with a log line, and the
   // service runs on its defaults: opening a FIFO would wait for ever, a device never ends.
   void stateFileNotARegularFile_data() {
@@ -143,6 +142,9 @@ private slots:
     QTest::newRow("a link to /dev/urandom") << "/dev/urandom";
   }
   void stateFileNotARegularFile() {
+#ifndef __linux__
+    QSKIP("FIFOs and devices are the POSIX side's");
+#else
     QFETCH(QString, what);
     UpdateFixture f;
     if (what == u"fifo")
@@ -155,8 +157,8 @@ private slots:
     QVERIFY2(log.text().contains(
                  QStringLiteral("vellumbox: update state: open %1: not a regular file").arg(f.statePath())),
              qPrintable(log.text()));
-  }
 #endif
+  }
 
   // Checks come 24 hours after the last one, whether or not the program restarted
   // meanwhile; turning them off stops them, turning them on goes back to the last check.
