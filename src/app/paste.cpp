@@ -14,12 +14,12 @@
 
 namespace pastetask {
 
-void start(Clock::time_point requested) {
-  // One task per paste, so quick pastes each type their own Ctrl+V.
-  tasks::pastes().start([requested] { run(requested); });
+void start(Clock::time_point requested, sys::PasteChord chord) {
+  // One task per paste, so quick pastes each type their own keystroke.
+  tasks::pastes().start([requested, chord] { run(requested, chord); });
 }
 
-bool run(Clock::time_point requested) {
+bool run(Clock::time_point requested, sys::PasteChord chord) {
   const Clock::time_point due = requested + kDelay;
   std::this_thread::sleep_until(due);
   const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due);
@@ -27,7 +27,7 @@ bool run(Clock::time_point requested) {
     vlog::line(QStringLiteral("vellumbox: paste: started %1 ms late; nothing was typed").arg(late.count()));
     return false;
   }
-  const std::string error = sys::sendPaste();
+  const std::string error = sys::sendPaste(chord);
   if (error.empty()) return true;
   vlog::line(QStringLiteral("vellumbox: paste: %1").arg(QString::fromStdString(error)));
   return false;
@@ -39,9 +39,10 @@ namespace {
 
 // Puts the item back on the clipboard and at the top of the history, and hides the panel
 // with the focus going back; false, logged, when the clipboard could not be written.
-bool choose(Application& app, const ItemPtr& item, bool plain) {
+// primaryToo also fills the PRIMARY selection, for a terminal's Shift+Insert.
+bool choose(Application& app, const ItemPtr& item, bool plain, bool primaryToo = false) {
   if (!item) return false;
-  if (const Error e = writeItem(*app.store, *item, plain)) {
+  if (const Error e = writeItem(*app.store, *item, plain, primaryToo)) {
     vlog::line(QStringLiteral("vellumbox: copy: %1").arg(e.message()));
     return false;
   }
@@ -53,7 +54,11 @@ bool choose(Application& app, const ItemPtr& item, bool plain) {
 }  // namespace
 
 void Application::paste(const ItemPtr& item, bool plain) {
-  if (choose(*this, item, plain) && settings->Get().PasteDirect) pastetask::start(pastetask::Clock::now());
+  const bool direct = settings->Get().PasteDirect;
+  // The window the paste goes to is known before the panel hides: it was saved on showing.
+  const sys::PasteChord chord = direct ? sys::pasteChord() : sys::PasteChord::CtrlV;
+  if (choose(*this, item, plain, chord == sys::PasteChord::ShiftInsert) && direct)
+    pastetask::start(pastetask::Clock::now(), chord);
 }
 
 void Application::copyOnly(const ItemPtr& item) {

@@ -17,6 +17,9 @@ void repair(Settings& s) {
   if (s.MaxItems <= 0) s.MaxItems = 500;
   if (std::find(std::begin(kExpiryDays), std::end(kExpiryDays), s.ExpireDays) == std::end(kExpiryDays))
     s.ExpireDays = 0;
+  if (std::find(std::begin(kForgetMinutes), std::end(kForgetMinutes), s.ForgetSecretsMinutes) ==
+      std::end(kForgetMinutes))
+    s.ForgetSecretsMinutes = kDefaultForgetMinutes;
 
   // Repeats are found by their key in a set: a long list must not cost its square.
   QList<ExcludedApp> kept;
