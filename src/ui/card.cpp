@@ -9,6 +9,7 @@
 #include "ui/keycap.h"
 #include "ui/keys.h"
 #include "ui/look.h"
+#include "ui/plaintip.h"
 #include "ui/previews.h"
 #include "ui/strippane.h"
 #include "ui/stripview.h"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolTip>
 
 // --- Delete button ----------------------------------------------------------------------
@@ -111,7 +113,7 @@ bool Card::matchesOnlyTheApp() {
 
 QString Card::headerTooltip() {
   const QString name = m_item->Source.Name;
-  if (!matchesOnlyTheApp()) return QStringLiteral("<qt>%1</qt>").arg(cardtext::sourceName(*m_item).toHtmlEscaped());
+  if (!matchesOnlyTheApp()) return plainToolTip(cardtext::sourceName(*m_item));
   // The name goes in as a mark, so that only the name is highlighted, whatever the
   // language puts around it.
   const QString mark(QChar(0xE000));
@@ -127,7 +129,7 @@ QString Card::headerTooltip() {
     at = r.start + r.length;
   }
   shown += name.mid(at).toHtmlEscaped();
-  return QStringLiteral("<qt>%1</qt>").arg(QString(text).replace(mark, shown));
+  return QStringLiteral("<span style=\"white-space:pre\">%1</span>").arg(QString(text).replace(mark, shown));
 }
 
 QString Card::accessibleDescription() {
@@ -356,12 +358,21 @@ void Card::contextMenuEvent(QContextMenuEvent* event) {
 void Card::openMenu(std::optional<QPoint> at) {
   const QString label = excludeLabel();
   if (label.isEmpty()) return;
-  QMenu menu(this);
-  QAction* exclude = menu.addAction(label);
-  // From the keyboard the entry starts out highlighted: Enter takes it, Escape does not.
-  if (!at) menu.setActiveAction(exclude);
+  // A change of the history while the menu is open may take this card away: the menu
+  // belongs to the window, not the card, and nothing after its loop reads the card.
+  QPointer<stripView> view(&m_view);
+  const ItemPtr item = m_item;
   const QPoint below(int(look::headerStyle.padding.left()), int(headerRect().bottom()));
-  if (menu.exec(at ? *at : mapToGlobal(below)) == exclude) m_view.excludeApp(m_item);
+  const QPoint where = at ? *at : mapToGlobal(below);
+  QPointer<QMenu> menu = new QMenu(window());
+  // An "&" in another program's name is a character, not a mnemonic.
+  QAction* exclude = menu->addAction(QString(label).replace(u'&', QStringLiteral("&&")));
+  // From the keyboard the entry starts out highlighted: Enter takes it, Escape does not.
+  if (!at) menu->setActiveAction(exclude);
+  QAction* chosen = menu->exec(where);
+  const bool take = menu && chosen == exclude;
+  delete menu.data();
+  if (take && view) view->excludeApp(item);
 }
 
 bool Card::event(QEvent* event) {

@@ -57,7 +57,7 @@ public:
   // card draws shows why: its header's tooltip then highlights the name, and the
   // accessible description says so.
   bool matchesOnlyTheApp();
-  // The header's tooltip, as rich text with every part escaped.
+  // The header's tooltip, as rich text with every part of other programs escaped.
   QString headerTooltip();
   // The accessible description: empty, or why the card matched.
   QString accessibleDescription();

@@ -102,7 +102,7 @@ private slots:
     QVERIFY(card && card->matchesOnlyTheApp());
     const QString tip = card->headerTooltip();
     QVERIFY2(tip.contains(u">Term</span> &lt;b&gt;inal&lt;/b&gt;"), qPrintable(tip));
-    QVERIFY2(tip.startsWith(u"<qt>Copied from "), qPrintable(tip));
+    QVERIFY2(tip.startsWith(u"<span style=\"white-space:pre\">Copied from "), qPrintable(tip));
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(card);
     QCOMPARE(a->text(QAccessible::Description), QStringLiteral("Found by the name of its app, Term <b>inal</b>"));
 
