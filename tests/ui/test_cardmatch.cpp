@@ -110,7 +110,7 @@ private slots:
     f.settle();
     QVERIFY(!card->matchesOnlyTheApp());
     QCOMPARE(a->text(QAccessible::Description), QString());
-    QVERIFY(!card->headerTooltip().contains(u"<span"));
+    QVERIFY(!card->headerTooltip().contains(u"background-color"));
   }
 };
 
