@@ -82,6 +82,7 @@ int runInstance(std::optional<updates::Trial>& trial, bool& restart, HistoryRead
   const Settings current = settings->Get();
   store->SetLimit(current.MaxItems);
   store->SetExpireDays(current.ExpireDays);
+  store->SetSecretLifetime(current.ForgetSecretsMinutes * 60);
   // The history may still be decoding: what follows its load (orphan cleaning, the prune
   // for the limit and expiry) is file work, so it happens here rather than inside the
   // panel's first search on the UI thread.

@@ -426,7 +426,7 @@ private slots:
     PageButton* clear = p.page->clearButton();
     QCOMPARE(clear->text(), u"Clear history…"_s);
     QTest::mouseClick(clear, Qt::LeftButton);
-    QCOMPARE(clear->text(), u"Click again to delete everything"_s);
+    QCOMPARE(clear->text(), u"Click again (pinned items stay)"_s);
     f.fireTimer();  // three seconds later
     QCOMPARE(clear->text(), u"Clear history…"_s);
     QCOMPARE(f.store->Len(), 1);
