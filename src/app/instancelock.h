@@ -27,8 +27,11 @@ public:
   // Lets the instance at the other end of a hand-over bring its window to the foreground,
   // which Windows allows only the program the user just started.
   static void allowForeground(const QLocalSocket& connection);
-  // The lock's file in the folder; empty when it uses none.
-  static QString fileName();
+  // The lock file's name in the folder. On Windows the mutex decides, and the file only
+  // names the running instance's process for whoever asks (the update service).
+  static QString fileName() { return QStringLiteral("vellumbox.lock"); }
+  // Its path, once taken.
+  QString filePath() const { return m_file ? m_file->fileName() : QString(); }
 
 private:
   QString m_folder;

@@ -6,10 +6,6 @@
 
 InstanceLock::InstanceLock(const QString& folder) : m_folder(folder) {}
 
-QString InstanceLock::fileName() {
-  return QStringLiteral("vellumbox.lock");
-}
-
 InstanceLock::State InstanceLock::take() {
   m_file = std::make_unique<QLockFile>(QDir(m_folder).filePath(fileName()));
   // A live holder is never stale however long it runs; a dead one is detected by its PID.

@@ -8,10 +8,6 @@
 
 InstanceLock::InstanceLock(const QString& folder) : m_folder(folder) {}
 
-QString InstanceLock::fileName() {
-  return {};
-}
-
 InstanceLock::State InstanceLock::take() {
   // One instance per folder (so per user), however the path is spelt.
   const QByteArray folder = QDir::toNativeSeparators(QDir::cleanPath(m_folder)).toLower().toUtf8();
@@ -20,6 +16,10 @@ InstanceLock::State InstanceLock::take() {
   std::string error;
   switch (sys::takeSessionMutex(name, &error)) {
     case sys::MutexState::Taken:
+      // Holding the mutex, any file here is one a process that is gone left.
+      m_file = std::make_unique<QLockFile>(QDir(m_folder).filePath(fileName()));
+      m_file->setStaleLockTime(0);
+      if (!m_file->tryLock(0) && m_file->removeStaleLockFile()) m_file->tryLock(0);
       return State::Taken;
     case sys::MutexState::Held:
       return State::Held;

@@ -12,7 +12,6 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <utility>
-#include <vector>
 
 namespace {
 // How long a second launch keeps trying to reach an instance that holds the lock but may
@@ -46,10 +45,9 @@ SingleInstance::Outcome SingleInstance::acquireIn(const QString& dir, const QStr
                                                   const QString& workingDir, QString* untrusted) {
   if (!QFileInfo(dir).isSymLink() && !QFileInfo::exists(dir)) files::makeDir(dir);
   const QString socketPath = QDir(dir).filePath(kSocketName);
-  std::vector<std::pair<QString, PathKind>> checked{{dir, PathKind::Folder}};
-  if (!InstanceLock::fileName().isEmpty())
-    checked.emplace_back(QDir(dir).filePath(InstanceLock::fileName()), PathKind::Entry);
-  checked.emplace_back(socketPath, PathKind::Entry);
+  const QString lockPath = QDir(dir).filePath(InstanceLock::fileName());
+  const std::pair<QString, PathKind> checked[] = {
+      {dir, PathKind::Folder}, {lockPath, PathKind::Entry}, {socketPath, PathKind::Entry}};
   for (const auto& [path, kind] : checked) {
     if (const QString problem = privatePathProblem(path, kind); !problem.isEmpty()) {
       *untrusted = path == dir ? problem : QStringLiteral("%1 %2").arg(QFileInfo(path).fileName(), problem);
