@@ -107,19 +107,34 @@ def tray_menu(d, a, p):
     return p.lines[index][1].split("vellumbox: tray menu: ", 1)[1].split(" | ")
 
 
-# Where the menu's items are, from its top, as the toolkit lays it out under Wine (rows of
-# 21 units after a 4-unit margin, separators of 9): choosing is done with the pointer,
-# because Wine leaves the keyboard with its taskbar once that has been clicked.
-MENU_HEIGHT = 150
-MENU_ROWS = [14, 35, 56, 86, 107, 137]
+# Choosing is done with the pointer: Wine leaves the keyboard with its taskbar once that has
+# been clicked. The toolkit lays the menu out as rows of one height after a 4-unit margin
+# (2 below), separators 9 high; the row height follows the font.
+MENU_MARGINS, SEPARATOR = 6, 9
+
+
+def item_offset(menu, height, position):
+    """Where the menu's item at position (1-based, separators skipped) is, from its top."""
+    separators = menu.count("-")
+    row = (height - MENU_MARGINS - separators * SEPARATOR) / (len(menu) - separators)
+    y, n = 4.0, 0
+    for entry in menu:
+        if entry == "-":
+            y += SEPARATOR
+            continue
+        n += 1
+        if n == position:
+            return int(y + row / 2)
+        y += row
+    raise ValueError(position)
 
 
 def choose_from_tray(d, a, p, position):
     menu = tray_menu(d, a, p)
     popup = wait_for(lambda: next((w for w in d.windows_list(a.helper)[0] if w["cls"].startswith("Qt642QWindowPopup")),
                                   None), "the menu's window")
-    check(popup["h"] == MENU_HEIGHT, f"the menu is {popup['h']} high, laid out unlike {MENU_ROWS}")
-    d.xdotool("mousemove", popup["x"] + 40, popup["y"] + MENU_ROWS[position - 1], "sleep", "0.2", "click", "1")
+    d.xdotool("mousemove", popup["x"] + 40, popup["y"] + item_offset(menu, popup["h"], position),
+              "sleep", "0.2", "click", "1")
     return menu
 
 
