@@ -242,17 +242,17 @@ void Card::paintHeader(QPainter& p, bool) {
   const QFont kindFont = look::font(look::headerKindStyle);
   const QFont ageFont = look::font(look::headerAgeStyle);
   const QFontMetricsF kindMetrics(kindFont), ageMetrics(ageFont);
-  p.setPen(look::headerText);
+  const look::HeaderInk ink = look::headerInk(m_accent);
+  p.setPen(ink.kind);
   p.setFont(kindFont);
   const QString kindText =
       kindMetrics.elidedText(cardtext::kindLabel(m_item->Kind), Qt::ElideRight, inner.width());
   p.drawText(QPointF(inner.left(), inner.top() + kindMetrics.ascent()), kindText);
   p.setFont(ageFont);
-  p.setOpacity(look::headerAgeStyle.opacity);
+  p.setPen(ink.age);  // the age's opacity is in the colour, blended over the accent
   const QString age =
       ageMetrics.elidedText(cardtext::ago(m_item->Created, m_view.now), Qt::ElideRight, inner.width());
   p.drawText(QPointF(inner.left(), inner.top() + kindMetrics.lineSpacing() + ageMetrics.ascent()), age);
-  p.setOpacity(1);
 }
 
 void Card::paintImage(QPainter& p, const QRectF& area, bool isDark) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
+#include <cmath>
 
 namespace look {
 
@@ -78,6 +79,34 @@ qreal lineHeight(const Text& style) {
   const qreal size = style.size > 0 ? style.size : baseFontSize;
   if (style.lineHeight > 0) return size * style.lineHeight;
   return QFontMetricsF(font(style)).lineSpacing();
+}
+
+namespace {
+
+qreal relativeLuminance(const QColor& c) {
+  const auto channel = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor blend(const QColor& over, const QColor& under, qreal opacity) {
+  return QColor::fromRgbF(float(over.redF() * opacity + under.redF() * (1 - opacity)),
+                          float(over.greenF() * opacity + under.greenF() * (1 - opacity)),
+                          float(over.blueF() * opacity + under.blueF() * (1 - opacity)));
+}
+
+}  // namespace
+
+qreal contrastRatio(const QColor& a, const QColor& b) {
+  const qreal la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+HeaderInk headerInk(const QColor& accent) {
+  constexpr qreal kLeast = 4.5;
+  const QColor ink =
+      contrastRatio(headerText, accent) >= contrastRatio(headerDarkText, accent) ? headerText : headerDarkText;
+  const QColor age = blend(ink, accent, headerAgeStyle.opacity);
+  return {ink, contrastRatio(age, accent) >= kLeast ? age : ink};
 }
 
 QColor toneColor(Tone tone, bool isDark) {

@@ -30,6 +30,8 @@ inline const ColorPair cardSurface{QColor(0xff, 0xff, 0xff), QColor(0x2b, 0x2b, 
 inline const ColorPair imageBackdrop{QColor(0xf3, 0xf3, 0xf5), QColor(0x23, 0x23, 0x26)};
 inline const QColor defaultAccent(0x5b, 0x64, 0x72);
 inline const QColor headerText(0xff, 0xff, 0xff);
+// Header text on light accents, where white would not read.
+inline const QColor headerDarkText(0x00, 0x00, 0x00);
 inline const QColor faintBlack(0, 0, 0, 26);    // swatch border, standard shadows
 inline const QColor buttonShade(0, 0, 0, 140);  // delete button
 
@@ -44,6 +46,18 @@ inline const ColorPair danger{QColor(0xdc, 0x26, 0x26), QColor(0xef, 0x44, 0x44)
 // colour over it (at least 6:1 against the marker in both appearances).
 inline const ColorPair matchHighlight{QColor(0xfd, 0xe0, 0x47), QColor(0x85, 0x4d, 0x0e)};
 inline const ColorPair matchHighlightText{QColor(0x18, 0x18, 0x1b), QColor(0xfe, 0xf9, 0xc3)};
+
+// The contrast ratio of two opaque colours (WCAG 2): 1 to 21.
+qreal contrastRatio(const QColor& a, const QColor& b);
+// The colours of a card header's texts over its accent: white, or black where that reads
+// better (light accents), so every header text reaches 4.5:1. The age is that colour at
+// the age's opacity (blended over the accent), or fully opaque where the blend would fall
+// short of 4.5:1.
+struct HeaderInk {
+  QColor kind;
+  QColor age;
+};
+HeaderInk headerInk(const QColor& accent);
 
 // Every colour of the look for one appearance.
 struct Colors {
