@@ -259,10 +259,13 @@ void StripPane::repaintCard(const QString& id) {
 void StripPane::ensureVisible(Card* card, bool animate) {
   const bool vertical = m_view.vertical;
   QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+  // A card comes into view with the list's padding around it, as the first card sits, so
+  // its ring never touches the edge; the first and the last bring the list's very ends.
   const QRect area = ringArea(card);
-  // The first and the last card bring the list's padding along: the list's very ends.
-  int start = vertical ? area.top() : area.left();
-  int end = vertical ? area.bottom() + 1 : area.right() + 1;
+  const QMargins pad = listPadding(vertical).toMargins();
+  const QRect room = card->geometry().marginsAdded(pad).united(area);
+  int start = vertical ? room.top() : room.left();
+  int end = vertical ? room.bottom() + 1 : room.right() + 1;
   if (!m_list->ordered.isEmpty() && card == m_list->ordered.front()) start = 0;
   if (!m_list->ordered.isEmpty() && card == m_list->ordered.back())
     end = vertical ? m_list->height() : m_list->width();

@@ -4,6 +4,7 @@
 
 #include "panelfixture.h"
 #include "ui/keys.h"
+#include "ui/look.h"
 #include "ui/panelroot.h"
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefspage.h"
@@ -452,6 +453,32 @@ private slots:
     QTest::keyClick(f.view->strip, Qt::Key_Left);
     QCOMPARE(f.view->selected.value(), ids[0]);
     QTRY_COMPARE(f.mainBar()->value(), 0);
+  }
+
+  // A card the keys bring into view keeps the list's padding from the edge it comes in at.
+  void movedIntoViewKeepsThePadding_data() {
+    QTest::addColumn<QString>("placement");
+    QTest::newRow("strip") << "bottom";
+    QTest::newRow("sidebar") << "right";
+  }
+  void movedIntoViewKeepsThePadding() {
+    QFETCH(QString, placement);
+    const bool strip = placement == u"bottom";
+    PanelFixture f(placement, strip ? QSize(1000, 360) : QSize(380, 700));
+    f.addTexts(20);
+    f.view->focusStrip();
+    for (int i = 0; i < 6; ++i) QTest::keyClick(f.view->strip, strip ? Qt::Key_Right : Qt::Key_Down);
+    Card* card = f.view->cards.value(f.view->selected.value());
+    QVERIFY(card);
+    QTRY_VERIFY(f.mainBar()->value() > 0);  // the scroll runs on a later turn
+    QTRY_VERIFY(!f.view->scroll.scrolling.value());
+    const QRect shown(card->mapTo(f.view->strip->viewport(), QPoint()), card->size());
+    const QRect port = f.view->strip->viewport()->rect();
+    const QMarginsF pad = strip ? look::stripStyle.padding : look::stripSidebarStyle.padding;
+    if (strip)
+      QCOMPARE(port.right() + 1 - (shown.right() + 1), int(pad.right()));
+    else
+      QCOMPARE(port.bottom() + 1 - (shown.bottom() + 1), int(pad.bottom()));
   }
 
   // Deleting the only card leaves no selection once the store has removed it.
