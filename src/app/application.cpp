@@ -17,6 +17,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThreadPool>
+#include <algorithm>
+#include <chrono>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcTrace, "vellumbox.trace", QtInfoMsg)
 
@@ -87,6 +90,10 @@ void Application::ready() {
   connect(&m_pruneTimer, &QTimer::timeout, this,
           [store = store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
   m_pruneTimer.start();
+  m_forgetTimer.setSingleShot(true);
+  connect(&m_forgetTimer, &QTimer::timeout, this,
+          [store = store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
+  armForget();
 
   followDisplays();
 
@@ -159,6 +166,7 @@ void Application::quit() {
 void Application::finish() {
   m_loopEnded = true;
   m_pruneTimer.stop();
+  m_forgetTimer.stop();
   stopCapture(*this);
   // A copy taken just before the quit may still be on its capture task. Keep serving the
   // UI queue while waiting, because a task can be waiting on the UI thread itself.
@@ -167,7 +175,15 @@ void Application::finish() {
   store->Close();
 }
 
+void Application::armForget() {
+  const std::optional<Timestamp> due = store->NextForget();
+  if (!due) return m_forgetTimer.stop();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due->since(Timestamp::now())).count();
+  m_forgetTimer.start(int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max())));
+}
+
 void Application::historyChanged() {
+  if (!m_loopEnded) armForget();
   if (view) view->historyChanged();
   qCDebug(lcTrace, "vellumbox: history changed");
   if (panel && panel->isVisible())

@@ -90,8 +90,30 @@ void Card::setContent() {
       });
     }
   } else {
+    m_body.reset();
+    ensureBody();
+  }
+}
+
+bool Card::masked() const {
+  return !m_item->Secret.isEmpty() && !m_view.revealAll.value() && m_view.revealed.value() != m_item->ID;
+}
+
+void Card::ensureBody() {
+  if (m_item->Kind == kind::Image) return;
+  const bool hide = masked();
+  const QString language = hide ? locales::activeLanguage() : QString();
+  if (m_body && hide == m_bodyMasked && language == m_bodyLanguage) return;
+  if (hide) {
+    Item shown;
+    shown.Kind = kind::Text;
+    shown.Text = cardtext::maskedText(*m_item);
+    m_body.emplace(shown);
+  } else {
     m_body.emplace(*m_item);
   }
+  m_bodyMasked = hide;
+  m_bodyLanguage = language;
 }
 
 void Card::setItem(ItemPtr item) {
@@ -99,7 +121,8 @@ void Card::setItem(ItemPtr item) {
   const Item& a = *item;
   const Item& b = *m_item;
   const bool sameContent = a.Kind == b.Kind && a.Text == b.Text && a.Files == b.Files && a.Image == b.Image &&
-                           a.Width == b.Width && a.Height == b.Height && a.Source == b.Source;
+                           a.Width == b.Width && a.Height == b.Height && a.Source == b.Source &&
+                           a.Pinned == b.Pinned && a.Secret == b.Secret;
   m_item = std::move(item);
   if (!sameContent) setContent();
   update();
@@ -118,6 +141,8 @@ QString Card::keyCap() const {
 }
 
 QString Card::footerText() const {
+  // A secret counts down to the moment it is forgotten, on the panel clock.
+  if (!m_item->Secret.isEmpty()) return cardtext::forgetText(*m_item, m_view.secretLifetime(), m_view.now);
   const QString language = locales::activeLanguage();
   if (language != m_footerLanguage) {
     m_footer = cardtext::footer(*m_item);
@@ -127,11 +152,15 @@ QString Card::footerText() const {
 }
 
 QString Card::accessibleText() const {
-  return cardtext::kindLabel(m_item->Kind) + QStringLiteral(", ") +
-         cardtext::ago(m_item->Created, m_view.now);
+  const QString name =
+      m_item->Secret.isEmpty() ? cardtext::kindLabel(m_item->Kind) : cardtext::secretName(m_item->Secret);
+  QString text = name + QStringLiteral(", ") + cardtext::ago(m_item->Created, m_view.now);
+  if (m_item->Pinned) text += QStringLiteral(", ") + locales::PinnedLabel();
+  return text;
 }
 
 int Card::sidebarHeight(int width) {
+  ensureBody();
   const qreal body = m_body ? m_body->sidebarHeight(width) : look::imageBodySidebarHeight;
   return int(std::ceil(look::headerStyle.height + body + look::footerStyle.height));
 }
@@ -194,9 +223,16 @@ void Card::paintHeader(QPainter& p, bool) {
   const QFontMetricsF kindMetrics(kindFont), ageMetrics(ageFont);
   p.setPen(look::headerText);
   p.setFont(kindFont);
-  const QString kindText =
-      kindMetrics.elidedText(cardtext::kindLabel(m_item->Kind), Qt::ElideRight, inner.width());
+  const QString kindName =
+      m_item->Secret.isEmpty() ? cardtext::kindLabel(m_item->Kind) : cardtext::secretName(m_item->Secret);
+  const qreal pinRoom = m_item->Pinned ? look::pinIconSize + look::pinIconGap : 0;
+  const QString kindText = kindMetrics.elidedText(kindName, Qt::ElideRight, inner.width() - pinRoom);
   p.drawText(QPointF(inner.left(), inner.top() + kindMetrics.ascent()), kindText);
+  if (m_item->Pinned) {
+    const qreal x = inner.left() + kindMetrics.horizontalAdvance(kindText) + look::pinIconGap;
+    const qreal y = inner.top() + (kindMetrics.height() - look::pinIconSize) / 2;
+    look::drawPinIcon(p, QRectF(x, y, look::pinIconSize, look::pinIconSize), look::headerText);
+  }
   p.setFont(ageFont);
   p.setOpacity(look::headerAgeStyle.opacity);
   const QString age =
@@ -259,6 +295,7 @@ void Card::paintEvent(QPaintEvent*) {
   p.restore();
   paintHeader(p, isDark);
   const QRectF body = bodyRect();
+  ensureBody();
   if (m_body) {
     m_body->paint(p, body, vertical, isDark);
   } else {
@@ -305,15 +342,31 @@ void Card::contextMenuEvent(QContextMenuEvent* event) {
   openMenu(event->globalPos());
 }
 
+QStringList Card::menuEntries() const {
+  QStringList entries{m_item->Pinned ? locales::CardUnpin() : locales::CardPin()};
+  if (!m_item->Secret.isEmpty()) entries << (masked() ? locales::CardShow() : locales::CardHide());
+  if (const QString label = excludeLabel(); !label.isEmpty()) entries << label;
+  return entries;
+}
+
 void Card::openMenu(std::optional<QPoint> at) {
-  const QString label = excludeLabel();
-  if (label.isEmpty()) return;
   QMenu menu(this);
-  QAction* exclude = menu.addAction(label);
-  // From the keyboard the entry starts out highlighted: Enter takes it, Escape does not.
-  if (!at) menu.setActiveAction(exclude);
+  const ItemPtr item = m_item;
+  stripView& view = m_view;
+  QAction* pin = menu.addAction(m_item->Pinned ? locales::CardUnpin() : locales::CardPin());
+  QAction* reveal =
+      m_item->Secret.isEmpty() ? nullptr : menu.addAction(masked() ? locales::CardShow() : locales::CardHide());
+  const QString label = excludeLabel();
+  QAction* exclude = label.isEmpty() ? nullptr : menu.addAction(label);
+  // From the keyboard the first entry starts out highlighted: Enter takes it, Escape does not.
+  if (!at) menu.setActiveAction(pin);
   const QPoint below(int(look::headerStyle.padding.left()), int(headerRect().bottom()));
-  if (menu.exec(at ? *at : mapToGlobal(below)) == exclude) m_view.excludeApp(m_item);
+  QAction* chosen = menu.exec(at ? *at : mapToGlobal(below));
+  // The card may be gone by now (the item pinned elsewhere, forgotten): only view and item.
+  if (!chosen) return;
+  if (chosen == pin) view.togglePin(item->ID);
+  if (chosen == reveal) view.toggleReveal(item->ID);
+  if (chosen == exclude) view.excludeApp(item);
 }
 
 bool Card::event(QEvent* event) {

@@ -122,7 +122,7 @@ private slots:
     QCOMPARE(cards.size(), 10);
     const int width = cards[0]->width();
     for (PrefsCard* card : cards) {
-      QVERIFY(qAbs(card->width() - width) <= 1);
+      QVERIFY2(qAbs(card->width() - width) <= 1, qPrintable(QString("%1 %2 %3").arg(card->width()).arg(width).arg(card->minimumSizeHint().width())));
       if (strip)
         QCOMPARE(card->y(), cards[0]->y());
       else
@@ -622,6 +622,7 @@ private slots:
                                u"Open at login"_s,
                                u"Number of items kept"_s,
                                u"Delete items after"_s,
+                               u"Forget copied passwords, keys and tokens after"_s,
                                u"Remove Terminal from excluded apps"_s,
                                u"Check for updates automatically"_s,
                                u"Check for updates…"_s,

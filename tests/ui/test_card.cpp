@@ -49,8 +49,8 @@ private slots:
   }
 
   // The menu key on the list opens the selected card's menu, below its header and with
-  // its entry highlighted, as a secondary click on the card would; a card whose source is
-  // unknown has none.
+  // its first entry highlighted, as a secondary click on the card would; the exclusion is
+  // there only when the source is known.
   void keyboardMenu_data() {
     QTest::addColumn<bool>("known");
     QTest::newRow("known source") << true;
@@ -81,15 +81,15 @@ private slots:
                             f.view->strip->mapToGlobal(QPoint(20, 10)));
     QApplication::sendEvent(f.view->strip, &press);
     QVERIFY(press.isAccepted());
-    if (!known) {
-      QVERIFY(entries.isEmpty());
-      return;
-    }
-    QCOMPARE(entries, QStringList{QStringLiteral("Don't save copies from Mail")});
+    QStringList expected{QStringLiteral("Pin")};
+    if (known) expected << QStringLiteral("Don't save copies from Mail");
+    QCOMPARE(entries, expected);
+    QCOMPARE(card->menuEntries(), expected);
     const QRect cardOnScreen(card->mapToGlobal(QPoint()), card->size());
     QVERIFY(cardOnScreen.contains(at));
     QVERIFY(at.y() >= cardOnScreen.top() + int(look::headerStyle.height) - 1);
-    QCOMPARE(f.settings->Get().ExcludedApps.size(), 1);
+    QVERIFY(f.store->Get(id)->Pinned);  // Enter took the highlighted first entry
+    QVERIFY(f.settings->Get().ExcludedApps.isEmpty());
   }
 
   // Excluding an application records it once in the settings and keeps its items.
