@@ -1,12 +1,15 @@
 #include "ui/card.h"
 
 #include "core/excludedapps.h"
+#include "core/matchtext.h"
+#include "core/search.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
 #include "ui/cardtext.h"
 #include "ui/keycap.h"
 #include "ui/keys.h"
 #include "ui/look.h"
+#include "ui/plaintip.h"
 #include "ui/previews.h"
 #include "ui/strippane.h"
 #include "ui/stripview.h"
@@ -18,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolTip>
 
 // --- Delete button ----------------------------------------------------------------------
@@ -53,7 +57,7 @@ void DeleteButton::paintEvent(QPaintEvent*) {
 // --- Card -------------------------------------------------------------------------------
 
 Card::Card(stripView& view, ItemPtr item, QWidget* parent)
-    : QWidget(parent), m_view(view), m_item(std::move(item)) {
+    : QWidget(parent), m_view(view), m_item(std::move(item)), m_words(queryWords(view.query)) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setFocusPolicy(Qt::NoFocus);
   m_delete = new DeleteButton(view, this);
@@ -110,10 +114,60 @@ void Card::ensureBody() {
     shown.Text = cardtext::maskedText(*m_item);
     m_body.emplace(shown);
   } else {
-    m_body.emplace(*m_item);
+    m_body.emplace(*m_item, m_words);
   }
   m_bodyMasked = hide;
   m_bodyLanguage = language;
+}
+
+void Card::setWords(const QStringList& words) {
+  if (words == m_words) return;
+  m_words = words;
+  if (m_body) {
+    m_body.reset();
+    ensureBody();
+  }
+  update();
+}
+
+bool Card::matchesOnlyTheApp() {
+  if (m_words.isEmpty() || m_item->Source.Name.isEmpty()) return false;
+  if (m_body && m_body->showsMatch(bodyRect().width(), m_view.vertical)) return false;
+  return !matchRanges(m_item->Source.Name, m_words).isEmpty();
+}
+
+QString Card::headerTooltip() {
+  const QString name = m_item->Source.Name;
+  if (!matchesOnlyTheApp()) return plainToolTip(cardtext::sourceName(*m_item));
+  // The name goes in as a mark, so that only the name is highlighted, whatever the
+  // language puts around it.
+  const QString mark(QChar(0xE000));
+  const QString text = locales::SourceCopiedFrom(mark).toHtmlEscaped();
+  const bool isDark = m_view.dark;
+  QString shown;
+  qsizetype at = 0;
+  for (const MatchRange& r : matchRanges(name, m_words)) {
+    shown += name.mid(at, r.start - at).toHtmlEscaped();
+    shown += QStringLiteral("<span style=\"background-color:%1;color:%2\">%3</span>")
+                 .arg(look::matchHighlight.pick(isDark).name(), look::matchHighlightText.pick(isDark).name(),
+                      name.mid(r.start, r.length).toHtmlEscaped());
+    at = r.start + r.length;
+  }
+  shown += name.mid(at).toHtmlEscaped();
+  return QStringLiteral("<span style=\"white-space:pre\">%1</span>").arg(QString(text).replace(mark, shown));
+}
+
+QString Card::accessibleDescription() {
+  return matchesOnlyTheApp() ? locales::CardMatchedApp(m_item->Source.Name) : QString();
+}
+
+QStringList Card::bodyTexts() {
+  ensureBody();
+  return m_body ? m_body->texts(bodyRect().width(), m_view.vertical) : QStringList();
+}
+
+QList<QList<MatchRange>> Card::bodyHighlights() {
+  return m_body ? m_body->highlights(bodyRect().width(), m_view.vertical) : QList<QList<MatchRange>>();
 }
 
 void Card::setItem(ItemPtr item) {
@@ -350,30 +404,35 @@ QStringList Card::menuEntries() const {
 }
 
 void Card::openMenu(std::optional<QPoint> at) {
-  QMenu menu(this);
+  // A change of the history while the menu is open may take this card away: the menu
+  // belongs to the window, not the card, and nothing after its loop reads the card.
+  QPointer<stripView> view(&m_view);
   const ItemPtr item = m_item;
-  stripView& view = m_view;
-  QAction* pin = menu.addAction(m_item->Pinned ? locales::CardUnpin() : locales::CardPin());
-  QAction* reveal =
-      m_item->Secret.isEmpty() ? nullptr : menu.addAction(masked() ? locales::CardShow() : locales::CardHide());
-  const QString label = excludeLabel();
-  QAction* exclude = label.isEmpty() ? nullptr : menu.addAction(label);
-  // From the keyboard the first entry starts out highlighted: Enter takes it, Escape does not.
-  if (!at) menu.setActiveAction(pin);
   const QPoint below(int(look::headerStyle.padding.left()), int(headerRect().bottom()));
-  QAction* chosen = menu.exec(at ? *at : mapToGlobal(below));
-  // The card may be gone by now (the item pinned elsewhere, forgotten): only view and item.
-  if (!chosen) return;
-  if (chosen == pin) view.togglePin(item->ID);
-  if (chosen == reveal) view.toggleReveal(item->ID);
-  if (chosen == exclude) view.excludeApp(item);
+  const QPoint where = at ? *at : mapToGlobal(below);
+  QPointer<QMenu> menu = new QMenu(window());
+  QAction* pin = menu->addAction(m_item->Pinned ? locales::CardUnpin() : locales::CardPin());
+  QAction* reveal =
+      m_item->Secret.isEmpty() ? nullptr : menu->addAction(masked() ? locales::CardShow() : locales::CardHide());
+  // An "&" in another program's name is a character, not a mnemonic.
+  const QString label = excludeLabel();
+  QAction* exclude = label.isEmpty() ? nullptr : menu->addAction(QString(label).replace(u'&', QStringLiteral("&&")));
+  // From the keyboard the first entry starts out highlighted: Enter takes it, Escape does not.
+  if (!at) menu->setActiveAction(pin);
+  QAction* chosen = menu->exec(where);
+  if (!menu) return;
+  delete menu.data();
+  if (!chosen || !view) return;
+  if (chosen == pin) view->togglePin(item->ID);
+  if (chosen == reveal) view->toggleReveal(item->ID);
+  if (chosen == exclude) view->excludeApp(item);
 }
 
 bool Card::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     if (headerRect().contains(help->pos())) {
-      QToolTip::showText(help->globalPos(), cardtext::sourceName(*m_item), this, headerRect().toRect());
+      QToolTip::showText(help->globalPos(), headerTooltip(), this, headerRect().toRect());
     } else {
       QToolTip::hideText();
       event->ignore();

@@ -5,6 +5,7 @@
 
 #include "locales/catalog_gen.h"
 #include "prefs/prefsfixture.h"
+#include "support/shown.h"
 #include "support/textitem.h"
 #include "ui/look.h"
 #include "ui/prefs/cardsarea.h"
@@ -201,6 +202,10 @@ private slots:
         << QByteArray(
                R"({"excludedApps":[{"name":"Terminal","id":"term"},{"id":"org.vault"},{"path":"/opt/pw"}]})")
         << QStringList{u"Terminal"_s, u"org.vault"_s, u"/opt/pw"_s};
+    // Another program's name, shown as the characters it is (its tooltip included).
+    QTest::newRow("markup in a name")
+        << QByteArray(R"({"excludedApps":[{"name":"<b>Bold</b> &amp; <i>x</i>","id":"b"}]})")
+        << QStringList{u"<b>Bold</b> &amp; <i>x</i>"_s};
   }
   void excludedApps() {
     QFETCH(QByteArray, file);
@@ -212,6 +217,9 @@ private slots:
     QCOMPARE(p.shows(u"Copies from these apps aren't saved."_s), !names.isEmpty());
     // Each row is removed through its own link, until the card says there are none.
     for (const QString& name : names) {
+      auto* shown = p.named<ElidedText>(name);
+      QVERIFY2(shown, qPrintable(name));
+      QCOMPARE(shownText(shown->toolTip()), name);
       auto* remove = p.named<LinkButton>(u"Remove %1 from excluded apps"_s.arg(name));
       QVERIFY2(remove && remove->isVisibleTo(&p.window), qPrintable(name));
       QTest::mouseClick(remove, Qt::LeftButton);

@@ -421,14 +421,22 @@ private slots:
     QCOMPARE(visited.last()->metaObject()->className(), "PageButton");
   }
 
-  // End over 500 results makes the cards up to the last and scrolls to it.
-  void endOver500() {
+  // End makes the cards up to the last result and scrolls to it: over 500 results, and
+  // over one more than a page, where the last is the first card past the page.
+  void endMakesTheLast_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("500") << 500;
+    QTest::newRow("one past the page") << stripView::kPage + 1;
+    QTest::newRow("exactly a page") << int(stripView::kPage);
+  }
+  void endMakesTheLast() {
+    QFETCH(int, count);
     PanelFixture f;
-    const QStringList ids = f.addTexts(500);
+    const QStringList ids = f.addTexts(count);
     f.view->focusStrip();
     QTest::keyClick(f.view->strip, Qt::Key_End);
     QCOMPARE(f.view->selected.value(), ids.back());
-    QCOMPARE(f.view->cards.size(), 500);
+    QCOMPARE(f.view->cards.size(), count);
     Card* last = f.view->cards.value(ids.back());
     QTRY_VERIFY(!f.view->scroll.scrolling.value() && !last->visibleRegion().isEmpty());
     QCOMPARE(last->visibleRegion().boundingRect(), last->rect());  // whole
