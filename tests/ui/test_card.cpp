@@ -100,7 +100,7 @@ private slots:
 
   // The history changes while a card's menu is open and takes the card away (a new copy
   // pushing it off the page, a prune, a delete from elsewhere): the menu stays usable, and
-  // its entry still excludes the application.
+  // its last entry still excludes the application.
   void menuOutlivesItsCard_data() {
     QTest::addColumn<bool>("choose");
     QTest::addColumn<bool>("keyboard");
@@ -129,7 +129,7 @@ private slots:
       QTRY_VERIFY(!card);
       cardGone = true;
       QVERIFY(menu->isVisible());
-      if (choose && !keyboard) menu->setActiveAction(menu->actions().value(0));
+      if (choose) menu->setActiveAction(menu->actions().last());  // the exclusion
       QTest::keyClick(menu, choose ? Qt::Key_Return : Qt::Key_Escape);
     });
     card->openMenu(keyboard ? std::nullopt : std::optional<QPoint>(card->mapToGlobal(QPoint(20, 20))));
@@ -169,7 +169,7 @@ private slots:
     QString entry;
     QTimer::singleShot(0, [&] {
       if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-        entry = menu->actions().value(0)->text();
+        entry = menu->actions().last()->text();
         menu->close();
       }
     });
