@@ -94,6 +94,11 @@ void Application::ready() {
   m_settingsTrace = view->settingsOpen.addNotifier([this] {
     qCDebug(lcTrace,
             view->settingsOpen ? "vellumbox: settings page open" : "vellumbox: settings page closed");
+    // The strip takes the height the page needs, and gives it back.
+    placePanelSoon();
+  });
+  connect(&locales::catalog(), &locales::Catalog::languageChanged, this, [this] {
+    if (view->settingsOpen) placePanelSoon();
   });
   // The settings page follows the update service.
   connect(this, &Application::updatesChanged, view->prefs, &prefsState::readUpdates);
