@@ -230,7 +230,11 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
     lock.unlock();
     if (!imageBytes.isNull()) {
       const QString name = item.ID + QStringLiteral(".png");
-      if (Error e = files::writeFile(imagePath(name), imageBytes)) return e;
+      if (Error e = files::writeFile(imagePath(name), imageBytes)) {
+        // Nothing names a file cut short (or left empty) by a full disk: it goes at once.
+        QFile::remove(imagePath(name));
+        return e;
+      }
       item.Image = name;
       if (Error e = writeThumbnail(thumbPath(item), imageBytes))
         vlog::line(QStringLiteral("vellumbox: thumbnail: %1").arg(e.message()));
@@ -379,6 +383,27 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
 void Store::removeFilesAfterSaveLocked(const QList<ItemPtr>& removed) {
   for (const ItemPtr& item : removed)
     if (!item->Image.isEmpty()) d->unsavedRemovals.append(item);
+}
+
+Error Store::RemakeThumbnail(const QString& id) {
+  const ItemPtr item = Get(id);
+  if (!item || item->Image.isEmpty())
+    return Error(QStringLiteral("thumbnail: no image item %1 in the history").arg(id));
+  // Made without a lock: a large image takes a while, and captures must not wait for it.
+  Result<QByteArray> png = files::readFile(imagePath(item->Image));
+  if (!png.ok()) return png.error();
+  Result<QByteArray> bytes = thumbnailBytes(png.value());
+  if (!bytes.ok()) return bytes.error();
+  // Under fsMu a removal cannot delete the item's files meanwhile; one after this check
+  // deletes the new preview with them.
+  std::lock_guard fsLock(d->fsMu);
+  {
+    std::lock_guard lock(d->mu);
+    if (!d->items || !indexOfId(*d->items, id))
+      return Error(QStringLiteral("thumbnail: item %1 was removed").arg(id));
+  }
+  const QString dest = thumbPath(*item);
+  return files::replaceFile(dest, dest + QStringLiteral(".tmp"), bytes.value());
 }
 
 // ---- reading ----

@@ -44,6 +44,11 @@ public:
   // retried like any other).
   void Clear();
 
+  // Makes an image item's preview again from its image, for a preview that is missing or
+  // does not decode (a full disk cut it short). Written only while the item is in the
+  // history, so the preview of an item removed meanwhile never comes back.
+  Error RemakeThumbnail(const QString& id);
+
   QList<ItemPtr> Search(const QString& query) const;
   ItemPtr Get(const QString& id) const;
   qsizetype Len() const;
