@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -51,6 +52,8 @@ struct Store::Private {
   // Items removed from the list whose files wait for a save that no longer names them:
   // until it is on disk, "items.json" still does, and a crash must not find them gone.
   QList<ItemPtr> unsavedRemovals;
+  // Items Take removed that may still be restored: their files stay until Release.
+  QList<ItemPtr> taken;
   // A clear whose save failed: clean the folders after the next save that succeeds.
   bool cleanAfterSave = false;
 
@@ -117,6 +120,14 @@ Store::Store(QString dir) : d(std::make_unique<Private>()) {
 }
 
 Store::~Store() {
+  {
+    // Nothing is restored after the end: the files of taken items go with the last save.
+    std::lock_guard lock(d->mu);
+    if (!d->taken.isEmpty()) {
+      removeFilesAfterSaveLocked(std::exchange(d->taken, {}));
+      d->savePending = d->savePending || !d->unsavedRemovals.isEmpty();
+    }
+  }
   Close();
   {
     std::lock_guard lock(d->mu);
@@ -289,6 +300,68 @@ bool Store::Delete(const QString& id) {
   return true;
 }
 
+ItemPtr Store::Take(const QString& id) {
+  awaitLoad();
+  ItemPtr item;
+  {
+    std::lock_guard lock(d->mu);
+    if (!d->items) return nullptr;
+    const std::optional<qsizetype> i = indexOfId(*d->items, id);
+    if (!i) return nullptr;
+    item = d->items->takeAt(*i);
+    d->taken.append(item);
+  }
+  changed();
+  return item;
+}
+
+QList<ItemPtr> Store::Restore(const QList<ItemPtr>& items) {
+  awaitLoad();
+  QList<ItemPtr> restored;
+  {
+    std::lock_guard lock(d->mu);
+    QList<ItemPtr> released;
+    for (const ItemPtr& item : items) {
+      if (!d->taken.removeOne(item)) continue;
+      QList<ItemPtr>& list = d->items ? *d->items : d->items.emplace();
+      const bool again = std::any_of(list.cbegin(), list.cend(), [&](const ItemPtr& other) {
+        return other->Hash == item->Hash || other->ID == item->ID;
+      });
+      if (again) {
+        released.append(item);
+        continue;
+      }
+      qsizetype at = 0;
+      while (at < list.size() && !list[at]->Created.before(item->Created)) ++at;
+      list.insert(at, item);
+      restored.append(item);
+    }
+    if (!restored.isEmpty()) {
+      // Back over the limit, or past the expiry, it goes as any item would.
+      const QList<ItemPtr> pruned = pruneLocked(d->clock());
+      for (const ItemPtr& item : pruned) restored.removeOne(item);
+      released.append(pruned);
+    }
+    removeFilesAfterSaveLocked(released);
+  }
+  if (!restored.isEmpty()) changed();
+  return restored;
+}
+
+void Store::Release(const QList<ItemPtr>& items) {
+  bool released = false;
+  {
+    std::lock_guard lock(d->mu);
+    for (const ItemPtr& item : items) {
+      if (!d->taken.removeOne(item)) continue;
+      removeFilesAfterSaveLocked({item});
+      released = released || !item->Image.isEmpty();
+    }
+  }
+  // The save may have been written already: the next one deletes the files.
+  if (released) scheduleSave();
+}
+
 void Store::Clear() {
   awaitLoad();
   {
@@ -296,6 +369,7 @@ void Store::Clear() {
     {
       std::lock_guard lock(d->mu);
       if (d->items) removeFilesAfterSaveLocked(*d->items);
+      removeFilesAfterSaveLocked(std::exchange(d->taken, {}));  // cleared, they cannot return
       d->items.reset();
       // Saved now rather than later: a crash in the next moments must not bring the
       // cleared history back.
@@ -563,8 +637,10 @@ void Store::cleanOrphansLocked() {
   {
     std::lock_guard lock(d->mu);
     if (d->items) items = *d->items;
-    // Files still waiting for their removal are named by the index on disk.
+    // Files still waiting for their removal are named by the index on disk; those of
+    // taken items may come back.
     for (const ItemPtr& item : std::as_const(d->unsavedRemovals)) items.append(item);
+    for (const ItemPtr& item : std::as_const(d->taken)) items.append(item);
   }
   QSet<QString> images, icons;
   for (const ItemPtr& item : items) {
