@@ -51,6 +51,7 @@ bool stripKey(stripView& view, const QKeyEvent& event) {
       return true;
     }
     if (key == Qt::Key_F) return view.focusSearch(), true;
+    if (key == Qt::Key_Z) return view.undoRemove(), true;
     return false;
   }
   if (m != Qt::NoModifier && m != Qt::ShiftModifier) return false;
