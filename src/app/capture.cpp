@@ -7,6 +7,7 @@
 #include "core/classify.h"
 #include "core/log.h"
 #include "core/ownwrite.h"
+#include "core/secrets.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,6 +54,8 @@ void clipboardChanged(Application& app, const QMimeData* mime) {
 void capture(Application& app, Item item, const QByteArray& imageBytes, const QString& ownHash,
              SourceApp source) {
   item.Hash = contentHash(item, imageBytes);
+  // Here, off the UI thread: the scan reads up to 64 KiB.
+  item.Secret = secrets::detect(item);
   // Our own write-back: the store keeps the item's source when the new one is empty.
   const bool ownWrite = !ownHash.isEmpty() && ownHash == item.Hash;
   if (ownWrite) {

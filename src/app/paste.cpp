@@ -15,20 +15,21 @@ namespace {
 // Time for the panel to hide and the previous window to take the focus back.
 constexpr std::chrono::milliseconds kPasteDelay{120};
 
-// One task per paste, so quick pastes each type their own Ctrl+V.
-void startPasteTask() {
-  QThreadPool::globalInstance()->start([] {
+// One task per paste, so quick pastes each type their own keystroke.
+void startPasteTask(sys::PasteChord chord) {
+  QThreadPool::globalInstance()->start([chord] {
     std::this_thread::sleep_for(kPasteDelay);
-    const std::string error = sys::sendPaste();
+    const std::string error = sys::sendPaste(chord);
     if (!error.empty()) vlog::line(QStringLiteral("vellumbox: paste: %1").arg(QString::fromStdString(error)));
   });
 }
 
 // Puts the item back on the clipboard and at the top of the history, and hides the panel
 // with the focus going back; false, logged, when the clipboard could not be written.
-bool choose(Application& app, const ItemPtr& item, bool plain) {
+// primaryToo also fills the PRIMARY selection, for a terminal's Shift+Insert.
+bool choose(Application& app, const ItemPtr& item, bool plain, bool primaryToo = false) {
   if (!item) return false;
-  if (const Error e = writeItem(*app.store, *item, plain)) {
+  if (const Error e = writeItem(*app.store, *item, plain, primaryToo)) {
     vlog::line(QStringLiteral("vellumbox: copy: %1").arg(e.message()));
     return false;
   }
@@ -40,7 +41,10 @@ bool choose(Application& app, const ItemPtr& item, bool plain) {
 }  // namespace
 
 void Application::paste(const ItemPtr& item, bool plain) {
-  if (choose(*this, item, plain) && settings->Get().PasteDirect) startPasteTask();
+  const bool direct = settings->Get().PasteDirect;
+  // The window the paste goes to is known before the panel hides: it was saved on showing.
+  const sys::PasteChord chord = direct ? sys::pasteChord() : sys::PasteChord::CtrlV;
+  if (choose(*this, item, plain, chord == sys::PasteChord::ShiftInsert) && direct) startPasteTask(chord);
 }
 
 void Application::copyOnly(const ItemPtr& item) {

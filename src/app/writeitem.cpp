@@ -5,14 +5,14 @@
 #include "core/ownwrite.h"
 #include "core/store.h"
 
-Error writeItem(const Store& store, const Item& item, bool plain) {
+Error writeItem(const Store& store, const Item& item, bool plain, bool primaryToo) {
   ownWriteHash().set(item.Hash);
 
   ClipboardPayload payload;
   if (item.Kind == kind::Files) {
     payload.files = item.Files;
   } else if (item.Kind == kind::Image) {
-    const QString path = store.imagePath(item.Image);
+    const QString path = store.imagePath(item);
     Result<QByteArray> bytes = files::readFile(path);
     if (!bytes.ok()) return bytes.error();
     if (bytes.value().isEmpty()) return Error(QStringLiteral("%1: the image file is empty").arg(path));
@@ -21,5 +21,7 @@ Error writeItem(const Store& store, const Item& item, bool plain) {
     payload.text = item.Text;
     if (!plain) payload.html = item.HTML;
   }
-  return writeClipboard(payload);
+  if (const Error e = writeClipboard(payload)) return e;
+  if (primaryToo) return writeToolkitClipboard(payload, QClipboard::Selection);
+  return {};
 }

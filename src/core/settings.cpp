@@ -16,6 +16,9 @@ void repair(Settings& s) {
   if (s.MaxItems <= 0) s.MaxItems = 500;
   if (std::find(std::begin(kExpiryDays), std::end(kExpiryDays), s.ExpireDays) == std::end(kExpiryDays))
     s.ExpireDays = 0;
+  if (std::find(std::begin(kForgetMinutes), std::end(kForgetMinutes), s.ForgetSecretsMinutes) ==
+      std::end(kForgetMinutes))
+    s.ForgetSecretsMinutes = kDefaultForgetMinutes;
 
   QList<ExcludedApp> kept;
   for (const ExcludedApp& app : std::as_const(s.ExcludedApps)) {

@@ -200,6 +200,17 @@ private slots:
     QTRY_COMPARE(m_notes->requests().size(), 3);
   }
 
+  // A copy that looks like a credential is taken as a secret by the capture, and its
+  // notification names the kind of secret, never its text.
+  void secretIsMasked() {
+    setNotify(true);
+    const QString token = QStringLiteral("ghp_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789");
+    copyText(QStringLiteral("token: ") + token);
+    QTRY_COMPARE(m_notes->requests().size(), 1);
+    QCOMPARE(m_notes->requests()[0].body, QStringLiteral("GitHub token · 47 characters"));
+    QCOMPARE(m_app->store->Search({})[0]->Secret, QStringLiteral("github"));
+  }
+
   // Off, or on a system without notifications: nothing is shown and nothing logged.
   // A failure is logged once; a refusal by the user is dropped silently.
   void whenAnnounced_data() {

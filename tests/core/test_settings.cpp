@@ -135,6 +135,15 @@ private slots:
     for (const char* days : {"14", "-1", "2", "89", "91", "365", "-9223372036854775808"})
       QTest::addRow("expiry %s days becomes never", days)
           << QByteArray(R"({"expireDays":)") + days + "}" << defaults() << false;
+    for (int minutes : {1, 10, 60, 0}) {
+      s = defaults();
+      s.ForgetSecretsMinutes = minutes;
+      QTest::addRow("secrets forgotten after %d minutes kept", minutes)
+          << QByteArray(R"({"forgetSecrets":)" + QByteArray::number(minutes) + "}") << s << false;
+    }
+    for (const char* minutes : {"5", "-1", "1440"})
+      QTest::addRow("secrets forgotten after %s minutes becomes 10", minutes)
+          << QByteArray(R"({"forgetSecrets":)") + minutes + "}" << defaults() << false;
     for (const char* limit : {"0", "-1", "-9223372036854775808"})
       QTest::addRow("limit %s becomes 500", limit)
           << QByteArray(R"({"maxItems":)") + limit + "}" << defaults() << false;
@@ -270,6 +279,17 @@ private slots:
     Settings reread = full;
     reread.ExcludedApps[1].Path.replace(QChar(0xD800), QChar(0xFFFD));
     QCOMPARE(SettingsStore::OpenSettings(path)->Get(), reread);
+  }
+
+  // The secrets' lifetime is written after the expiry only when it is not the default, so
+  // a file with the defaults stays as it always was.
+  void forgetSecretsWrittenWhenSet() {
+    SettingsStorePtr store = SettingsStore::OpenSettings(m_path);
+    store->Update([](Settings& s) { s.ForgetSecretsMinutes = 0; });
+    QVERIFY(readAll(m_path).contains("\"expireDays\": 0,\n  \"forgetSecrets\": 0\n}"));
+    QCOMPARE(SettingsStore::OpenSettings(m_path)->Get().ForgetSecretsMinutes, 0);
+    store->Update([](Settings& s) { s.ForgetSecretsMinutes = kDefaultForgetMinutes; });
+    QCOMPARE(readAll(m_path), defaultFile);
   }
 
   // Update writes the settings as changed, without repairing them.

@@ -36,7 +36,7 @@ class TestStoreUndo : public QObject {
     for (int i = 0; i < 5; ++i) QVERIFY(!m_store->Add(textAt(QString(QChar(u'a' + i)), start + minutes(i))));
   }
   QStringList filesOf(const ItemPtr& item) const {
-    return {m_store->imagePath(item->Image), m_store->thumbPath(*item)};
+    return {m_store->imagePath(*item), m_store->thumbPath(*item)};
   }
   static bool allExist(const QStringList& paths) {
     return std::all_of(paths.begin(), paths.end(), [](const QString& p) { return QFile::exists(p); });
@@ -143,6 +143,29 @@ private slots:
     m_store->Close();
     QVERIFY(noneExists(paths));
     if (how == u"copied again") QVERIFY(allExist(filesOf(m_store->Search({}).value(0))));
+  }
+
+  // A pinned image comes back to its place among the pins, its files under "pinned".
+  void pinnedBackAmongThePins() {
+    const QByteArray png = testpng::make(30, 30);
+    const Item image = imageItem(png);
+    QVERIFY(!m_store->Add(image, png));
+    addFive();
+    QVERIFY(m_store->Pin(image.ID));
+    const ItemPtr c = m_store->Search({}).value(3);  // e, d, c after the pin
+    QVERIFY(m_store->Pin(c->ID));
+    const QList<ItemPtr> before = m_store->Search({});
+    const ItemPtr pinned = m_store->Get(image.ID);
+    QVERIFY(pinned->Pinned);
+    QCOMPARE(before.value(1), pinned);
+    const QStringList paths = filesOf(pinned);
+    QVERIFY(m_store->Take(pinned->ID));
+    m_store->Close();
+    QVERIFY(allExist(paths));
+    QCOMPARE(m_store->Restore({pinned}), QList<ItemPtr>{pinned});
+    QCOMPARE(m_store->Search({}), before);
+    m_store->Close();
+    QVERIFY(allExist(paths));
   }
 
   // Back in a full history, the oldest item goes as with any addition; an item older than

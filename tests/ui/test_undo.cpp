@@ -42,7 +42,7 @@ class TestUndo : public QObject {
   static UndoNote* note(const PanelFixture& f) { return f.view->root()->undoNote(); }
   static QStringList filesOf(const PanelFixture& f, const QString& id) {
     const ItemPtr item = f.store->Get(id);
-    return item ? QStringList{f.store->imagePath(item->Image), f.store->thumbPath(*item)} : QStringList();
+    return item ? QStringList{f.store->imagePath(*item), f.store->thumbPath(*item)} : QStringList();
   }
 
 private slots:

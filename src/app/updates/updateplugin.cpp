@@ -2,12 +2,13 @@
 
 #include "app/updates/install.h"
 #include "app/updates/signature.h"
-#include "app/updates/updatetexts.h"
 #include "app/updates/updatewindow.h"
 #include "core/log.h"
+#include "locales/catalog_gen.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace updates {
@@ -41,17 +42,17 @@ UpdatePlugin::UpdatePlugin(Options options)
   };
   events.downloadFailed = [this](const QString& error) {
     QMetaObject::invokeMethod(
-        this, [this, error] { ensureWindow().showMessage(texts::downloadFailed(error)); },
+        this, [this, error] { ensureWindow().showMessage(locales::UpdateDownloadFailed(error)); },
         Qt::QueuedConnection);
   };
   events.installFailed = [this](const QString& error) {
     QMetaObject::invokeMethod(
-        this, [this, error] { ensureWindow().showMessage(texts::installFailed(error)); },
+        this, [this, error] { ensureWindow().showMessage(locales::UpdateInstallFailed(error)); },
         Qt::QueuedConnection);
   };
-  events.installed = [this](const QString& version) {
+  events.installed = [this](const QString& version, std::shared_ptr<FolderLock> lock) {
     QMetaObject::invokeMethod(
-        this, [this, version] { installed(version); }, Qt::QueuedConnection);
+        this, [this, version, lock] { installed(version, lock); }, Qt::QueuedConnection);
   };
   events.changed = [this] { notifySubscribers(); };
 
@@ -99,7 +100,11 @@ Availability UpdatePlugin::computeAvailability() const {
         QStringLiteral("vellumbox: updates: %1; this build cannot update itself").arg(key.error().message()));
     return Availability::NotConfigured;
   }
-  if (!folderWritable(m_options.program)) return Availability::NotWritable;
+  if (!folderWritable(m_options.program)) {
+    vlog::line(QStringLiteral("vellumbox: updates: the folder %1 cannot be written; this copy cannot update itself")
+                   .arg(QDir::toNativeSeparators(QFileInfo(m_options.program).absolutePath())));
+    return Availability::NotWritable;
+  }
   return Availability::Enabled;
 }
 
@@ -124,7 +129,7 @@ QDateTime UpdatePlugin::nextCheck() const {
 }
 
 QAction* UpdatePlugin::menuItem(QObject* parent) {
-  auto* item = new QAction(texts::menuItem(), parent);
+  auto* item = new QAction(locales::UpdateMenuItem(), parent);
   connect(item, &QAction::triggered, this, &UpdatePlugin::check);
   return item;
 }
@@ -157,7 +162,8 @@ void UpdatePlugin::setAutomaticChecks(bool on) {
 }
 
 void UpdatePlugin::reportStarted() {
-  if (!m_options.arguments.contains(QString::fromUtf16(kAfterUpdateFlag))) return;
+  // Any start of the version on trial counts, not only the one its installer made: a launch
+  // by the user meanwhile may have become the instance.
   post([](UpdateWorker& w) { w.markStarted(); });
 }
 
@@ -201,21 +207,22 @@ void UpdatePlugin::checked(const CheckResult& result, bool manual) {
       emit offered(result.manifest.version);
       break;
     case CheckResult::Kind::UpToDate:
-      if (manual) ensureWindow().showMessage(texts::upToDate(m_options.version));
+      if (manual) ensureWindow().showMessage(locales::UpdateUpToDate(m_options.version));
       break;
     case CheckResult::Kind::Failed:
-      if (manual) ensureWindow().showMessage(texts::checkFailed(result.error.message()));
+      if (manual) ensureWindow().showMessage(locales::UpdateCheckFailed(result.error.message()));
       break;
   }
 }
 
 void UpdatePlugin::unavailable(Availability why) {
-  ensureWindow().showMessage(why == Availability::NotWritable ? texts::notWritable() : texts::notEnabled());
+  ensureWindow().showMessage(why == Availability::NotWritable ? locales::UpdateNotWritable() : locales::UpdateNotEnabled());
 }
 
-void UpdatePlugin::installed(const QString& version) {
+void UpdatePlugin::installed(const QString& version, std::shared_ptr<FolderLock> lock) {
   ensureWindow().showInstalling();
-  m_trial = Trial{m_options.program, m_state.path(), version, m_options.version, m_options.trialWait};
+  m_trial = Trial{m_options.program,      m_state.path(),         version, m_options.version,
+                  m_options.trialWait,    m_options.instanceLock, std::move(lock)};
   emit restartRequested();
 }
 
