@@ -27,6 +27,8 @@ class shortcutRegistry;
 class systemShortcuts;
 class appUpdater;
 
+class QScreen;
+
 class Application : public QObject, public actions, public prefsHost {
   Q_OBJECT
 public:
@@ -70,8 +72,10 @@ public:
   void showPanel();
   void hidePanel(bool restore) override;
   void togglePanel();
-  // Places the panel on the display under the pointer, in its work area; UI thread.
-  void placePanel();
+  // Places the panel on the display under the pointer (or on), in its work area; UI thread.
+  void placePanel(QScreen* on = nullptr);
+  // placePanel on the next turn of the loop, on the panel's display, when it is shown.
+  void placePanelSoon();
   // Stores the new screen edge and moves a visible panel there; UI thread.
   void setPlacement(const QString& placement) override;
   // Shows the panel on its settings page; UI thread.
@@ -97,6 +101,7 @@ public:
   void notificationClicked();
   // The settings page's link to the system's notification settings; UI thread.
   void openNotificationSettings() override;
+  bool hasNotificationSettings() override;
 
   // The settings page's test notification and update card (settingspage.cpp).
   bool notificationsSupported() override;

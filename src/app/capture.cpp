@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/clipboardsource.h"
 #include "app/readclipboard.h"
+#include "app/tasks.h"
 #include "app/trace.h"
 #include "core/classify.h"
 #include "core/log.h"
@@ -44,7 +45,7 @@ void clipboardChanged(Application& app, const QMimeData* mime) {
   read->item.ID = newID();
   read->item.Created = Timestamp::now();
 
-  QThreadPool::globalInstance()->start(
+  tasks::captures().start(
       [&app, item = std::move(read->item), image = std::move(read->image), ownHash, source]() mutable {
         capture(app, std::move(item), image, ownHash, std::move(source));
       });

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -132,6 +133,33 @@ private slots:
     QVERIFY(log.text().contains(QStringLiteral("vellumbox: update state: ")));
   }
 
+  // A state file that is a FIFO or a device is refused at once, with a log line, and the
+  // service runs on its defaults: opening a FIFO would wait for ever, a device never ends.
+  void stateFileNotARegularFile_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero";
+    QTest::newRow("a link to /dev/urandom") << "/dev/urandom";
+  }
+  void stateFileNotARegularFile() {
+#ifndef __linux__
+    QSKIP("FIFOs and devices are the POSIX side's");
+#else
+    QFETCH(QString, what);
+    UpdateFixture f;
+    if (what == u"fifo")
+      QCOMPARE(::mkfifo(QFile::encodeName(f.statePath()).constData(), 0600), 0);
+    else
+      QVERIFY(QFile::link(what, f.statePath()));
+    LogCapture log;
+    auto plugin = make(f.options());
+    QVERIFY(plugin->automaticChecks());
+    QVERIFY2(log.text().contains(
+                 QStringLiteral("vellumbox: update state: open %1: not a regular file").arg(f.statePath())),
+             qPrintable(log.text()));
+#endif
+  }
+
   // Checks come 24 hours after the last one, whether or not the program restarted
   // meanwhile; turning them off stops them, turning them on goes back to the last check.
   void dailySchedule_data() {
@@ -205,7 +233,8 @@ private slots:
     QTest::newRow("malformed key") << "malformed key" << false << "the key is not 32 bytes of Base64";
     QTest::newRow("plain HTTP feed") << "http feed" << false
                                      << "is not HTTPS; this build cannot update itself";
-    QTest::newRow("read-only program folder") << "read-only" << false << "/app cannot be written; this copy cannot update itself";
+    QTest::newRow("read-only program folder")
+        << "read-only" << false << "/app cannot be written; this copy cannot update itself";
   }
   void enabled() {
     QFETCH(QString, change);
