@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Screenshots of the panel for looking at: both layouts, light and dark, at scale 1 and 2,
-over a generated history with every kind of card, and a search showing its matches.
+over a generated history with every kind of card, a search showing its matches, and the
+note after a deletion.
 
     shots.py OUTDIR [--build build/default] [--only NAME]
 """
@@ -23,23 +24,37 @@ SHOTS = {
     "left-light-square": ("left", False, 1, "1280x800", False),
     "search-right-light": ("right", False, 1, "1280x800", True),
     "search-bottom-dark": ("bottom", True, 1, "1600x900", True),
+    "deleted-right-light": ("right", False, 1, "1280x800", True),
+    "deleted-right-dark": ("right", True, 1, "1280x800", True),
+    "deleted-bottom-light": ("bottom", False, 1, "1600x900", True),
+    "deleted-bottom-dark-x2": ("bottom", True, 2, "3200x1800", True),
 }
 # The search typed for a shot, accents left out: the matches are highlighted all the same.
 SEARCHES = {"search-right-light": "cafe review", "search-bottom-dark": "espana"}
 
 
+def focused(d):
+    window = d.window("Vellumbox")
+    wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+
+
 def search(query):
     def typed(d, p):
-        window = d.window("Vellumbox")
-        wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+        focused(d)
         d.xdotool("type", "--delay", "30", query)
     return typed
 
 
+def delete_first(d, p):
+    """Deletes the selected (first) card; its note shows for a few seconds."""
+    focused(d)
+    d.xdotool("key", "Delete")
+
+
 def take(name, path, build, count):
     placement, dark, scale, size, composited = SHOTS[name]
-    shoot(path, build, size, dark, scale, {"placement": placement}, count, composited,
-          then=search(SEARCHES[name]) if name in SEARCHES else None)
+    then = search(SEARCHES[name]) if name in SEARCHES else delete_first if name.startswith("deleted-") else None
+    shoot(path, build, size, dark, scale, {"placement": placement}, count, composited, then=then)
 
 
 if __name__ == "__main__":
