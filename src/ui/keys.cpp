@@ -54,6 +54,10 @@ bool stripKey(stripView& view, const QKeyEvent& event) {
     }
     if (key == Qt::Key_F) return view.focusSearch(), true;
     if (key == Qt::Key_Z) return view.undoRemove(), true;
+    if (key == Qt::Key_P) {
+      if (const ItemPtr item = view.current()) view.togglePin(item->ID);
+      return true;
+    }
     return false;
   }
   if (m != Qt::NoModifier && m != Qt::ShiftModifier) return false;

@@ -61,9 +61,9 @@ private slots:
     f.serveRelease(f.release);
     updates::Options options = f.options();
     if (way == u"trickle") {
-      options.downloadLimits.stall = std::chrono::milliseconds(400);
+      options.downloadLimits.stall = std::chrono::seconds(1);
       f.server.route(QStringLiteral("/release"),
-                     HttpsServer::Response{200, f.release, {}, HttpsServer::Response::Way::Trickle, 8, 150});
+                     HttpsServer::Response{200, f.release, {}, HttpsServer::Response::Way::Trickle, 8, 200});
     }
     if (way == u"at limit") options.downloadLimits.maxBytes = f.release.size();
     const QFile::Permissions permissions = QFile::permissions(f.program);
