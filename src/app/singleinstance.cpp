@@ -15,9 +15,9 @@
 
 namespace {
 // How long a second launch keeps trying to reach an instance that holds the lock but may
-// still be starting up (it listens right after taking the lock); a holder silent for longer
+// still be starting up (it listens once its event loop runs); a holder silent for longer
 // is not one.
-constexpr int kHandOverMs = 2000;
+constexpr int kHandOverMs = 3000;
 constexpr int kRetryMs = 20;
 const QString kSocketName = QStringLiteral("vellumbox.sock");
 }  // namespace
@@ -29,10 +29,12 @@ SingleInstance::~SingleInstance() {
   if (m_server) m_server->close();
 }
 
-SingleInstance::Outcome SingleInstance::acquire(const QStringList& arguments, const QString& workingDir) {
+SingleInstance::Outcome SingleInstance::acquire(const QStringList& arguments, const QString& workingDir,
+                                                Listen when) {
   for (const QString& dir : std::as_const(m_folders)) {
     QString untrusted;
     const Outcome outcome = acquireIn(dir, arguments, workingDir, &untrusted);
+    if (outcome == Outcome::Primary && when == Listen::Now && !listen()) return Outcome::Failed;
     if (untrusted.isEmpty()) return outcome;
     vlog::line(QStringLiteral("vellumbox: single instance: not using %1: %2")
                    .arg(QDir::toNativeSeparators(dir), untrusted));
@@ -77,18 +79,25 @@ SingleInstance::Outcome SingleInstance::acquireIn(const QString& dir, const QStr
     m_error = m_lock->error();
     return Outcome::Failed;
   }
+  m_socketPath = socketPath;
+  return Outcome::Primary;
+}
+
+bool SingleInstance::listen() {
+  if (m_socketPath.isEmpty()) return m_server != nullptr;
+  const QString socketPath = std::exchange(m_socketPath, QString());
   // Holding the lock means no live instance listens: a socket left here is from a crash.
   QLocalServer::removeServer(socketPath);
   m_server = std::make_unique<QLocalServer>();
   m_server->setSocketOptions(QLocalServer::UserAccessOption);
   if (!m_server->listen(socketPath)) {
     m_error = QStringLiteral("single instance: %1").arg(m_server->errorString());
-    return Outcome::Failed;
+    return false;
   }
   connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) receive(socket);
   });
-  return Outcome::Primary;
+  return true;
 }
 
 bool SingleInstance::handOver(const QString& socketPath, const QStringList& arguments,
