@@ -4,6 +4,8 @@
 
 #include <unicode/uchar.h>
 
+#include <QThreadStorage>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -35,6 +37,17 @@ bool mostlyAscii(QByteArrayView bytes) {
   for (const char c : bytes) leads += static_cast<unsigned char>(c) >= 0xC0;
   return leads * 16 <= bytes.size();
 }
+
+// The last application's folded name on a thread. Not in thread_local objects: MinGW frees
+// a thread's thread_local storage before it runs the destructors of what lives there, so
+// the end of every thread that read the history wrote into freed memory (Windows then
+// failed at a later allocation, at start or at quit).
+struct NameShare {
+  QString name;
+  QByteArray rest;
+};
+QThreadStorage<NameShare*> g_lastName;
+
 }  // namespace
 
 SearchText searchKey(const Item& item) {
@@ -46,8 +59,9 @@ SearchText searchKey(const Item& item) {
     text = packUtf16(fold(item.Text.toString()));
   // Most items have no files and share their application with the item before: its folded
   // name is made once and shared (on each thread, as the store is read on several).
-  thread_local QString lastName;
-  thread_local QByteArray lastRest;
+  if (!g_lastName.hasLocalData()) g_lastName.setLocalData(new NameShare);
+  QString& lastName = g_lastName.localData()->name;
+  QByteArray& lastRest = g_lastName.localData()->rest;
   QByteArray rest;
   if (item.Files.isEmpty() && item.Source.Name == lastName && !lastRest.isNull()) {
     rest = lastRest;
