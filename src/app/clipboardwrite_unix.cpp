@@ -1,5 +1,9 @@
 #include "app/clipboardwrite.h"
 
+#include "app/waylandside.h"
+
 Error writeClipboard(const ClipboardPayload& payload) {
-  return writeToolkitClipboard(payload);
+  if (Error e = writeToolkitClipboard(payload)) return e;
+  writeWaylandClipboard(payload);
+  return {};
 }

@@ -3,6 +3,7 @@
 #include "app/allocator.h"
 #include "app/application.h"
 #include "app/datafolder.h"
+#include "app/displaychoice.h"
 #include "app/exitsave.h"
 #include "app/notify/systemnotifier.h"
 #include "app/shellicon.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
   // The history is read while the toolkit starts; the store takes it once this process
   // holds the lock, if no other has saved meanwhile.
   HistoryReadAhead history(historyIndexPath());
+  applyDisplayChoice();
   QApplication qapp(argc, argv);
   // The settings page shows it, and so do the toolkit's own dialogs.
   QCoreApplication::setApplicationVersion(appVersion());

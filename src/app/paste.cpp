@@ -2,10 +2,14 @@
 // and, with direct pasting on, into the window that had the focus before the panel.
 
 #include "app/application.h"
+#include "app/waylandside.h"
 #include "app/writeitem.h"
+#include "app/notify/notifier.h"
 #include "core/log.h"
+#include "locales/catalog_gen.h"
 #include "system/system.h"
 
+#include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <chrono>
 #include <thread>
@@ -16,12 +20,33 @@ namespace {
 constexpr std::chrono::milliseconds kPasteDelay{120};
 
 // One task per paste, so quick pastes each type their own Ctrl+V.
-void startPasteTask() {
-  QThreadPool::globalInstance()->start([] {
+void startPasteTask(PasteRoute route) {
+  QThreadPool::globalInstance()->start([route] {
     std::this_thread::sleep_for(kPasteDelay);
-    const std::string error = sys::sendPaste();
+    const std::string error = sendPasteKeys(route);
     if (!error.empty()) vlog::line(QStringLiteral("vellumbox: paste: %1").arg(QString::fromStdString(error)));
   });
+}
+
+// Nothing can type into the window that had the focus (a Wayland window without a
+// virtual keyboard): the item stays on the clipboard and the user is told to paste it.
+void showCopiedNote(Application& app) {
+  const QString text = locales::PasteCopiedOnly();
+  vlog::line(QStringLiteral("vellumbox: paste: copied only, nothing can type into that window"));
+  notifier* n = app.note;
+  if (n && n->supported()) {
+    notificationRequest request;
+    request.identifier = QStringLiteral("paste");
+    request.title = text;
+    request.silent = true;
+    QThreadPool::globalInstance()->start([n, request] {
+      const Error error = n->show(request);
+      if (error && !isNotAllowed(error))
+        vlog::line(QStringLiteral("vellumbox: notification: %1").arg(error.message()));
+    });
+  } else if (app.tray) {
+    app.tray->showMessage(text, QString(), QSystemTrayIcon::NoIcon, 4000);
+  }
 }
 
 // Puts the item back on the clipboard and at the top of the history, and hides the panel
@@ -40,7 +65,10 @@ bool choose(Application& app, const ItemPtr& item, bool plain) {
 }  // namespace
 
 void Application::paste(const ItemPtr& item, bool plain) {
-  if (choose(*this, item, plain) && settings->Get().PasteDirect) startPasteTask();
+  if (!choose(*this, item, plain) || !settings->Get().PasteDirect) return;
+  const PasteRoute route = pasteRoute();
+  if (route == PasteRoute::CopyOnly) return showCopiedNote(*this);
+  startPasteTask(route);
 }
 
 void Application::copyOnly(const ItemPtr& item) {

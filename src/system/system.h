@@ -91,6 +91,9 @@ std::string writeClipboard(const ClipboardWrite& content);
 void rememberForeground();
 // Activates the saved window again; a window that is gone is ignored.
 void restoreForeground();
+// X11: the window rememberForeground saved, 0 when none was active (under XWayland: a
+// Wayland window had the focus).
+WindowHandle rememberedForeground();
 // Releases held modifiers, then types Ctrl+V, in one batch of input. Returns an error
 // message, empty on success. When the saved window no longer exists nothing is typed and
 // the reason is returned: the focus is then wherever the system put it.

@@ -1,0 +1,29 @@
+#pragma once
+// The Wayland side beside the toolkit's X clipboard, in Wayland sessions where the program
+// is an X client through XWayland: every copy of the seat through data-control, the
+// write-back to the seat's clipboard, and pasting through the virtual keyboard. Outside
+// Wayland sessions (and on Windows) none of it runs and everything is as on X.
+
+#include <string>
+
+struct ClipboardPayload;
+class Application;
+
+// Starts the side and logs one line of what the session offers; UI thread, from
+// startCapture. stopWaylandSide ends it; no change is posted after it returns.
+void startWaylandSide(Application& app);
+void stopWaylandSide();
+
+// Sets the seat's clipboard too, when data-control runs; UI thread, after the toolkit's
+// own write.
+void writeWaylandClipboard(const ClipboardPayload& payload);
+
+// How a paste reaches the window that had the focus before the panel.
+enum class PasteRoute {
+  X,                // XTest: an X session, or an X window under XWayland
+  VirtualKeyboard,  // the compositor's virtual keyboard reaches every window
+  CopyOnly,         // nothing can type into the window: the item is only copied
+};
+PasteRoute pasteRoute();
+// Types Ctrl+V by that route; an error message, empty on success. Any thread.
+std::string sendPasteKeys(PasteRoute route);

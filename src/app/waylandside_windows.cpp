@@ -1,0 +1,15 @@
+#include "app/waylandside.h"
+
+#include "system/system.h"
+
+#include <string>
+
+void startWaylandSide(Application&) {}
+void stopWaylandSide() {}
+void writeWaylandClipboard(const ClipboardPayload&) {}
+PasteRoute pasteRoute() {
+  return PasteRoute::X;
+}
+std::string sendPasteKeys(PasteRoute) {
+  return sys::sendPaste();
+}
