@@ -3,7 +3,6 @@
 #include "app/waylandside.h"
 
 Error writeClipboard(const ClipboardPayload& payload) {
-  if (Error e = writeToolkitClipboard(payload)) return e;
-  writeWaylandClipboard(payload);
-  return {};
+  if (writeWaylandClipboard(payload)) return {};
+  return writeToolkitClipboard(payload);
 }

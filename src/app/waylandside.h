@@ -14,9 +14,11 @@ class Application;
 void startWaylandSide(Application& app);
 void stopWaylandSide();
 
-// Sets the seat's clipboard too, when data-control runs; UI thread, after the toolkit's
-// own write.
-void writeWaylandClipboard(const ClipboardPayload& payload);
+// Sets the seat's clipboard through data-control, when it runs, instead of the toolkit's
+// X clipboard: XWayland passes it to X itself. Writing both at once races XWayland's own
+// bridging, which can leave each side waiting on the other. False when data-control does
+// not run (or the payload is empty); UI thread.
+bool writeWaylandClipboard(const ClipboardPayload& payload);
 
 // How a paste reaches the window that had the focus before the panel.
 enum class PasteRoute {

@@ -108,8 +108,8 @@ void stopWaylandSide() {
   sys::wayland::stop();
 }
 
-void writeWaylandClipboard(const ClipboardPayload& payload) {
-  if (!g_dataControl) return;
+bool writeWaylandClipboard(const ClipboardPayload& payload) {
+  if (!g_dataControl) return false;
   std::vector<sys::wayland::Representation> offers;
   if (!payload.files.isEmpty()) {
     QByteArray copied = "copy";
@@ -123,9 +123,11 @@ void writeWaylandClipboard(const ClipboardPayload& payload) {
     for (const char* name : kTextNames) offers.emplace_back(name, text);
     if (!payload.html.isEmpty()) offers.emplace_back("text/html", bytesOf(payload.html.toUtf8()));
   }
-  if (offers.empty()) return;
+  if (offers.empty()) return false;
   const std::string error = sys::wayland::setSelection(std::move(offers));
-  if (!error.empty()) vlog::line(QStringLiteral("vellumbox: wayland copy: %1").arg(QString::fromStdString(error)));
+  if (error.empty()) return true;
+  vlog::line(QStringLiteral("vellumbox: wayland copy: %1").arg(QString::fromStdString(error)));
+  return false;
 }
 
 PasteRoute pasteRoute() {

@@ -6,7 +6,9 @@
 
 void startWaylandSide(Application&) {}
 void stopWaylandSide() {}
-void writeWaylandClipboard(const ClipboardPayload&) {}
+bool writeWaylandClipboard(const ClipboardPayload&) {
+  return false;
+}
 PasteRoute pasteRoute() {
   return PasteRoute::X;
 }

@@ -1,14 +1,12 @@
 #include "app/writeitem.h"
 
 #include "app/clipboardwrite.h"
-#include "core/echofilter.h"
 #include "core/files.h"
 #include "core/ownwrite.h"
 #include "core/store.h"
 
 Error writeItem(const Store& store, const Item& item, bool plain) {
   ownWriteHash().set(item.Hash);
-  captureEchoes().wroteBack(item.Hash);
 
   ClipboardPayload payload;
   if (item.Kind == kind::Files) {

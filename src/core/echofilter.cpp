@@ -20,13 +20,6 @@ bool EchoFilter::echo(CapturePath path, const QString& hash) {
   return false;
 }
 
-void EchoFilter::wroteBack(const QString& hash) {
-  std::lock_guard lock(m_mu);
-  if (!m_active) return;
-  m_expected[0] = hash;
-  m_expected[1] = hash;
-}
-
 EchoFilter& captureEchoes() {
   static EchoFilter filter;
   return filter;

@@ -18,9 +18,6 @@ public:
   // Called for each copy about to be recorded: true when it is the other path's sighting
   // of a copy already recorded (drop it); else it is remembered for the other path.
   bool echo(CapturePath path, const QString& hash);
-  // The program put hash on both clipboards itself: each path's next sighting of it is an
-  // echo (the toolkit path's own change is recognised before, by the own-write hash).
-  void wroteBack(const QString& hash);
 
 private:
   std::mutex m_mu;

@@ -7,8 +7,7 @@
 class TestEchoFilter : public QObject {
   Q_OBJECT
 private slots:
-  // steps: "t" or "w" (the toolkit or Wayland path) and a hash, or "own" and a hash for a
-  // write-back; recorded: one letter per sighting, r (recorded) or e (dropped as an echo).
+  // steps: "t" or "w" (the toolkit or Wayland path) and a hash; recorded: one letter per sighting, r (recorded) or e (dropped as an echo).
   void sightings_data() {
     QTest::addColumn<bool>("active");
     QTest::addColumn<QStringList>("steps");
@@ -22,8 +21,6 @@ private slots:
         << true << steps("w:a w:b w:c t:c") << QStringLiteral("rrre");
     QTest::newRow("a copy never echoed leaves the next alone")
         << true << steps("t:a t:b w:b w:a") << QStringLiteral("rrer");
-    QTest::newRow("a write-back's echoes on both paths")
-        << true << steps("own:a w:a t:a w:a") << QStringLiteral("eer");
     QTest::newRow("an empty hash is never an echo") << true << steps("t: w:") << QStringLiteral("rr");
   }
   void sightings() {
@@ -35,10 +32,6 @@ private slots:
     for (const QString& step : steps) {
       const QString path = step.section(u':', 0, 0);
       const QString hash = step.section(u':', 1);
-      if (path == u"own") {
-        filter.wroteBack(hash);
-        continue;
-      }
       const bool echo = filter.echo(path == u"t" ? CapturePath::Toolkit : CapturePath::Wayland, hash);
       recorded += echo ? u'e' : u'r';
     }
