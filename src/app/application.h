@@ -3,7 +3,7 @@
 // application events, and is where the panel window, tray icon, global shortcut,
 // notifications and update service attach.
 
-#include "app/actions.h"
+#include "ui/actions.h"
 #include "core/item.h"
 #include "core/settings.h"
 #include "core/store.h"

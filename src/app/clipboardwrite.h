@@ -6,6 +6,7 @@
 #include "core/error.h"
 
 #include <QByteArray>
+#include <QClipboard>
 #include <QString>
 #include <QStringList>
 
@@ -20,5 +21,6 @@ struct ClipboardPayload {
 // Replaces the clipboard's content. Fails, leaving the clipboard as it was, when png is
 // not a PNG that decodes or when nothing is set.
 Error writeClipboard(const ClipboardPayload& payload);
-// The same through the toolkit's own clipboard write.
-Error writeToolkitClipboard(const ClipboardPayload& payload);
+// The same through the toolkit's own clipboard write; with QClipboard::Selection into the
+// X11 PRIMARY selection (nothing on platforms without one).
+Error writeToolkitClipboard(const ClipboardPayload& payload, QClipboard::Mode mode = QClipboard::Clipboard);

@@ -23,7 +23,7 @@ QByteArray copiedFiles(const QList<QUrl>& urls) {
 
 }  // namespace
 
-Error writeToolkitClipboard(const ClipboardPayload& payload) {
+Error writeToolkitClipboard(const ClipboardPayload& payload, QClipboard::Mode mode) {
   auto mime = std::make_unique<QMimeData>();
   if (!payload.files.isEmpty()) {
     QList<QUrl> urls;
@@ -40,6 +40,6 @@ Error writeToolkitClipboard(const ClipboardPayload& payload) {
   } else {
     return Error(QStringLiteral("nothing to write"));
   }
-  QGuiApplication::clipboard()->setMimeData(mime.release(), QClipboard::Clipboard);
+  QGuiApplication::clipboard()->setMimeData(mime.release(), mode);
   return {};
 }

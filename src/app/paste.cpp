@@ -19,11 +19,11 @@ namespace {
 // Time for the panel to hide and the previous window to take the focus back.
 constexpr std::chrono::milliseconds kPasteDelay{120};
 
-// One task per paste, so quick pastes each type their own Ctrl+V.
-void startPasteTask(PasteRoute route) {
-  QThreadPool::globalInstance()->start([route] {
+// One task per paste, so quick pastes each type their own keystroke.
+void startPasteTask(PasteRoute route, sys::PasteChord chord) {
+  QThreadPool::globalInstance()->start([route, chord] {
     std::this_thread::sleep_for(kPasteDelay);
-    const std::string error = sendPasteKeys(route);
+    const std::string error = sendPasteKeys(route, chord);
     if (!error.empty()) vlog::line(QStringLiteral("vellumbox: paste: %1").arg(QString::fromStdString(error)));
   });
 }
@@ -51,9 +51,10 @@ void showCopiedNote(Application& app) {
 
 // Puts the item back on the clipboard and at the top of the history, and hides the panel
 // with the focus going back; false, logged, when the clipboard could not be written.
-bool choose(Application& app, const ItemPtr& item, bool plain) {
+// primaryToo also fills the PRIMARY selection, for a terminal's Shift+Insert.
+bool choose(Application& app, const ItemPtr& item, bool plain, bool primaryToo = false) {
   if (!item) return false;
-  if (const Error e = writeItem(*app.store, *item, plain)) {
+  if (const Error e = writeItem(*app.store, *item, plain, primaryToo)) {
     vlog::line(QStringLiteral("vellumbox: copy: %1").arg(e.message()));
     return false;
   }
@@ -65,10 +66,13 @@ bool choose(Application& app, const ItemPtr& item, bool plain) {
 }  // namespace
 
 void Application::paste(const ItemPtr& item, bool plain) {
-  if (!choose(*this, item, plain) || !settings->Get().PasteDirect) return;
+  const bool direct = settings->Get().PasteDirect;
+  // The window the paste goes to is known before the panel hides: it was saved on showing.
+  const sys::PasteChord chord = direct ? sys::pasteChord() : sys::PasteChord::CtrlV;
+  if (!choose(*this, item, plain, chord == sys::PasteChord::ShiftInsert) || !direct) return;
   const PasteRoute route = pasteRoute();
   if (route == PasteRoute::CopyOnly) return showCopiedNote(*this);
-  startPasteTask(route);
+  startPasteTask(route, chord);
 }
 
 void Application::copyOnly(const ItemPtr& item) {

@@ -4,6 +4,8 @@
 // write-back to the seat's clipboard, and pasting through the virtual keyboard. Outside
 // Wayland sessions (and on Windows) none of it runs and everything is as on X.
 
+#include "system/system.h"
+
 #include <string>
 
 struct ClipboardPayload;
@@ -27,5 +29,5 @@ enum class PasteRoute {
   CopyOnly,         // nothing can type into the window: the item is only copied
 };
 PasteRoute pasteRoute();
-// Types Ctrl+V by that route; an error message, empty on success. Any thread.
-std::string sendPasteKeys(PasteRoute route);
+// Types the chord by that route; an error message, empty on success. Any thread.
+std::string sendPasteKeys(PasteRoute route, sys::PasteChord chord);

@@ -137,8 +137,8 @@ PasteRoute pasteRoute() {
   return sys::rememberedForeground() ? PasteRoute::X : PasteRoute::CopyOnly;
 }
 
-std::string sendPasteKeys(PasteRoute route) {
-  if (route == PasteRoute::VirtualKeyboard) return sys::wayland::sendPaste();
+std::string sendPasteKeys(PasteRoute route, sys::PasteChord chord) {
+  if (route == PasteRoute::VirtualKeyboard) return sys::wayland::sendPaste(chord);
   if (route == PasteRoute::CopyOnly) return {};
-  return sys::sendPaste();
+  return sys::sendPaste(chord);
 }

@@ -12,6 +12,6 @@ bool writeWaylandClipboard(const ClipboardPayload&) {
 PasteRoute pasteRoute() {
   return PasteRoute::X;
 }
-std::string sendPasteKeys(PasteRoute) {
-  return sys::sendPaste();
+std::string sendPasteKeys(PasteRoute, sys::PasteChord chord) {
+  return sys::sendPaste(chord);
 }

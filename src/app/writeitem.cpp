@@ -5,7 +5,7 @@
 #include "core/ownwrite.h"
 #include "core/store.h"
 
-Error writeItem(const Store& store, const Item& item, bool plain) {
+Error writeItem(const Store& store, const Item& item, bool plain, bool primaryToo) {
   ownWriteHash().set(item.Hash);
 
   ClipboardPayload payload;
@@ -21,5 +21,7 @@ Error writeItem(const Store& store, const Item& item, bool plain) {
     payload.text = item.Text;
     if (!plain) payload.html = item.HTML;
   }
-  return writeClipboard(payload);
+  if (const Error e = writeClipboard(payload)) return e;
+  if (primaryToo) return writeToolkitClipboard(payload, QClipboard::Selection);
+  return {};
 }

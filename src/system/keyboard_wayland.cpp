@@ -16,6 +16,7 @@
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sys::wayland::detail {
 
@@ -29,9 +30,9 @@ constexpr std::uint32_t kXkbV1 = 1;     // WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1
 
 struct Keymap {
   std::string text;
-  std::uint32_t control = 0;  // evdev codes, 0 = none
-  std::uint32_t v = 0;
-  std::uint32_t controlMask = 0;
+  // evdev codes, 0 = none, and the modifier masks
+  std::uint32_t control = 0, shift = 0, v = 0, insert = 0;
+  std::uint32_t controlMask = 0, shiftMask = 0;
 };
 
 std::uint32_t keyOf(xkb_keymap* keymap, xkb_keysym_t wanted) {
@@ -57,9 +58,13 @@ Keymap standardKeymap() {
       std::free(text);
     }
     out.control = keyOf(keymap, XKB_KEY_Control_L);
+    out.shift = keyOf(keymap, XKB_KEY_Shift_L);
     out.v = keyOf(keymap, XKB_KEY_v);
+    out.insert = keyOf(keymap, XKB_KEY_Insert);
     const xkb_mod_index_t ctrl = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
     if (ctrl != XKB_MOD_INVALID) out.controlMask = 1u << ctrl;
+    const xkb_mod_index_t shift = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+    if (shift != XKB_MOD_INVALID) out.shiftMask = 1u << shift;
     xkb_keymap_unref(keymap);
   }
   xkb_context_unref(context);
@@ -81,7 +86,7 @@ public:
     const std::size_t size = m_keymap.text.size() + 1;
     if (fd >= 0 && write(fd, m_keymap.text.c_str(), size) == ssize_t(size)) {
       zwp_virtual_keyboard_v1_keymap(m_keyboard, kXkbV1, fd, std::uint32_t(size));
-      m_usable = m_keymap.control && m_keymap.v;
+      m_usable = m_keymap.control && m_keymap.shift && m_keymap.v && m_keymap.insert;
     }
     if (fd >= 0) close(fd);
   }
@@ -90,18 +95,32 @@ public:
     zwp_virtual_keyboard_manager_v1_destroy(m_manager);
   }
 
-  std::string paste(wl_display* display) {
-    if (!m_usable) return "could not paste: the keymap has no Ctrl or V key";
+  std::string paste(wl_display* display, PasteChord chord) {
+    if (!m_usable) return "could not paste: the keymap has no Ctrl, Shift, V or Insert key";
+    struct Down {
+      std::uint32_t key, mask;
+    };
+    std::vector<Down> modifiers;
+    if (chord != PasteChord::ShiftInsert) modifiers.push_back({m_keymap.control, m_keymap.controlMask});
+    if (chord != PasteChord::CtrlV) modifiers.push_back({m_keymap.shift, m_keymap.shiftMask});
+    const std::uint32_t key = chord == PasteChord::ShiftInsert ? m_keymap.insert : m_keymap.v;
     // This keyboard's own state is all the focused window sees while it types: no Shift,
     // Alt or Super the user still holds on another keyboard comes along.
     const std::uint32_t t = nowMs();
+    std::uint32_t mask = 0;
     zwp_virtual_keyboard_v1_modifiers(m_keyboard, 0, 0, 0, 0);
-    zwp_virtual_keyboard_v1_key(m_keyboard, t, m_keymap.control, kPressed);
-    zwp_virtual_keyboard_v1_modifiers(m_keyboard, m_keymap.controlMask, 0, 0, 0);
-    zwp_virtual_keyboard_v1_key(m_keyboard, t, m_keymap.v, kPressed);
-    zwp_virtual_keyboard_v1_key(m_keyboard, t + 1, m_keymap.v, kReleased);
-    zwp_virtual_keyboard_v1_key(m_keyboard, t + 1, m_keymap.control, kReleased);
-    zwp_virtual_keyboard_v1_modifiers(m_keyboard, 0, 0, 0, 0);
+    for (const Down& m : modifiers) {
+      zwp_virtual_keyboard_v1_key(m_keyboard, t, m.key, kPressed);
+      mask |= m.mask;
+      zwp_virtual_keyboard_v1_modifiers(m_keyboard, mask, 0, 0, 0);
+    }
+    zwp_virtual_keyboard_v1_key(m_keyboard, t, key, kPressed);
+    zwp_virtual_keyboard_v1_key(m_keyboard, t + 1, key, kReleased);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
+      zwp_virtual_keyboard_v1_key(m_keyboard, t + 1, m->key, kReleased);
+      mask &= ~m->mask;
+      zwp_virtual_keyboard_v1_modifiers(m_keyboard, mask, 0, 0, 0);
+    }
     if (wl_display_flush(display) < 0 && errno != EAGAIN) return "could not paste: the compositor has gone";
     return {};
   }
@@ -132,11 +151,11 @@ std::unique_ptr<Part> startKeyboard(Session& session, Capabilities& found) {
 
 namespace sys::wayland {
 
-std::string sendPaste() {
-  return detail::call([](detail::Session& s) -> std::string {
+std::string sendPaste(PasteChord chord) {
+  return detail::call([chord](detail::Session& s) -> std::string {
     auto* part = static_cast<detail::KeyboardPart*>(s.keyboard);
     if (!part) return "could not paste: the compositor offers no virtual keyboard";
-    return part->paste(s.display);
+    return part->paste(s.display, chord);
   });
 }
 

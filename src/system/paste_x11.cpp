@@ -2,6 +2,7 @@
 // (_NET_ACTIVE_WINDOW), and XTest types into whatever window has the focus.
 
 #include "system/connection_x11.h"
+#include "system/pastechord.h"
 #include "system/reply_x11.h"
 #include "system/system.h"
 
@@ -26,7 +27,9 @@ WindowHandle g_saved = 0;  // guarded by g_savedMu
 std::mutex g_typingMu;
 
 constexpr xcb_keysym_t kControlL = 0xffe3;  // XK_Control_L
+constexpr xcb_keysym_t kShiftL = 0xffe1;    // XK_Shift_L
 constexpr xcb_keysym_t kV = 0x0076;         // XK_v
+constexpr xcb_keysym_t kInsert = 0xff63;    // XK_Insert
 
 // The "source indication" of a request that comes from a pager-like tool acting for the
 // user: window managers honour it without the focus-stealing checks.
@@ -113,7 +116,14 @@ void restoreForeground() {
   xcb_flush(x->conn);
 }
 
-std::string sendPaste() {
+PasteChord pasteChord() {
+  const WindowHandle window = savedForeground();
+  const x11::Connection* x = x11::connection();
+  if (!window || !x) return PasteChord::CtrlV;
+  return pasteChordForWmClass(x11::property8(*x, xcb_window_t(window), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING));
+}
+
+std::string sendPaste(PasteChord chord) {
   const x11::Connection* x = x11::connection();
   if (!x) return "could not paste: no X display";
   // The focus went somewhere the user did not choose: typing there could paste into, or
@@ -125,17 +135,24 @@ std::string sendPaste() {
 
   KeySymbols symbols(xcb_key_symbols_alloc(x->conn));
   if (!symbols) return "could not paste: no keyboard mapping";
-  const xcb_keycode_t control = keycodeOf(symbols.get(), kControlL);
-  const xcb_keycode_t v = keycodeOf(symbols.get(), kV);
-  if (control == XCB_NO_SYMBOL || v == XCB_NO_SYMBOL)
-    return "could not paste: the keyboard has no Ctrl or V key";
+  // Modifiers first, pressed in order and released in reverse around the one key.
+  std::vector<xcb_keysym_t> chordKeys;
+  switch (chord) {
+    case PasteChord::CtrlV: chordKeys = {kControlL, kV}; break;
+    case PasteChord::ShiftInsert: chordKeys = {kShiftL, kInsert}; break;
+    case PasteChord::CtrlShiftV: chordKeys = {kControlL, kShiftL, kV}; break;
+  }
+  std::vector<xcb_keycode_t> codes;
+  for (xcb_keysym_t keysym : chordKeys) {
+    codes.push_back(keycodeOf(symbols.get(), keysym));
+    if (codes.back() == XCB_NO_SYMBOL) return "could not paste: the keyboard lacks a key of the paste keystroke";
+  }
 
   std::lock_guard lock(g_typingMu);
   std::vector<std::pair<std::uint8_t, xcb_keycode_t>> keys;
   for (xcb_keycode_t key : heldModifiers(*x)) keys.emplace_back(XCB_KEY_RELEASE, key);
-  keys.insert(
-      keys.end(),
-      {{XCB_KEY_PRESS, control}, {XCB_KEY_PRESS, v}, {XCB_KEY_RELEASE, v}, {XCB_KEY_RELEASE, control}});
+  for (xcb_keycode_t key : codes) keys.emplace_back(XCB_KEY_PRESS, key);
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it) keys.emplace_back(XCB_KEY_RELEASE, *it);
   // Every event is sent even after a failure, so no key is left down.
   std::string error;
   for (const auto& [type, key] : keys) {

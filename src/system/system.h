@@ -94,10 +94,17 @@ void restoreForeground();
 // X11: the window rememberForeground saved, 0 when none was active (under XWayland: a
 // Wayland window had the focus).
 WindowHandle rememberedForeground();
-// Releases held modifiers, then types Ctrl+V, in one batch of input. Returns an error
+// The keystroke that pastes in a window. Terminal emulators take Ctrl+V as a literal
+// character; Shift+Insert pastes in all of them, from PRIMARY in some (xterm) and from
+// the clipboard in others, so a paste by Shift+Insert also puts the item in PRIMARY.
+enum class PasteChord { CtrlV, ShiftInsert, CtrlShiftV };
+// The keystroke for the window saved by rememberForeground (pastechord.h holds the table
+// of window classes). Windows: always Ctrl+V, which its console and terminal windows take.
+PasteChord pasteChord();
+// Releases held modifiers, then types the chord, in one batch of input. Returns an error
 // message, empty on success. When the saved window no longer exists nothing is typed and
 // the reason is returned: the focus is then wherever the system put it.
-std::string sendPaste();
+std::string sendPaste(PasteChord chord = PasteChord::CtrlV);
 // Lets another process (the running instance a second launch hands over to) bring its
 // window to the foreground. False when the system refused.
 bool allowForeground(ProcessId pid);

@@ -54,7 +54,19 @@ unsigned heldModifiers() {
   return held;
 }
 
-std::vector<keyboardInput> pasteSequence(unsigned held) {
+std::vector<keyboardInput> chordRecords(PasteChord chord) {
+  if (chord == PasteChord::CtrlV) {
+    const auto ctrlV = pasteRecords();
+    return {ctrlV.begin(), ctrlV.end()};
+  }
+  if (chord == PasteChord::ShiftInsert)  // the Insert of the editing block is an extended key
+    return {key(VK_SHIFT, 0), key(VK_INSERT, kExtendedKey), key(VK_INSERT, kExtendedKey | kKeyUp),
+            key(VK_SHIFT, kKeyUp)};
+  return {key(VK_CONTROL, 0), key(VK_SHIFT, 0),      key('V', 0),
+          key('V', kKeyUp),   key(VK_SHIFT, kKeyUp), key(VK_CONTROL, kKeyUp)};
+}
+
+std::vector<keyboardInput> pasteSequence(unsigned held, PasteChord chord) {
   std::vector<keyboardInput> records;
   if (held & (HeldLeftAlt | HeldRightAlt | HeldLeftWin | HeldRightWin)) {
     records.push_back(key(kNeutralKey, 0));
@@ -62,7 +74,7 @@ std::vector<keyboardInput> pasteSequence(unsigned held) {
   }
   for (const Modifier& m : kModifiers)
     if (held & m.bit) records.push_back(key(m.vk, kKeyUp | m.extended));
-  for (const keyboardInput& record : pasteRecords()) records.push_back(record);
+  for (const keyboardInput& record : chordRecords(chord)) records.push_back(record);
   return records;
 }
 
@@ -130,10 +142,16 @@ void restoreForeground() {
   if (HWND window = saved()) SetForegroundWindow(window);
 }
 
-std::string sendPaste() {
+// The console host (ConsoleWindowClass) and the terminal (CASCADIA_HOSTING_WINDOW_CLASS)
+// paste on Ctrl+V since Windows 10, so every window keeps the one keystroke here.
+PasteChord pasteChord() {
+  return PasteChord::CtrlV;
+}
+
+std::string sendPaste(PasteChord chord) {
   // Typed into whatever window the system chose instead, Ctrl+V could land anywhere.
   if (HWND window = saved(); window && !IsWindow(window)) return "the window to paste into no longer exists";
-  std::vector<win::keyboardInput> records = win::pasteSequence(win::heldModifiers());
+  std::vector<win::keyboardInput> records = win::pasteSequence(win::heldModifiers(), chord);
   const UINT count = UINT(records.size());
   const UINT sent = SendInput(count, reinterpret_cast<INPUT*>(records.data()), sizeof(win::keyboardInput));
   const DWORD error = GetLastError();

@@ -1,6 +1,8 @@
 #pragma once
 // Synthetic keyboard input: one record in the layout of the system's 64-bit INPUT.
 
+#include "system/system.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -28,6 +30,8 @@ constexpr std::uint16_t kNeutralKey = 0xE8;
 
 // Control down, V down, V up, Control up.
 std::array<keyboardInput, 4> pasteRecords();
+// The chord's modifiers down in order, its key down and up, the modifiers up in reverse.
+std::vector<keyboardInput> chordRecords(PasteChord chord);
 
 // The modifier keys a paste must release first, as bits.
 enum HeldKey : unsigned {
@@ -41,7 +45,7 @@ enum HeldKey : unsigned {
 // Those of them that are down right now.
 unsigned heldModifiers();
 // The whole paste for that state, sent in one call so nothing the user types lands in
-// between: the neutral key when Alt or Windows is held, the releases, then Ctrl+V.
-std::vector<keyboardInput> pasteSequence(unsigned held);
+// between: the neutral key when Alt or Windows is held, the releases, then the chord.
+std::vector<keyboardInput> pasteSequence(unsigned held, PasteChord chord = PasteChord::CtrlV);
 
 }  // namespace sys::win

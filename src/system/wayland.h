@@ -5,6 +5,8 @@
 // keystrokes through the virtual keyboard. It keeps its own connection to the compositor
 // and its own thread; everything here may be called from any thread.
 
+#include "system/system.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,9 +52,9 @@ Capabilities capabilities();
 // empty on success.
 std::string setSelection(std::vector<Representation> offers);
 
-// Types Ctrl+V through the virtual keyboard, with no other modifier down, into whatever
-// has the keyboard focus; waits until the compositor has the keys. Returns an error
-// message, empty on success.
-std::string sendPaste();
+// Types the chord through the virtual keyboard, with no other modifier down, into whatever
+// has the keyboard focus; returns once the keys are sent. Returns an error message, empty
+// on success.
+std::string sendPaste(PasteChord chord);
 
 }  // namespace sys::wayland

@@ -5,7 +5,9 @@
 #include "locales/locales.h"
 #include "ui/cardtext.h"
 #include "ui/keycap.h"
+#include "ui/keys.h"
 #include "ui/look.h"
+#include "ui/plaintip.h"
 #include "ui/previews.h"
 #include "ui/strippane.h"
 #include "ui/stripview.h"
@@ -17,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolTip>
 
 // --- Delete button ----------------------------------------------------------------------
@@ -113,7 +116,7 @@ void Card::setIndex(qsizetype index) {
 
 QString Card::keyCap() const {
   if (m_index < 0 || m_index >= 9) return {};
-  return QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + m_index)).toString(QKeySequence::NativeText);
+  return keys::chordLabel(Qt::ControlModifier, QString::number(m_index + 1));
 }
 
 QString Card::footerText() const {
@@ -307,19 +310,29 @@ void Card::contextMenuEvent(QContextMenuEvent* event) {
 void Card::openMenu(std::optional<QPoint> at) {
   const QString label = excludeLabel();
   if (label.isEmpty()) return;
-  QMenu menu(this);
-  QAction* exclude = menu.addAction(label);
-  // From the keyboard the entry starts out highlighted: Enter takes it, Escape does not.
-  if (!at) menu.setActiveAction(exclude);
+  // A change of the history while the menu is open may take this card away: the menu
+  // belongs to the window, not the card, and nothing after its loop reads the card.
+  QPointer<stripView> view(&m_view);
+  const ItemPtr item = m_item;
   const QPoint below(int(look::headerStyle.padding.left()), int(headerRect().bottom()));
-  if (menu.exec(at ? *at : mapToGlobal(below)) == exclude) m_view.excludeApp(m_item);
+  const QPoint where = at ? *at : mapToGlobal(below);
+  QPointer<QMenu> menu = new QMenu(window());
+  // An "&" in another program's name is a character, not a mnemonic.
+  QAction* exclude = menu->addAction(QString(label).replace(u'&', QStringLiteral("&&")));
+  // From the keyboard the entry starts out highlighted: Enter takes it, Escape does not.
+  if (!at) menu->setActiveAction(exclude);
+  QAction* chosen = menu->exec(where);
+  const bool take = menu && chosen == exclude;
+  delete menu.data();
+  if (take && view) view->excludeApp(item);
 }
 
 bool Card::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     if (headerRect().contains(help->pos())) {
-      QToolTip::showText(help->globalPos(), cardtext::sourceName(*m_item), this, headerRect().toRect());
+      QToolTip::showText(help->globalPos(), plainToolTip(cardtext::sourceName(*m_item)), this,
+                         headerRect().toRect());
     } else {
       QToolTip::hideText();
       event->ignore();

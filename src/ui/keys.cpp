@@ -28,6 +28,8 @@ bool searchKey(stripView& view, const QKeyEvent& event, bool composing) {
   const int key = event.key();
   const Qt::KeyboardModifiers m = mods(event);
   if (isEnter(key)) {
+    // The settings page hides the results: nothing is pasted or copied unseen.
+    if (view.settingsOpen) return m == Qt::NoModifier || m == Qt::ShiftModifier || m == Qt::ControlModifier;
     if (m == Qt::NoModifier) return view.pasteChosen(false), true;
     if (m == Qt::ShiftModifier) return view.pasteChosen(true), true;
     if (m == Qt::ControlModifier) return view.copyChosen(), true;
@@ -123,7 +125,7 @@ bool rootKey(stripView& view, const QKeyEvent& event) {
   }
   if (m == Qt::ControlModifier) {
     if (key >= Qt::Key_1 && key <= Qt::Key_9) {
-      view.pasteAt(key - Qt::Key_1, false);
+      if (!view.settingsOpen) view.pasteAt(key - Qt::Key_1, false);
       return true;
     }
     if (key == Qt::Key_Comma) {
@@ -158,6 +160,33 @@ QString enterKey() {
 
 QString deleteKey() {
   return locales::KeyDelete();
+}
+
+QString keyLabel(const QString& name) {
+  if (name == u"Ctrl") return locales::KeyCtrl();
+  if (name == u"Alt") return locales::KeyAlt();
+  if (name == u"Shift") return locales::KeyShift();
+  if (name == u"Super") return locales::KeySuper();
+  if (name == u"Enter") return enterKey();
+  if (name == u"Delete") return deleteKey();
+  if (name == u"Space") return locales::KeySpace();
+  if (name == u"Backspace") return locales::KeyBackspace();
+  return name;
+}
+
+QString shortcutLabel(const QString& textForm) {
+  QStringList parts = textForm.split(u'+');
+  for (QString& part : parts) part = keyLabel(part);
+  return parts.join(u'+');
+}
+
+QString chordLabel(Qt::KeyboardModifiers modifiers, const QString& key) {
+  QStringList parts;
+  if (modifiers & Qt::ControlModifier) parts << keyLabel(QStringLiteral("Ctrl"));
+  if (modifiers & Qt::AltModifier) parts << keyLabel(QStringLiteral("Alt"));
+  if (modifiers & Qt::ShiftModifier) parts << keyLabel(QStringLiteral("Shift"));
+  parts << keyLabel(key);
+  return parts.join(u'+');
 }
 
 }  // namespace keys

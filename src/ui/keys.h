@@ -6,6 +6,7 @@
 // to the enclosing elements.
 
 #include <QString>
+#include <Qt>
 
 class QKeyEvent;
 class QWheelEvent;
@@ -32,5 +33,15 @@ void compose(stripView& view, const QString& text);
 // The key texts of the hints.
 QString enterKey();
 QString deleteKey();
+
+// A key or modifier of the shortcut text form as the interface's language names it on key
+// caps and hints ("Shift" is "Mayús" in Spanish, "Enter" "Intro"); letters, digits and
+// the other names as they stand.
+QString keyLabel(const QString& name);
+// Each part of a shortcut's text form through keyLabel, joined by "+": for showing only,
+// the stored and registered form stays as it is.
+QString shortcutLabel(const QString& textForm);
+// The same for a modifier set (Ctrl, Alt… as in the text form) and a key.
+QString chordLabel(Qt::KeyboardModifiers modifiers, const QString& key);
 
 }  // namespace keys

@@ -7,7 +7,7 @@
 // parts of the program may write the reactive values directly, for example
 // `view->settingsOpen = true` to open the settings page of a shown panel.
 
-#include "app/actions.h"
+#include "ui/actions.h"
 #include "core/item.h"
 #include "core/settings.h"
 #include "core/store.h"

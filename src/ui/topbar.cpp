@@ -6,6 +6,7 @@
 #include "ui/keycap.h"
 #include "ui/keys.h"
 #include "ui/look.h"
+#include "ui/lookcontrols.h"
 #include "ui/stripview.h"
 
 #include <QAction>
@@ -153,7 +154,8 @@ void SettingsButton::paintEvent(QPaintEvent*) {
   const look::Colors& c = look::colors(m_view.dark);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool hover = underMouse();
+  if (!isEnabled()) p.setOpacity(look::controls::disabledOpacity);
+  const bool hover = underMouse() && isEnabled();
   if (hover) {
     p.setPen(Qt::NoPen);
     p.setBrush(c.hoverSurface);
@@ -214,8 +216,8 @@ void TopBar::relabel() {
 QList<QPair<QString, QString>> TopBar::hints() const {
   return {
       {keys::enterKey(), locales::HintPaste()},
-      {QKeySequence(Qt::SHIFT | Qt::Key_Enter).toString(QKeySequence::NativeText), locales::HintPlain()},
-      {QKeySequence(Qt::CTRL | Qt::Key_C).toString(QKeySequence::NativeText), locales::HintCopy()},
+      {keys::chordLabel(Qt::ShiftModifier, QStringLiteral("Enter")), locales::HintPlain()},
+      {keys::chordLabel(Qt::ControlModifier, QStringLiteral("C")), locales::HintCopy()},
       {keys::deleteKey(), locales::HintDelete()},
   };
 }

@@ -1,6 +1,7 @@
 // Writing back and pasting on a real X desktop: a private Xvfb with openbox, the real
-// CLIPBOARD read by xclip, and windows of other processes to paste into (a line edit that
-// reports every key it receives, and xterm). Skips where one of the programs is missing.
+// CLIPBOARD read by xclip, and windows of other processes to paste into (a Qt and a GTK
+// line edit that report what they receive, xterm and a VTE terminal). Skips where one of
+// the programs is missing.
 
 #include "app/application.h"
 #include "app/capture.h"
@@ -11,6 +12,7 @@
 #include "support/testapp.h"
 #include "support/windowmanager.h"
 #include "support/xvfbserver.h"
+#include "system/pastechord.h"
 #include "system/system.h"
 
 #include <QApplication>
@@ -24,9 +26,6 @@
 #include <memory>
 
 namespace {
-
-const QString kXtermPaste =
-    QStringLiteral("XTerm*VT100.translations: #override Ctrl <Key>v: insert-selection(CLIPBOARD)");
 
 // Runs the event loop (so this process can answer clipboard requests) until fact holds.
 bool waitFor(const std::function<bool()>& fact, int timeoutMs = 10000) {
@@ -48,9 +47,9 @@ QByteArray run(const QString& program, const QStringList& args) {
   return p.readAllStandardOutput();
 }
 
-QByteArray clipboardAs(const QString& target) {
-  return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                       QStringLiteral("clipboard"), QStringLiteral("-t"), target});
+QByteArray clipboardAs(const QString& target, const QString& selection = QStringLiteral("clipboard")) {
+  return run(QStringLiteral("xclip"),
+             {QStringLiteral("-o"), QStringLiteral("-selection"), selection, QStringLiteral("-t"), target});
 }
 
 void activate(sys::WindowHandle window) {
@@ -61,11 +60,15 @@ void activate(sys::WindowHandle window) {
 // A window of another process that reports the keys and text it receives.
 class Target {
 public:
-  explicit Target(const QString& title) {
+  // The Qt line edit, or with gtk the GTK one.
+  explicit Target(const QString& title, bool gtk = false) {
     QObject::connect(&m_proc, &QProcess::readyReadStandardOutput, [this] {
       while (m_proc.canReadLine()) m_lines << QString::fromUtf8(m_proc.readLine()).chopped(1);
     });
-    m_proc.start(QStringLiteral(VELLUMBOX_PASTE_TARGET), {title});
+    if (gtk)
+      m_proc.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELLUMBOX_GTK_TARGET), title});
+    else
+      m_proc.start(QStringLiteral(VELLUMBOX_PASTE_TARGET), {title});
   }
   ~Target() { stop(); }
 
@@ -248,27 +251,116 @@ private slots:
     QCOMPARE(m_app->store->Len(), count);
   }
 
-  void pastesIntoXterm() {
-    const QString out = m_dir.filePath(QStringLiteral("xterm.out"));
-    QProcess xterm;
-    xterm.start(QStringLiteral("xterm"),
-                {QStringLiteral("-xrm"), kXtermPaste, QStringLiteral("-e"), QStringLiteral("sh"),
-                 QStringLiteral("-c"),
-                 QStringLiteral("echo $WINDOWID > \"$0.id\"; stty -icanon -echo; exec cat > \"$0\""), out});
-    QFile idFile(out + QStringLiteral(".id"));
-    QVERIFY(waitFor([&] { return idFile.exists() && idFile.size() > 0; }));
-    QVERIFY(idFile.open(QIODevice::ReadOnly));
-    const sys::WindowHandle window = idFile.readAll().trimmed().toULongLong();
+  // A terminal takes Ctrl+V as a literal character: it gets Shift+Insert, with the item in
+  // PRIMARY as well (xterm and VTE paste that), and the PRIMARY write adds no history item.
+  void pastesIntoTerminal_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");  // %1 the title, %2 the command
+    QTest::newRow("xterm") << "xterm" << QStringList{QStringLiteral("-T"), QStringLiteral("%1"),
+                                                     QStringLiteral("-e"), QStringLiteral("sh"),
+                                                     QStringLiteral("-c"), QStringLiteral("%2")};
+    QTest::newRow("vte") << "lxterminal"
+                         << QStringList{QStringLiteral("--no-remote"), QStringLiteral("-t"), QStringLiteral("%1"),
+                                        QStringLiteral("--command=sh -c '%2'")};
+  }
+  void pastesIntoTerminal() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    if (QStandardPaths::findExecutable(program).isEmpty()) QSKIP(qPrintable(program + QStringLiteral(" is not installed")));
+    const QString out = m_dir.filePath(program + QStringLiteral(".out"));
+    const QString title = QStringLiteral("terminal %1").arg(program);
+    const QString command = QStringLiteral("stty -icanon -echo; exec cat > %1").arg(out);
+    for (QString& arg : args) arg.replace(QStringLiteral("%1"), title).replace(QStringLiteral("%2"), command);
+    QProcess terminal;
+    terminal.start(program, args);
+    QByteArray found;
+    QVERIFY(waitFor([&] {
+      found = run(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+      return !found.trimmed().isEmpty() && QFile::exists(out);
+    }));
+    const sys::WindowHandle window = found.trimmed().split('\n').value(0).toULongLong();
     chooseTarget(window);
-    const ItemPtr item = addText(QStringLiteral("pasted into xterm"));
+    QCOMPARE(sys::pasteChord(), sys::PasteChord::ShiftInsert);
+    const ItemPtr item = addText(QStringLiteral("pasted into ") + program);
+    const qsizetype count = m_app->store->Len();
 
     m_app->paste(item, false);
     QFile received(out);
     QVERIFY(waitFor([&] { return received.size() == item->Text.size(); }));
     QVERIFY(received.open(QIODevice::ReadOnly));
     QCOMPARE(received.readAll(), item->Text.toUtf8());
-    xterm.kill();
-    xterm.waitForFinished();
+    QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")), item->Text.toUtf8());
+    QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), item->Text.toUtf8());
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(m_app->store->Len(), count);
+    terminal.kill();
+    terminal.waitForFinished();
+  }
+
+  // GTK's entry pastes on Ctrl+V like any other window, and PRIMARY is left alone.
+  void pastesIntoGtkEntry() {
+    if (!QFile::exists(QStringLiteral("/usr/lib/python3/dist-packages/gi/__init__.py")))
+      QSKIP("python3-gi is not installed");
+    run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("/dev/null")});
+    Target target(QStringLiteral("gtk target"), true);
+    QVERIFY2(target.ready(), "the GTK target did not start (gir1.2-gtk-3.0 missing?)");
+    chooseTarget(target.window());
+    QCOMPARE(sys::pasteChord(), sys::PasteChord::CtrlV);
+    const ItemPtr item = addText(QStringLiteral("pasted into the GTK entry"));
+
+    m_app->paste(item, false);
+    QVERIFY(waitFor([&] { return target.text() == item->Text; }));
+    QVERIFY(target.keys().contains(QStringLiteral("press v ctrl")));
+    QVERIFY(clipboardAs(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")) != item->Text.toUtf8());
+  }
+
+  // The keystroke of each chord, as the line edit receives it.
+  void typesEachChord_data() {
+    QTest::addColumn<int>("chord");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("Ctrl+V") << int(sys::PasteChord::CtrlV) << kCtrlV;
+    QTest::newRow("Shift+Insert") << int(sys::PasteChord::ShiftInsert)
+                                  << QStringList{QStringLiteral("press Shift shift"), QStringLiteral("press Ins shift"),
+                                                 QStringLiteral("release Ins shift"), QStringLiteral("release Shift -")};
+    QTest::newRow("Ctrl+Shift+V") << int(sys::PasteChord::CtrlShiftV)
+                                  << QStringList{QStringLiteral("press Control ctrl"),
+                                                 QStringLiteral("press Shift ctrl+shift"),
+                                                 QStringLiteral("press V ctrl+shift"),
+                                                 QStringLiteral("release V ctrl+shift"),
+                                                 QStringLiteral("release Shift ctrl"),
+                                                 QStringLiteral("release Control -")};
+  }
+  void typesEachChord() {
+    QFETCH(int, chord);
+    QFETCH(QStringList, keys);
+    Target target(QStringLiteral("target"));
+    QVERIFY(target.ready());
+    chooseTarget(target.window());
+    QCOMPARE(sys::sendPaste(sys::PasteChord(chord)), std::string());
+    QVERIFY(waitFor([&] { return target.keys().size() >= keys.size(); }));
+    QCOMPARE(target.keys(), keys);
+  }
+
+  // Terminals by either name of WM_CLASS, in any letter case; every other window keeps Ctrl+V.
+  void chordByWindowClass_data() {
+    QTest::addColumn<QByteArray>("wmClass");
+    QTest::addColumn<int>("chord");
+    const int shiftInsert = int(sys::PasteChord::ShiftInsert), ctrlV = int(sys::PasteChord::CtrlV);
+    QTest::newRow("xterm") << QByteArray("xterm\0XTerm\0", 12) << shiftInsert;
+    QTest::newRow("class only") << QByteArray("main\0Alacritty\0", 15) << shiftInsert;
+    QTest::newRow("VTE") << QByteArray("gnome-terminal-server\0Gnome-terminal\0", 37) << shiftInsert;
+    QTest::newRow("st") << QByteArray("st-256color\0st-256color\0", 24) << shiftInsert;
+    QTest::newRow("no final NUL") << QByteArray("konsole") << shiftInsert;
+    QTest::newRow("browser") << QByteArray("Navigator\0firefox-esr\0", 22) << ctrlV;
+    QTest::newRow("a name that only contains one") << QByteArray("xterm-like\0notst\0", 17) << ctrlV;
+    QTest::newRow("none") << QByteArray() << ctrlV;
+  }
+  void chordByWindowClass() {
+    QFETCH(QByteArray, wmClass);
+    QFETCH(int, chord);
+    QCOMPARE(int(sys::pasteChordForWmClass(std::string_view(wmClass.constData(), std::size_t(wmClass.size())))),
+             chord);
   }
 
   // A modifier the user still holds is released first: otherwise Alt+Ctrl+V (our own

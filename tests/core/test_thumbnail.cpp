@@ -162,6 +162,35 @@ private slots:
     QVERIFY(!QFile::exists(dest));
   }
 
+  // Pixel limits are checked before any pixel memory: an interlaced image is decoded
+  // whole, so it is held to the whole-image limit even where rows could be streamed.
+  void sizeLimits_data() {
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("interlaced, at the streamed limit (1 GiB whole)")
+        << testpng::headerOnly(16384, 16384, true) << true;
+    QTest::newRow("interlaced, one row over the whole limit")
+        << testpng::headerOnly(8192, 8193, true) << true;
+    QTest::newRow("interlaced, at the whole limit") << testpng::headerOnly(8192, 8192, true) << false;
+    QTest::newRow("streamed, at the streamed limit") << testpng::headerOnly(16384, 16384) << false;
+    QTest::newRow("streamed, over it") << testpng::headerOnly(16384, 16385) << true;
+  }
+  void sizeLimits() {
+    QFETCH(QByteArray, png);
+    QFETCH(bool, refused);
+    bool started = false;
+    const Error e = decodePngRows(
+        png, false,
+        [&](const PngRowFormat&) {
+          started = true;
+          return Error(QStringLiteral("stopped by the test"));  // no pixels wanted
+        },
+        [](const std::uint8_t*) {});
+    QVERIFY(e);
+    QCOMPARE(started, !refused);
+    QCOMPARE(e.message().contains(u"too large"), refused);
+  }
+
   void header() {
     const std::optional<PngSize> size = readPngHeader(testpng::headerOnly(123456, 7));
     QVERIFY(size);

@@ -42,9 +42,9 @@ inline std::uint32_t crc32(const QByteArray& data) {
   return ~c;
 }
 
-// A PNG whose header claims w × h; its pixel data is a token, so only a decoder that
-// allocates before checking the size would get far with it.
-inline QByteArray headerOnly(std::uint32_t w, std::uint32_t h) {
+// A PNG whose header claims w × h (interlaced when asked); its pixel data is a token, so
+// only a decoder that allocates before checking the size would get far with it.
+inline QByteArray headerOnly(std::uint32_t w, std::uint32_t h, bool interlaced = false) {
   auto chunk = [](const char* type, const QByteArray& body) {
     QByteArray c;
     std::uint32_t len = qToBigEndian(std::uint32_t(body.size()));
@@ -59,7 +59,8 @@ inline QByteArray headerOnly(std::uint32_t w, std::uint32_t h) {
   std::uint32_t bw = qToBigEndian(w), bh = qToBigEndian(h);
   ihdr.append(reinterpret_cast<const char*>(&bw), 4);
   ihdr.append(reinterpret_cast<const char*>(&bh), 4);
-  ihdr += QByteArray("\x08\x06\x00\x00\x00", 5);
+  ihdr += QByteArray("\x08\x06\x00\x00", 4);
+  ihdr += char(interlaced ? 1 : 0);
   return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray("\x78\x01", 2)) +
          chunk("IEND", {});
 }

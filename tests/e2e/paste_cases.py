@@ -1,12 +1,15 @@
 """Choosing a card and pasting it into the window that had the focus: the keys of the list,
-HTML kept or left behind, copying only, images and files."""
+HTML kept or left behind, copying only, images and files, terminals and GTK fields."""
 
+import os
+import shutil
 import time
 
 from cases import case, check
 from harness import png
 from program import Program, Target, texts
 from steps import focus_back, open_panel
+from waiting import wait_for
 
 
 def copy(d, p, text, **helper):
@@ -137,3 +140,65 @@ def paste_image_files(d, a):
     _, line = target.wait("image ", tmark)
     check(line == "image 64x48", line)
     focus_back(d, p, target, mark)
+
+
+class Terminal:
+    """A terminal emulator running cat into a file, the tty in non-canonical mode so each
+    pasted byte arrives at once; window is its X window."""
+
+    def __init__(self, d, argv, title, out):
+        command = f"stty -icanon; exec cat > {out}"  # echoed, so a screenshot shows the paste
+        d.spawn([a.replace("%1", title).replace("%2", command) for a in argv])
+        self.out = out
+        self.window = wait_for(lambda: d.windows("--onlyvisible", "--name", f"^{title}$"), title)[0]
+        wait_for(lambda: os.path.exists(out), f"{title} running cat")
+        d.xdotool("windowactivate", "--sync", self.window)
+
+    def received(self):
+        with open(self.out, "rb") as f:
+            return f.read().decode()
+
+
+TERMINALS = [
+    ("xterm", ["xterm", "-geometry", "60x8+10+10", "-T", "%1", "-e", "sh", "-c", "%2"]),
+    ("lxterminal", ["lxterminal", "--no-remote", "--geometry=60x8", "-t", "%1", "--command=sh -c '%2'"]),
+]
+
+
+@case
+def paste_terminals(d, a):
+    """Enter pastes into terminals (which take Ctrl+V as a character) and into GTK and Qt
+    line edits alike, and no paste adds a history item."""
+    p = Program(d, a.program).start()
+    for t in ["into a Qt field", "into a GTK field", "into lxterminal", "into xterm"]:
+        copy(d, p, t)
+    count = len(p.items())
+
+    for name, argv in TERMINALS:
+        if not shutil.which(argv[0]):
+            continue
+        term = Terminal(d, argv, f"{name} target", d.file(f"{name}.out", ""))
+        open_panel(d, p, term)
+        mark = p.count()
+        d.xdotool("type", "--delay", "20", name)
+        d.xdotool("key", "Return")
+        focus_back(d, p, term, mark)
+        wait_for(lambda: term.received() == f"into {name}", f"the paste in {name}; got {term.received()!r}")
+        if os.environ.get("VELLUMBOX_SHOTS"):
+            time.sleep(0.5)  # the echo drawn
+            d.screenshot(os.path.join(os.environ["VELLUMBOX_SHOTS"], f"paste-{name}.png"))
+
+    gtk = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtktarget.py")
+    for name, binary in (("GTK", gtk), ("Qt", a.target)):
+        target = Target(d, binary, f"{name} target")
+        open_panel(d, p, target)
+        mark, tmark = p.count(), target.count()
+        d.xdotool("type", "--delay", "20", name)
+        d.xdotool("key", "Return")
+        focus_back(d, p, target, mark)
+        target.wait(f"text into a {name} field", tmark)
+        presses = [line for line in target.since(tmark) if line.startswith("press ")]
+        check(presses[-1].lower() == "press v ctrl", f"{name} got {presses}")
+
+    time.sleep(0.5)  # the write-backs' clipboard changes have been taken in
+    check(len(p.items()) == count, f"{len(p.items())} items after the pastes, {count} before")

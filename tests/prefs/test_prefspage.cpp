@@ -5,6 +5,7 @@
 
 #include "locales/catalog_gen.h"
 #include "prefs/prefsfixture.h"
+#include "support/shown.h"
 #include "support/textitem.h"
 #include "ui/look.h"
 #include "ui/prefs/cardsarea.h"
@@ -201,6 +202,10 @@ private slots:
         << QByteArray(
                R"({"excludedApps":[{"name":"Terminal","id":"term"},{"id":"org.vault"},{"path":"/opt/pw"}]})")
         << QStringList{u"Terminal"_s, u"org.vault"_s, u"/opt/pw"_s};
+    // Another program's name, shown as the characters it is (its tooltip included).
+    QTest::newRow("markup in a name")
+        << QByteArray(R"({"excludedApps":[{"name":"<b>Bold</b> &amp; <i>x</i>","id":"b"}]})")
+        << QStringList{u"<b>Bold</b> &amp; <i>x</i>"_s};
   }
   void excludedApps() {
     QFETCH(QByteArray, file);
@@ -212,6 +217,9 @@ private slots:
     QCOMPARE(p.shows(u"Copies from these apps aren't saved."_s), !names.isEmpty());
     // Each row is removed through its own link, until the card says there are none.
     for (const QString& name : names) {
+      auto* shown = p.named<ElidedText>(name);
+      QVERIFY2(shown, qPrintable(name));
+      QCOMPARE(shownText(shown->toolTip()), name);
       auto* remove = p.named<LinkButton>(u"Remove %1 from excluded apps"_s.arg(name));
       QVERIFY2(remove && remove->isVisibleTo(&p.window), qPrintable(name));
       QTest::mouseClick(remove, Qt::LeftButton);
@@ -234,7 +242,8 @@ private slots:
                            << true << false;
     QTest::newRow("unsupported") << u"unsupported"_s << false << u"This system can't show notifications."_s
                                  << false << false;
-    QTest::newRow("waiting") << u"waiting"_s << false << u"Waiting for the system's permission…"_s << false
+    // Busy rather than disabled, so the focus stays (see focusStaysWhereTheUserIs).
+    QTest::newRow("waiting") << u"waiting"_s << true << u"Waiting for the system's permission…"_s << false
                              << false;
     QTest::newRow("denied") << u"denied"_s << true
                             << u"The system doesn't let Vellumbox show notifications. Turn them on in the "
@@ -255,6 +264,8 @@ private slots:
     if (situation == u"denied") QTRY_VERIFY(!f.state->notifyBusy);
 
     QTEST(sw->isEnabled(), "enabled");
+    QCOMPARE(sw->isBusy(), situation == u"waiting");
+    if (situation == u"unsupported") QVERIFY(!sw->isChecked());
     QFETCH(QString, note);
     QVERIFY2(p.shows(note), qPrintable(note));
     auto* test = p.withText<LinkButton>(u"Test notifications"_s);
@@ -267,6 +278,74 @@ private slots:
       QCOMPARE(f.host.calls.last(), u"notification settings"_s);
     }
     gate.release();
+  }
+
+  // Acting on a control from the keyboard leaves the focus on it: a switch whose change is
+  // still under way (the test notification) or that flips back (a failed login change),
+  // and a link that hides itself hands the focus to what it belongs to.
+  void focusStaysWhereTheUserIs_data() {
+    QTest::addColumn<QString>("control");  // accessible name
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("heir");  // accessible name of where the focus ends; "" the control
+    QTest::newRow("paste") << u"Paste straight into the active app"_s << QString() << QString();
+    QTest::newRow("notify, waiting") << u"Show a notification when something is copied"_s << u"gate"_s
+                                     << QString();
+    QTest::newRow("notify, shown") << u"Show a notification when something is copied"_s << QString()
+                                   << QString();
+    QTest::newRow("notify, refused") << u"Show a notification when something is copied"_s << u"refused"_s
+                                     << QString();
+    QTest::newRow("login") << u"Open at login"_s << QString() << QString();
+    QTest::newRow("login fails") << u"Open at login"_s << u"fails"_s << QString();
+    QTest::newRow("updates") << u"Check for updates automatically"_s << QString() << QString();
+    QTest::newRow("test link") << u"Test notifications"_s << u"gate"_s
+                               << u"Show a notification when something is copied"_s;
+    QTest::newRow("restore link") << u"Restore the default shortcut"_s << u"recorded"_s
+                                  << u"Shortcut to open Vellumbox"_s;
+    QTest::newRow("remove link") << u"Remove Terminal from excluded apps"_s << QString()
+                                 << u"Remove org.vault from excluded apps"_s;
+    QTest::newRow("last remove link") << u"Remove org.vault from excluded apps"_s << QString()
+                                      << u"Remove Terminal from excluded apps"_s;
+  }
+  void focusStaysWhereTheUserIs() {
+    QFETCH(QString, control);
+    QFETCH(QString, situation);
+    QFETCH(QString, heir);
+    PrefsFixture f(R"({"shortcut":"Ctrl+Shift+K","excludedApps":[{"name":"Terminal","id":"term"},{"id":"org.vault"}]})");
+    QSemaphore gate;
+    if (situation == u"gate") f.host.notifyGate = &gate;
+    if (situation == u"refused") f.host.notifyOutcome = u"refused"_s;
+    if (situation == u"fails") f.host.loginError = u"no autostart folder"_s;
+    f.host.updates = true;
+    f.state->updatesEnabled = true;
+    Page p(f, QSize(380, 2000));
+    QWidget* target = nullptr;
+    for (QWidget* w : p.page->findChildren<QWidget*>())
+      if (w->accessibleName() == control || (w->inherits("LinkButton") && static_cast<LinkButton*>(w)->text() == control))
+        target = w;
+    QVERIFY2(target && target->isVisibleTo(&p.window), qPrintable(control));
+    target->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(target, Qt::Key_Space);
+    Page::settle();
+    QWidget* expected = target;
+    if (!heir.isEmpty()) {
+      expected = nullptr;
+      for (QWidget* w : p.page->findChildren<QWidget*>())
+        if (w->accessibleName() == heir && w->isVisibleTo(&p.window)) expected = w;
+    }
+    QVERIFY(expected);
+    QCOMPARE(QApplication::focusWidget(), expected);
+    if (situation == u"gate") {
+      // A second Space while the test is on its way changes nothing.
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+      gate.release();
+      QTRY_VERIFY(!f.state->notifyBusy.value());
+      Page::settle();
+      QCOMPARE(f.host.notificationsShown.load(), 1);
+      QCOMPARE(QApplication::focusWidget(), expected);
+    }
+    if (situation == u"refused") QTRY_VERIFY(!f.state->notifyBusy.value());
+    Page::settle();
+    QCOMPARE(QApplication::focusWidget(), expected);
   }
 
   void updatesCard_data() {
@@ -308,7 +387,8 @@ private slots:
       return;
     }
     QTEST(sw->isEnabled(), "switchEnabled");
-    QCOMPARE(sw->isChecked(), automatic);
+    // A switch that cannot act is drawn off, whatever the service's setting.
+    QCOMPARE(sw->isChecked(), automatic && enabled == 1);
     QFETCH(QString, note);
     if (!note.isEmpty()) QVERIFY2(p.shows(note), qPrintable(note));
     // The card's note, whatever it says, is the label after its header row.
@@ -322,6 +402,7 @@ private slots:
     if (enabled < 0) {
       f.state->updatesEnabled = true;
       QVERIFY(sw->isEnabled());
+      QVERIFY(sw->isChecked());
       QVERIFY(p.shows(u"Vellumbox checks once a day. It hasn't checked yet."_s));
     }
   }

@@ -1,17 +1,23 @@
 // One card in a shown panel: the context menu's entry by what the source has, excluding
-// an application, the delete button on hover, the pointer, and light and dark drawn at
-// once when the appearance changes.
+// an application, a menu whose card goes while it is open, other programs' names shown
+// as they are, the delete button on hover, the pointer, and light and dark drawn at once
+// when the appearance changes.
 
 #include "core/excludedapps.h"
 #include "panelfixture.h"
+#include "support/shown.h"
 #include "ui/look.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEnterEvent>
+#include <QHelpEvent>
+#include <QKeySequence>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -90,6 +96,87 @@ private slots:
     QVERIFY(cardOnScreen.contains(at));
     QVERIFY(at.y() >= cardOnScreen.top() + int(look::headerStyle.height) - 1);
     QCOMPARE(f.settings->Get().ExcludedApps.size(), 1);
+  }
+
+  // The history changes while a card's menu is open and takes the card away (a new copy
+  // pushing it off the page, a prune, a delete from elsewhere): the menu stays usable, and
+  // its entry still excludes the application.
+  void menuOutlivesItsCard_data() {
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("closed, opened by pointer") << false << false;
+    QTest::newRow("entry chosen, opened by pointer") << true << false;
+    QTest::newRow("entry chosen, opened by keyboard") << true << true;
+  }
+  void menuOutlivesItsCard() {
+    QFETCH(bool, choose);
+    QFETCH(bool, keyboard);
+    PanelFixture f;
+    Item item = textItem(QStringLiteral("from mail"));
+    item.Source = SourceApp{"Mail", "/usr/bin/mail", "/usr/bin/mail", {}, {}};
+    const QString id = f.add(item);
+    f.addTexts(2);
+    QPointer<Card> card = f.view->cards.value(id);
+    QVERIFY(card);
+
+    bool menuSeen = false, cardGone = false;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      menuSeen = true;
+      QVERIFY(f.store->Delete(id));
+      // The change reaches the list inside the menu's loop, which disposes of the card.
+      QTRY_VERIFY(!card);
+      cardGone = true;
+      QVERIFY(menu->isVisible());
+      if (choose && !keyboard) menu->setActiveAction(menu->actions().value(0));
+      QTest::keyClick(menu, choose ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    card->openMenu(keyboard ? std::nullopt : std::optional<QPoint>(card->mapToGlobal(QPoint(20, 20))));
+    QVERIFY(menuSeen);
+    QVERIFY(cardGone);
+    QVERIFY(!f.store->Get(id));
+    QCOMPARE(f.settings->Get().ExcludedApps.size(), choose ? 1 : 0);
+    if (choose) QCOMPARE(f.settings->Get().ExcludedApps[0].Path, QStringLiteral("/usr/bin/mail"));
+    QVERIFY(!QApplication::activePopupWidget());
+  }
+
+  // Another program's name is shown as the characters it is, never read as markup: in
+  // the header's tooltip and in the menu entry (where "&" would make a mnemonic).
+  void namesShownAsTheyAre_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("tags") << "<b>Bold</b> <img src=\"x.png\">";
+    QTest::newRow("entity") << "Tom &amp; Jerry";
+    QTest::newRow("ampersand") << "Salt & Pepper";
+    QTest::newRow("plain") << "Mail";
+  }
+  void namesShownAsTheyAre() {
+    QFETCH(QString, name);
+    PanelFixture f;
+    Item item = textItem(QStringLiteral("from somewhere"));
+    item.Source = SourceApp{name, "/usr/bin/x", "/usr/bin/x", {}, {}};
+    const QString id = f.add(item);
+    f.settle();
+    Card* card = f.view->cards.value(id);
+
+    const QPoint inHeader(20, 10);
+    QHelpEvent help(QEvent::ToolTip, inHeader, card->mapToGlobal(inHeader));
+    QApplication::sendEvent(card, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(shownText(QToolTip::text()), QStringLiteral("Copied from ") + name);
+    QToolTip::hideText();
+
+    QString entry;
+    QTimer::singleShot(0, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        entry = menu->actions().value(0)->text();
+        menu->close();
+      }
+    });
+    card->openMenu();
+    QVERIFY(QKeySequence::mnemonic(entry).isEmpty());
+    QCOMPARE(entry.replace(QStringLiteral("&&"), QStringLiteral("&")),
+             QStringLiteral("Don't save copies from ") + name);
   }
 
   // Excluding an application records it once in the settings and keeps its items.

@@ -209,6 +209,35 @@ private slots:
     QCOMPARE(f.view->selected.value(), ids[1]);  // Down keeps the selection
   }
 
+  // With the settings page open the results are out of sight: the search field's Enter
+  // keys and Ctrl+1…9 act on nothing, while Ctrl+"," still closes the page.
+  void settingsOpenPastesNothing_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("mods");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true;
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+1") << int(Qt::Key_1) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+2 within the results") << int(Qt::Key_2) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+, closes") << int(Qt::Key_Comma) << int(Qt::ControlModifier) << false;
+  }
+  void settingsOpenPastesNothing() {
+    QFETCH(int, key);
+    QFETCH(int, mods);
+    QFETCH(bool, stillOpen);
+    PanelFixture f;
+    f.addTexts(3);
+    f.view->settingsOpen = true;
+    f.settle();
+    f.view->focusSearch();
+    QTest::keyClick(f.view->search, Qt::Key(key), Qt::KeyboardModifiers(mods));
+    f.settle();
+    QCOMPARE(describe(f.acts), QString());
+    QCOMPARE(f.view->settingsOpen.value(), stillOpen);
+  }
+
   // While a composition is under way the field gets Enter itself.
   void composingKeepsEnter() {
     PanelFixture f;
@@ -391,14 +420,22 @@ private slots:
     QCOMPARE(visited.last()->metaObject()->className(), "PageButton");
   }
 
-  // End over 500 results makes the cards up to the last and scrolls to it.
-  void endOver500() {
+  // End makes the cards up to the last result and scrolls to it: over 500 results, and
+  // over one more than a page, where the last is the first card past the page.
+  void endMakesTheLast_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("500") << 500;
+    QTest::newRow("one past the page") << stripView::kPage + 1;
+    QTest::newRow("exactly a page") << int(stripView::kPage);
+  }
+  void endMakesTheLast() {
+    QFETCH(int, count);
     PanelFixture f;
-    const QStringList ids = f.addTexts(500);
+    const QStringList ids = f.addTexts(count);
     f.view->focusStrip();
     QTest::keyClick(f.view->strip, Qt::Key_End);
     QCOMPARE(f.view->selected.value(), ids.back());
-    QCOMPARE(f.view->cards.size(), 500);
+    QCOMPARE(f.view->cards.size(), count);
     Card* last = f.view->cards.value(ids.back());
     QTRY_VERIFY(!f.view->scroll.scrolling.value() && !last->visibleRegion().isEmpty());
     QCOMPARE(last->visibleRegion().boundingRect(), last->rect());  // whole
@@ -467,6 +504,36 @@ private slots:
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(f.view->strip->viewport(), &event);
     if (handled) QCOMPARE(bar->value(), offset < 0 ? max : offset);
+  }
+
+  // Key and modifier names on key caps and hints come from the interface's catalogue, so a
+  // Spanish hint never mixes "Intro" with "Shift"; letters, digits and other names stay.
+  void keyLabels_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("textForm");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("en") << "en" << "Ctrl+Shift+Enter" << "Ctrl+Shift+Enter";
+    QTest::newRow("es modifiers and Enter") << "es" << "Ctrl+Shift+Enter" << "Ctrl+Mayús+Intro";
+    QTest::newRow("es Space") << "es" << "Ctrl+Alt+Space" << "Ctrl+Alt+Espacio";
+    QTest::newRow("es Delete, Backspace") << "es" << "Super+Delete+Backspace" << "Super+Supr+Retroceso";
+    QTest::newRow("es letters and F keys stay") << "es" << "Alt+F4+V" << "Alt+F4+V";
+  }
+  void keyLabels() {
+    QFETCH(QString, language);
+    QFETCH(QString, textForm);
+    locales::catalog().setLanguage(language);
+    QTEST(keys::shortcutLabel(textForm), "shown");
+    locales::catalog().setLanguage(QStringLiteral("en"));
+  }
+  void spanishHintsAndKeyCaps() {
+    PanelFixture f(QStringLiteral("bottom"), QSize(1400, 360));
+    f.addTexts(2);
+    locales::catalog().setLanguage(QStringLiteral("es"));
+    QStringList caps;
+    for (const auto& [cap, label] : f.window->findChild<TopBar*>()->hints()) caps << cap;
+    QCOMPARE(caps, (QStringList{"Intro", "Mayús+Intro", "Ctrl+C", "Supr"}));
+    QCOMPARE(f.view->cards.value(f.shownIds().front())->keyCap(), QStringLiteral("Ctrl+1"));
+    locales::catalog().setLanguage(QStringLiteral("en"));
   }
 };
 

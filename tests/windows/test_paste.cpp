@@ -85,6 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
                      kNeutral + std::vector<Key>{{VK_RWIN, kExtendedUp}} + kCtrlV}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The other chords for windows that take no Ctrl+V: held keys are released as before, and
+// the editing block's Insert is an extended key.
+TEST(Paste, OtherChords) {
+  constexpr DWORD kExtended = KEYEVENTF_EXTENDEDKEY;
+  const std::vector<Key> shiftInsert = {
+      {VK_SHIFT, 0}, {VK_INSERT, kExtended}, {VK_INSERT, kExtendedUp}, {VK_SHIFT, kUp}};
+  EXPECT_EQ(asSystemInput(sys::win::pasteSequence(0, sys::PasteChord::ShiftInsert)), shiftInsert);
+  const std::vector<Key> ctrlShiftV = kNeutral + std::vector<Key>{{VK_LMENU, kUp}, {VK_CONTROL, 0}, {VK_SHIFT, 0},
+                                                                  {'V', 0}, {'V', kUp}, {VK_SHIFT, kUp},
+                                                                  {VK_CONTROL, kUp}};
+  EXPECT_EQ(asSystemInput(sys::win::pasteSequence(sys::win::HeldLeftAlt, sys::PasteChord::CtrlShiftV)), ctrlShiftV);
+  EXPECT_EQ(sys::pasteChord(), sys::PasteChord::CtrlV);
+}
+
 // The held state comes from the keyboard: a Shift still down is seen, and released by the
 // paste.
 TEST(Paste, ReleasesHeldShift) {

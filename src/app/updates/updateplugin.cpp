@@ -2,9 +2,9 @@
 
 #include "app/updates/install.h"
 #include "app/updates/signature.h"
-#include "app/updates/updatetexts.h"
 #include "app/updates/updatewindow.h"
 #include "core/log.h"
+#include "locales/catalog_gen.h"
 
 #include <QAction>
 #include <QDir>
@@ -41,12 +41,12 @@ UpdatePlugin::UpdatePlugin(Options options)
   };
   events.downloadFailed = [this](const QString& error) {
     QMetaObject::invokeMethod(
-        this, [this, error] { ensureWindow().showMessage(texts::downloadFailed(error)); },
+        this, [this, error] { ensureWindow().showMessage(locales::UpdateDownloadFailed(error)); },
         Qt::QueuedConnection);
   };
   events.installFailed = [this](const QString& error) {
     QMetaObject::invokeMethod(
-        this, [this, error] { ensureWindow().showMessage(texts::installFailed(error)); },
+        this, [this, error] { ensureWindow().showMessage(locales::UpdateInstallFailed(error)); },
         Qt::QueuedConnection);
   };
   events.installed = [this](const QString& version) {
@@ -124,7 +124,7 @@ QDateTime UpdatePlugin::nextCheck() const {
 }
 
 QAction* UpdatePlugin::menuItem(QObject* parent) {
-  auto* item = new QAction(texts::menuItem(), parent);
+  auto* item = new QAction(locales::UpdateMenuItem(), parent);
   connect(item, &QAction::triggered, this, &UpdatePlugin::check);
   return item;
 }
@@ -201,16 +201,16 @@ void UpdatePlugin::checked(const CheckResult& result, bool manual) {
       emit offered(result.manifest.version);
       break;
     case CheckResult::Kind::UpToDate:
-      if (manual) ensureWindow().showMessage(texts::upToDate(m_options.version));
+      if (manual) ensureWindow().showMessage(locales::UpdateUpToDate(m_options.version));
       break;
     case CheckResult::Kind::Failed:
-      if (manual) ensureWindow().showMessage(texts::checkFailed(result.error.message()));
+      if (manual) ensureWindow().showMessage(locales::UpdateCheckFailed(result.error.message()));
       break;
   }
 }
 
 void UpdatePlugin::unavailable(Availability why) {
-  ensureWindow().showMessage(why == Availability::NotWritable ? texts::notWritable() : texts::notEnabled());
+  ensureWindow().showMessage(why == Availability::NotWritable ? locales::UpdateNotWritable() : locales::UpdateNotEnabled());
 }
 
 void UpdatePlugin::installed(const QString& version) {

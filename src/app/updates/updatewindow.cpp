@@ -1,6 +1,6 @@
 #include "app/updates/updatewindow.h"
 
-#include "app/updates/updatetexts.h"
+#include "locales/catalog_gen.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -74,15 +74,15 @@ void UpdateWindow::reject() {
 
 void UpdateWindow::setMode(Mode mode) {
   m_mode = mode;
-  setWindowTitle(texts::windowTitle());
-  m_install->setText(texts::install());
-  m_skip->setText(texts::skip());
-  m_later->setText(texts::later());
-  m_cancel->setText(texts::cancel());
-  m_close->setText(texts::close());
-  m_notesLabel->setText(texts::notesLabel());
-  m_progress->setAccessibleName(texts::progressLabel());
-  m_notes->setAccessibleName(texts::notesLabel());
+  setWindowTitle(locales::UpdateWindowTitle());
+  m_install->setText(locales::UpdateInstall());
+  m_skip->setText(locales::UpdateSkip());
+  m_later->setText(locales::UpdateLater());
+  m_cancel->setText(locales::UpdateCancel());
+  m_close->setText(locales::UpdateClose());
+  m_notesLabel->setText(locales::UpdateNotesLabel());
+  m_progress->setAccessibleName(locales::UpdateProgressLabel());
+  m_notes->setAccessibleName(locales::UpdateNotesLabel());
 
   const bool offer = mode == Mode::Offer;
   m_notesLabel->setVisible(offer && !m_notes->toPlainText().isEmpty());
@@ -109,7 +109,7 @@ void UpdateWindow::present() {
 
 void UpdateWindow::showOffer(const QString& version, const QString& current, const QString& notes) {
   m_version = version;
-  m_heading->setText(texts::available(version, current));
+  m_heading->setText(locales::UpdateAvailable(version, current));
   m_notes->setPlainText(notes);
   setMode(Mode::Offer);
   present();
@@ -117,7 +117,7 @@ void UpdateWindow::showOffer(const QString& version, const QString& current, con
 
 void UpdateWindow::showProgress(qint64 received, qint64 total) {
   if (m_mode != Mode::Downloading) {
-    m_heading->setText(texts::downloading(m_version));
+    m_heading->setText(locales::UpdateDownloading(m_version));
     m_progress->setRange(0, 1000);
     setMode(Mode::Downloading);
     present();
@@ -126,7 +126,7 @@ void UpdateWindow::showProgress(qint64 received, qint64 total) {
 }
 
 void UpdateWindow::showInstalling() {
-  m_heading->setText(texts::installing());
+  m_heading->setText(locales::UpdateInstalling());
   m_progress->setRange(0, 0);
   setMode(Mode::Installing);
   present();

@@ -6,8 +6,10 @@
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefsstate.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QSet>
+#include <algorithm>
 
 ExcludedList::ExcludedList(PageBuilder& builder, QWidget* parent)
     : QWidget(parent), m_state(builder.state), m_layout(new QVBoxLayout(this)) {
@@ -27,6 +29,16 @@ QString ExcludedList::shownName(const ExcludedApp& app) {
 void ExcludedList::sync(const QList<ExcludedApp>& apps) {
   QSet<QString> keys;
   for (const ExcludedApp& app : apps) keys.insert(excludedKey(app));
+  // The row whose Remove link has the focus goes away: the focus moves to the row that
+  // takes its place (or the last), not on to the next card.
+  int focusedIndex = -1;
+  for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
+    if (!keys.contains(it.key()) && it.value().widget->isAncestorOf(QApplication::focusWidget()))
+      focusedIndex = m_layout->indexOf(it.value().widget);
+  if (focusedIndex >= 0 && !apps.isEmpty()) {
+    const auto heir = m_rows.constFind(excludedKey(apps[std::min<qsizetype>(focusedIndex, apps.size() - 1)]));
+    if (heir != m_rows.constEnd()) heir.value().remove->setFocus(Qt::OtherFocusReason);
+  }
   for (auto it = m_rows.begin(); it != m_rows.end();) {
     if (keys.contains(it.key())) {
       ++it;
@@ -80,5 +92,5 @@ ExcludedList::Row ExcludedList::makeRow(const ExcludedApp& app) {
                          });
   watches->bind<QString>([shown] { return locales::PrefsExcludedRemoveLabel(shown); },
                          [remove](const QString& t) { remove->setAccessibleName(t); });
-  return Row{row, watches};
+  return Row{row, remove, watches};
 }

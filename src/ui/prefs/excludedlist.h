@@ -26,6 +26,7 @@ public:
 private:
   struct Row {
     QWidget* widget = nullptr;
+    QWidget* remove = nullptr;  // the row's Remove link
     std::shared_ptr<Watches> watches;  // the row's colours and texts
   };
   void sync(const QList<ExcludedApp>& apps);

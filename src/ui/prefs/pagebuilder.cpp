@@ -8,6 +8,7 @@
 #include "ui/prefs/selectlist.h"
 #include "ui/prefs/switchbutton.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -73,7 +74,7 @@ QBoxLayout* PageBuilder::row(PrefsCard* card, QWidget** rowWidget) {
 }
 
 SwitchButton* PageBuilder::headerSwitch(PrefsCard* card, Text title, QProperty<bool>& value, Text name,
-                                        Action changed) {
+                                        Action changed, Condition canAct) {
   QBoxLayout* header = row(card);
   QWidget* parent = header->parentWidget();
   auto* label = new QLabel(parent);
@@ -87,7 +88,12 @@ SwitchButton* PageBuilder::headerSwitch(PrefsCard* card, Text title, QProperty<b
   header->addWidget(sw, 0, Qt::AlignVCenter);
   colored(sw);
   accessibleName(sw, std::move(name));
-  watches.bind<bool>([&value] { return value.value(); }, [sw](bool on) { sw->setChecked(on); });
+  if (canAct) {
+    enabledWhile(sw, canAct);
+    watches.bind<bool>([&value, canAct] { return canAct() && value.value(); }, [sw](bool on) { sw->setChecked(on); });
+  } else {
+    watches.bind<bool>([&value] { return value.value(); }, [sw](bool on) { sw->setChecked(on); });
+  }
   QObject::connect(sw, &QAbstractButton::clicked, sw, [&value, changed](bool on) {
     value = on;
     changed();
@@ -139,8 +145,15 @@ LinkButton* PageBuilder::link(QWidget* parent, QBoxLayout* layout, Text text, Ac
   return link;
 }
 
-void PageBuilder::visibleWhile(QWidget* widget, Condition condition) {
-  watches.bind<bool>(std::move(condition), [widget](bool on) { widget->setVisible(on); });
+void PageBuilder::visibleWhile(QWidget* widget, Condition condition, QWidget* heir) {
+  watches.bind<bool>(std::move(condition), [widget, heir](bool on) {
+    if (!on && heir && widget->isAncestorOf(QApplication::focusWidget())) heir->setFocus(Qt::OtherFocusReason);
+    widget->setVisible(on);
+  });
+}
+
+void PageBuilder::busyWhile(SwitchButton* widget, Condition condition) {
+  watches.bind<bool>(std::move(condition), [widget](bool on) { widget->setBusy(on); });
 }
 
 void PageBuilder::enabledWhile(QWidget* widget, Condition condition) {

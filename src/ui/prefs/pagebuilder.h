@@ -36,9 +36,11 @@ public:
   // A new card at the end of the area, with a plain title when one is given.
   PrefsCard* card(Text title = {});
   // A header row: the title, growing, and a switch at the end of the row, bound to
-  // value; changed runs after a click has written the new value.
+  // value; changed runs after a click has written the new value. With canAct the switch
+  // is enabled only while it holds, and drawn off otherwise, whatever value says: a
+  // switch that cannot act must not look as if it were on.
   SwitchButton* headerSwitch(PrefsCard* card, Text title, QProperty<bool>& value, Text accessibleName,
-                             Action changed);
+                             Action changed, Condition canAct = {});
   // A select list bound to value; changed runs after a choice has written it.
   SelectList* select(PrefsCard* card, QStringList options, std::function<QString(const QString&)> label,
                      QProperty<QString>& value, Text accessibleName, Action changed);
@@ -50,7 +52,11 @@ public:
   // A row with the page's row style, added to the card.
   QBoxLayout* row(PrefsCard* card, QWidget** rowWidget = nullptr);
 
-  void visibleWhile(QWidget* widget, Condition condition);
+  // Shown while the condition holds. When it hides with the focus inside, the focus goes to
+  // heir (when given) rather than on to whatever control follows.
+  void visibleWhile(QWidget* widget, Condition condition, QWidget* heir = nullptr);
+  // Busy (drawn disabled, taking no toggle, keeping the focus) while the condition holds.
+  void busyWhile(SwitchButton* widget, Condition condition);
   void enabledWhile(QWidget* widget, Condition condition);
   void accessibleName(QWidget* widget, Text name);
   // Applies the controls' colours of the current appearance, now and on every change.

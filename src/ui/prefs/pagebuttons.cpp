@@ -1,6 +1,7 @@
 #include "ui/prefs/pagebuttons.h"
 
 #include "ui/look.h"
+#include "ui/plaintip.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -215,7 +216,7 @@ ElidedText::ElidedText(QWidget* parent) : QWidget(parent) {
 void ElidedText::setText(const QString& text) {
   if (text == m_text) return;
   m_text = text;
-  setToolTip(text);
+  setToolTip(plainToolTip(text));  // often another program's name
   updateGeometry();
   update();
 }

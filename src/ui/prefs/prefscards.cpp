@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "locales/catalog_gen.h"
+#include "locales/locales.h"
 #include "ui/prefs/cardsarea.h"
 #include "ui/prefs/excludedlist.h"
 #include "ui/prefs/pagebuilder.h"
@@ -44,6 +45,11 @@ ShortcutRecorder* shortcutCard(PageBuilder& b) {
                        [recorder](bool d) { recorder->setColors(look::controlColors(d)); });
   b.watches.bind<Shortcut>([&s] { return s.shortcut.value(); },
                            [recorder](const Shortcut& v) { recorder->setValue(v); });
+  // Its key caps are named in the interface's language.
+  b.watches.bind<QString>([] { return activeLanguage(); }, [recorder](const QString&) {
+    recorder->updateGeometry();
+    recorder->update();
+  });
   // The combination is written before the end of the recording is reported.
   QObject::connect(recorder, &ShortcutRecorder::edited, recorder,
                    [&s](const Shortcut& v) { s.shortcut = v; });
@@ -59,7 +65,7 @@ ShortcutRecorder* shortcutCard(PageBuilder& b) {
       card, PageBuilder::layoutOf(card),
       [] { return PrefsShortcutRestore(shortcutDisplay(kDefaultShortcut)); }, [&s] { s.restoreShortcut(); });
   b.accessibleName(restore, &PrefsShortcutRestoreLabel);
-  b.visibleWhile(restore, [&s, standard] { return s.shortcut.value() != standard; });
+  b.visibleWhile(restore, [&s, standard] { return s.shortcut.value() != standard; }, recorder);
   return recorder;
 }
 
@@ -73,9 +79,11 @@ void pasteCard(PageBuilder& b) {
 void notifyCard(PageBuilder& b) {
   prefsState& s = b.state;
   PrefsCard* card = b.card();
-  SwitchButton* sw =
-      b.headerSwitch(card, &PrefsNotify, s.notify, &PrefsNotifyLabel, [&s] { s.notifyChanged(); });
-  b.enabledWhile(sw, [&s] { return s.notifyOK && !s.notifyBusy; });
+  SwitchButton* sw = b.headerSwitch(
+      card, &PrefsNotify, s.notify, &PrefsNotifyLabel, [&s] { s.notifyChanged(); },
+      [&s] { return s.notifyOK.value(); });
+  // Busy, not disabled, while the test is on its way: the focus stays on the switch.
+  b.busyWhile(sw, [&s] { return s.notifyBusy.value(); });
   b.note(card, [&s] {
     if (!s.notifyOK) return PrefsNotifyUnsupported();
     if (s.notifyBusy) return PrefsNotifyWaiting();
@@ -87,7 +95,7 @@ void notifyCard(PageBuilder& b) {
   b.link(links, row, &PrefsNotifyTest, [&s] { s.tryNotify(); });
   LinkButton* open = b.link(links, row, &PrefsNotifyOpenSettings, [&s] { s.a->openNotificationSettings(); });
   row->addStretch(1);
-  b.visibleWhile(links, [&s] { return s.notifyOK && !s.notifyBusy; });
+  b.visibleWhile(links, [&s] { return s.notifyOK && !s.notifyBusy; }, sw);
   b.visibleWhile(open, [&s] { return s.notifyDenied.value(); });
 }
 

@@ -5,6 +5,7 @@
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
 #include "ui/bind.h"
+#include "ui/keys.h"
 #include "ui/prefs/prefshost.h"
 #include "ui/prefs/recordedkey.h"
 
@@ -270,7 +271,7 @@ QString keepName(const QString& option) {
 
 QString shortcutDisplay(const QString& text) {
   const Result<Shortcut> parsed = parseShortcut(text);
-  return parsed.ok() ? parsed.value().normalForm() : text;
+  return keys::shortcutLabel(parsed.ok() ? parsed.value().normalForm() : text);
 }
 
 qint64 parseDecimal(const QString& text) {

@@ -1,5 +1,6 @@
 #include "ui/prefs/shortcutrecorder.h"
 
+#include "ui/keys.h"
 #include "ui/prefs/recordedkey.h"
 
 #include <QAccessible>
@@ -19,12 +20,13 @@ namespace {
 // Shown after the held modifiers while waiting for the key.
 const QString kWaiting = QStringLiteral("…");
 
+// As the key caps show them, in the interface's language.
 QStringList modifierNames(unsigned bits) {
   QStringList names;
-  if (bits & Shortcut::Super) names << QStringLiteral("Super");
-  if (bits & Shortcut::Ctrl) names << QStringLiteral("Ctrl");
-  if (bits & Shortcut::Alt) names << QStringLiteral("Alt");
-  if (bits & Shortcut::Shift) names << QStringLiteral("Shift");
+  if (bits & Shortcut::Super) names << keys::keyLabel(QStringLiteral("Super"));
+  if (bits & Shortcut::Ctrl) names << keys::keyLabel(QStringLiteral("Ctrl"));
+  if (bits & Shortcut::Alt) names << keys::keyLabel(QStringLiteral("Alt"));
+  if (bits & Shortcut::Shift) names << keys::keyLabel(QStringLiteral("Shift"));
   return names;
 }
 
@@ -123,7 +125,7 @@ void ShortcutRecorder::setValue(const Shortcut& value) {
 
 QString ShortcutRecorder::valueText() const {
   if (m_recording) return (modifierNames(m_held) << kWaiting).join(u'+');
-  return m_value.key.isEmpty() ? QString() : m_value.normalForm();
+  return m_value.key.isEmpty() ? QString() : keys::shortcutLabel(m_value.normalForm());
 }
 
 void ShortcutRecorder::setColors(const look::ControlColors& colors) {
@@ -235,7 +237,9 @@ void ShortcutRecorder::hideEvent(QHideEvent* event) {
 QStringList ShortcutRecorder::keys() const {
   if (m_recording) return modifierNames(m_held);
   if (m_value.key.isEmpty()) return {};
-  return m_value.normalForm().split(u'+');
+  QStringList parts = m_value.normalForm().split(u'+');
+  for (QString& part : parts) part = keys::keyLabel(part);
+  return parts;
 }
 
 QSize ShortcutRecorder::sizeHint() const {
@@ -254,6 +258,7 @@ QSize ShortcutRecorder::minimumSizeHint() const {
 void ShortcutRecorder::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  if (!isEnabled()) p.setOpacity(disabledOpacity);
   const QRectF field = QRectF(rect()).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
 
   if (hasFocus()) drawFocusRing(p, field, recorderRadius, m_colors.ring);

@@ -1,5 +1,6 @@
 #include "ui/prefs/switchbutton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 using namespace look::controls;
@@ -28,20 +29,43 @@ QRectF SwitchButton::trackRect() const {
   return track;
 }
 
+void SwitchButton::setBusy(bool busy) {
+  if (m_busy == busy) return;
+  m_busy = busy;
+  setDown(false);
+  setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  update();
+}
+
 bool SwitchButton::hitButton(const QPoint& pos) const {
-  return rect().contains(pos);
+  return !m_busy && rect().contains(pos);
+}
+
+// Space and Select would toggle it; Tab and the rest still move on.
+static bool togglesKey(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+}
+
+void SwitchButton::keyPressEvent(QKeyEvent* event) {
+  if (m_busy && togglesKey(event)) return event->accept();
+  QAbstractButton::keyPressEvent(event);
+}
+
+void SwitchButton::keyReleaseEvent(QKeyEvent* event) {
+  if (m_busy && togglesKey(event)) return event->accept();
+  QAbstractButton::keyReleaseEvent(event);
 }
 
 void SwitchButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  if (!isEnabled()) p.setOpacity(disabledOpacity);
+  if (!isEnabled() || m_busy) p.setOpacity(disabledOpacity);
 
   const QRectF track = trackRect();
   const qreal radius = track.height() / 2;
   if (hasFocus()) drawFocusRing(p, track, radius, m_colors.ring);
   p.setPen(Qt::NoPen);
-  const bool hot = underMouse() && isEnabled();
+  const bool hot = underMouse() && isEnabled() && !m_busy;
   if (isChecked())
     p.setBrush(hot ? m_colors.trackOnHover : m_colors.trackOn);
   else

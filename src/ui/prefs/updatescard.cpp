@@ -25,9 +25,9 @@ void updatesCard(PageBuilder& b) {
   prefsState& s = b.state;
   if (!s.a->hasUpdates()) return;
   PrefsCard* card = b.card();
-  SwitchButton* sw =
-      b.headerSwitch(card, &PrefsUpdates, s.updatesAuto, &PrefsUpdatesAuto, [&s] { s.updatesAutoChanged(); });
-  b.enabledWhile(sw, [&s] { return s.updatesEnabled.value() == std::optional<bool>(true); });
+  b.headerSwitch(
+      card, &PrefsUpdates, s.updatesAuto, &PrefsUpdatesAuto, [&s] { s.updatesAutoChanged(); },
+      [&s] { return s.updatesEnabled.value() == std::optional<bool>(true); });
   QProperty<Timestamp>* now = s.panel.now;
   b.note(card, [&s, now] {
     const std::optional<bool> enabled = s.updatesEnabled;
