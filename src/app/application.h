@@ -108,6 +108,10 @@ public:
   void setUpdatesAutomatic(bool on) override;
   void checkForUpdates() override;
 
+  // The settings page's notes on a Wayland session (paste.cpp, shortcuts.cpp).
+  bool pasteCopiesOnly() override;
+  QString shortcutCommand() override;
+
   // actions: writing an item back and pasting it; UI thread.
   void paste(const ItemPtr& item, bool plain) override;
   void copyOnly(const ItemPtr& item) override;

@@ -75,6 +75,10 @@ void Application::paste(const ItemPtr& item, bool plain) {
   startPasteTask(route, chord);
 }
 
+bool Application::pasteCopiesOnly() {
+  return waylandSession() && !waylandKeyboard();
+}
+
 void Application::copyOnly(const ItemPtr& item) {
   choose(*this, item, false);
 }

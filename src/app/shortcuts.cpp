@@ -2,8 +2,10 @@
 
 #include "app/application.h"
 #include "app/trace.h"
+#include "app/waylandside.h"
 #include "core/shortcut.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 
@@ -76,4 +78,9 @@ Error Application::registerShortcut(const QString& text) {
   shortcut = text;
   updateTrayMenu();
   return {};
+}
+
+QString Application::shortcutCommand() {
+  // A second launch shows the panel: a key the desktop binds to it works everywhere.
+  return waylandSession() ? QCoreApplication::applicationFilePath() : QString();
 }

@@ -22,6 +22,11 @@ void stopWaylandSide();
 // not run (or the payload is empty); UI thread.
 bool writeWaylandClipboard(const ClipboardPayload& payload);
 
+// A Wayland session: the side reached a compositor. And whether its virtual keyboard
+// types the pastes. Any thread.
+bool waylandSession();
+bool waylandKeyboard();
+
 // How a paste reaches the window that had the focus before the panel.
 enum class PasteRoute {
   X,                // XTest: an X session, or an X window under XWayland

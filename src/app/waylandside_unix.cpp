@@ -130,6 +130,14 @@ bool writeWaylandClipboard(const ClipboardPayload& payload) {
   return false;
 }
 
+bool waylandSession() {
+  return g_session;
+}
+
+bool waylandKeyboard() {
+  return g_keyboard;
+}
+
 PasteRoute pasteRoute() {
   if (!g_session) return PasteRoute::X;
   if (g_keyboard) return PasteRoute::VirtualKeyboard;

@@ -9,6 +9,12 @@ void stopWaylandSide() {}
 bool writeWaylandClipboard(const ClipboardPayload&) {
   return false;
 }
+bool waylandSession() {
+  return false;
+}
+bool waylandKeyboard() {
+  return false;
+}
 PasteRoute pasteRoute() {
   return PasteRoute::X;
 }
