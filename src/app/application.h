@@ -87,6 +87,9 @@ public:
   // Replaces the global shortcut, which toggles the panel (shortcuts.cpp); empty text
   // leaves none. On error no shortcut is registered. UI thread.
   Error registerShortcut(const QString& text) override;
+  // Releases the X key grab of the registered shortcut, which stays registered for the
+  // tray menu: the desktop's portal has bound it instead. UI thread.
+  void dropKeyGrab();
 
   // Whether the system starts the program at login, as it reports it now, and changing
   // that (login.cpp).

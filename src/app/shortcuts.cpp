@@ -65,6 +65,7 @@ Error Application::registerShortcut(const QString& text) {
   }
   if (text.isEmpty()) {
     if (hadOne) updateTrayMenu();
+    shortcutChanged(*this, text);
     return {};
   }
   auto onPress = [this] {
@@ -77,10 +78,15 @@ Error Application::registerShortcut(const QString& text) {
   }
   shortcut = text;
   updateTrayMenu();
+  shortcutChanged(*this, text);
   return {};
+}
+
+void Application::dropKeyGrab() {
+  if (m_systemKeys && !shortcut.isEmpty()) m_systemKeys->unregister(shortcut);
 }
 
 QString Application::shortcutCommand() {
   // A second launch shows the panel: a key the desktop binds to it works everywhere.
-  return waylandSession() ? QCoreApplication::applicationFilePath() : QString();
+  return waylandSession() && !portalShortcutBound() ? QCoreApplication::applicationFilePath() : QString();
 }

@@ -6,6 +6,7 @@
 
 #include "system/system.h"
 
+#include <QString>
 #include <string>
 
 struct ClipboardPayload;
@@ -26,6 +27,13 @@ bool writeWaylandClipboard(const ClipboardPayload& payload);
 // types the pastes. Any thread.
 bool waylandSession();
 bool waylandKeyboard();
+
+// After each change of the registered shortcut (empty: none): in a Wayland session it is
+// bound through the desktop's GlobalShortcuts portal too, and once the portal has bound
+// it the X key grab is dropped (both would toggle the panel on one press). UI thread.
+void shortcutChanged(Application& app, const QString& text);
+// Whether the portal has bound the shortcut. UI thread.
+bool portalShortcutBound();
 
 // How a paste reaches the window that had the focus before the panel.
 enum class PasteRoute {

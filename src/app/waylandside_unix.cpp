@@ -3,12 +3,14 @@
 #include "app/application.h"
 #include "app/capture.h"
 #include "app/clipboardwrite.h"
+#include "app/portalshortcut_unix.h"
 #include "core/classify.h"
 #include "core/echofilter.h"
 #include "core/log.h"
 #include "system/system.h"
 #include "system/wayland.h"
 
+#include <QDir>
 #include <QMimeData>
 #include <QPointer>
 #include <QUrl>
@@ -128,6 +130,36 @@ bool writeWaylandClipboard(const ClipboardPayload& payload) {
   if (error.empty()) return true;
   vlog::line(QStringLiteral("vellumbox: wayland copy: %1").arg(QString::fromStdString(error)));
   return false;
+}
+
+namespace {
+QPointer<PortalShortcut> g_portal;  // UI thread
+}  // namespace
+
+void shortcutChanged(Application& app, const QString& text) {
+  if (!g_session) return;
+  if (text.isEmpty()) {
+    delete g_portal.data();  // closes its session: the key reaches the recorder
+    return;
+  }
+  if (!g_portal) {
+    const QString tokenFile = QDir(app.store->dir()).filePath(QStringLiteral("../shortcut-session"));
+    g_portal = new PortalShortcut(QDir::cleanPath(tokenFile), &app);
+    QObject::connect(g_portal, &PortalShortcut::activated, &app, [&app] { app.togglePanel(); });
+    QObject::connect(g_portal, &PortalShortcut::bound, &app, [&app] {
+      app.dropKeyGrab();
+      vlog::line(QStringLiteral("vellumbox: wayland: shortcut: through the desktop's portal"));
+    });
+    QObject::connect(g_portal, &PortalShortcut::failed, &app, [](const QString& reason) {
+      vlog::line(QStringLiteral("vellumbox: wayland: shortcut: the X key grab, while an X window has the focus; "
+                                "the portal: %1").arg(reason));
+    });
+  }
+  g_portal->bind(text);
+}
+
+bool portalShortcutBound() {
+  return g_portal && g_portal->isBound();
 }
 
 bool waylandSession() {

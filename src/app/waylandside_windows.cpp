@@ -9,6 +9,10 @@ void stopWaylandSide() {}
 bool writeWaylandClipboard(const ClipboardPayload&) {
   return false;
 }
+void shortcutChanged(Application&, const QString&) {}
+bool portalShortcutBound() {
+  return false;
+}
 bool waylandSession() {
   return false;
 }

@@ -163,3 +163,62 @@ def wayland_panel_place(lab, a):
     check(panel["floating"] and panel["shell"] == "xwayland", f"panel {panel}")
     check(r["x"] + r["width"] == width and r["y"] == 0 and r["height"] == height,
           f"the panel is not docked at the right edge: {r}")
+
+
+class Portal(LineLog):
+    """The desktop's GlobalShortcuts portal (fakeshortcuts) on the lab's session bus."""
+
+    def __init__(self, lab, binary, mode):
+        super().__init__()
+        self.proc = lab.spawn([binary, mode], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.read_from(self.proc.stdout)
+        self.wait("ready")
+
+    def wait(self, prefix, start=0):
+        i = self.wait_match(lambda l: l.startswith(prefix), start, DEFAULT_TIMEOUT,
+                            lambda: f"the portal never said {prefix!r}: {self.since(0)}")
+        return self.lines[i][1]
+
+    def activate(self):
+        self.proc.stdin.write(b"activate\n")
+        self.proc.stdin.flush()
+
+
+@case
+def wayland_portal_shortcut(lab, a):
+    lab.start_bus()
+    portal = Portal(lab, a.portal, "bind")
+    p = start(lab, a)
+    p.wait_line("vellumbox: wayland: shortcut: through the desktop's portal")
+    check(portal.wait("bind ") == "bind toggle-panel CTRL+ALT+v", f"portal: {portal.since(0)}")
+    token = portal.wait("session ")
+
+    # The desktop's key shows the panel over a Wayland window, where the X grab cannot.
+    wayland_target(lab, a.target)
+    lab.focus("wayland target")
+    mark = p.count()
+    portal.activate()
+    p.wait_line("vellumbox: panel painted", start=mark)
+    wait_for(lambda: lab.focused() == "Vellumbox", "the panel to have the focus")
+
+    # The next start binds again under the same session token.
+    p.terminate()
+    mark = portal.count()
+    p = start(lab, a)
+    p.wait_line("vellumbox: wayland: shortcut: through the desktop's portal")
+    check(portal.wait("session ", mark) == token, f"portal: {portal.since(0)}")
+
+
+@case
+def wayland_portal_refused(lab, a):
+    lab.start_bus()
+    Portal(lab, a.portal, "refuse")
+    p = start(lab, a)
+    p.wait_line("vellumbox: wayland: shortcut: the X key grab, while an X window has the focus; "
+                "the portal: the user declined")
+    # The X grab stays: the shortcut shows the panel from an X window.
+    x_target(lab, a.target)
+    lab.focus("x target")
+    mark = p.count()
+    lab.keys("key ctrl+alt+v")
+    p.wait_line("vellumbox: panel painted", start=mark)

@@ -3,6 +3,7 @@
 (waylandlab.py), one case per run.
 
     wayland_e2e.py CASE --program .../vellumbox --keyboard .../labkeyboard --target .../pastetarget
+                        --portal .../fakeshortcuts
 """
 
 import os
@@ -17,6 +18,6 @@ import wayland_cases  # noqa: E402,F401
 from cases import arguments, run  # noqa: E402
 
 if __name__ == "__main__":
-    parser = arguments("--program", "--keyboard", "--target")
+    parser = arguments("--program", "--keyboard", "--target", "--portal")
     args = parser.parse_known_args()[0]
     sys.exit(run(parser, within=lambda **options: Lab(args.keyboard, **options)))

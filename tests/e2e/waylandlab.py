@@ -163,6 +163,16 @@ class Lab:
         self.procs.clear()
         shutil.rmtree(self.root, ignore_errors=True)
 
+    def start_bus(self):
+        """A private session bus: the address it prints is the one every later process uses."""
+        from waiting import read_line
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                         stdout=subprocess.PIPE)
+        address = read_line(bus.stdout.fileno(), DEFAULT_TIMEOUT)
+        if not address:
+            raise Failure("dbus-daemon printed no address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
     # --- the keyboard and the windows ----------------------------------------------------
     def keys(self, *lines):
         """Each line to the lab keyboard ("key ctrl+alt+v", "type abc"), each waited for."""
