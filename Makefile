@@ -6,7 +6,11 @@
 # make install [PREFIX=/usr/local]    build the program and install it under PREFIX
 # make uninstall [PREFIX=/usr/local]  remove what make install put there
 # make package                        build/default/vellumbox_<version>_amd64.deb
-.PHONY: bootstrap configure build test bench run fuzz clean install uninstall package
+# make windows            the Windows program and its tests, cross-built with MinGW-w64:
+#                         build/windows-app/src/app/vellumbox.exe (needs the Windows libraries
+#                         beside the checkout, ../shared/windows-sdk)
+# make windows-installer  its setup program: build/windows-app/vellumbox-<version>-setup.exe
+.PHONY: bootstrap configure build test bench run fuzz clean install uninstall package windows windows-installer
 
 PRESET ?= default
 BUILD_DIR ?= build/$(PRESET)
@@ -51,6 +55,14 @@ uninstall:
 package: configure
 	@cmake --build $(BUILD_DIR) --target $(INSTALL_TARGETS)
 	@cd $(BUILD_DIR) && cpack
+
+windows: bootstrap
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows
+
+windows-installer: bootstrap
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows --target vellumbox_setup
 
 clean:
 	rm -rf build

@@ -2,9 +2,23 @@
 # vcpkg builds have no pkg-config as a rule: it is optional there.
 find_package(PkgConfig)
 
-find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
+# A static ICU (the static Windows libraries) needs its data library linked too, and its
+# headers told not to import their symbols from DLLs.
+get_target_property(vellumbox_qt_type Qt6::Core TYPE)
+if(vellumbox_qt_type STREQUAL "STATIC_LIBRARY")
+  find_package(ICU 72 REQUIRED COMPONENTS uc i18n data)
+  set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS U_STATIC_IMPLEMENTATION)
+  set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ICU::data)
+  set_property(TARGET ICU::i18n APPEND PROPERTY INTERFACE_LINK_LIBRARIES ICU::uc)
+else()
+  find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
+endif()
 find_package(simdjson REQUIRED)
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)  # SHA-256, Ed25519
+if(WIN32 AND vellumbox_qt_type STREQUAL "STATIC_LIBRARY")
+  # A static libcrypto reads the system's certificate stores and sockets.
+  set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES crypt32 ws2_32)
+endif()
 
 if(PKG_CONFIG_FOUND)
   pkg_check_modules(SPNG IMPORTED_TARGET spng)

@@ -21,5 +21,10 @@ function(vellumbox_add_qtests layer)
     set_tests_properties(${layer}.${unit} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ASSUME_STDERR_HAS_CONSOLE=1"
       TIMEOUT 300)
+    if(WIN32)
+      # Under Wine a crash can end a process with exit code 0; the test library's crash
+      # report still says so.
+      set_tests_properties(${layer}.${unit} PROPERTIES FAIL_REGULAR_EXPRESSION "A crash occurred in ")
+    endif()
   endforeach()
 endfunction()

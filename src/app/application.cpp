@@ -3,6 +3,7 @@
 #include "app/capture.h"
 #include "app/panelwindow.h"
 #include "app/shortcuts.h"
+#include "app/tasks.h"
 #include "app/trace.h"
 #include "app/updates/appupdater.h"
 #include "core/log.h"
@@ -160,10 +161,10 @@ void Application::finish() {
   m_loopEnded = true;
   m_pruneTimer.stop();
   stopCapture(*this);
-  // A copy taken just before the quit may still be on its capture task. Keep serving the
-  // UI queue while waiting, because a task can be waiting on the UI thread itself.
-  QThreadPool* pool = QThreadPool::globalInstance();
-  while (!pool->waitForDone(10)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // A copy taken just before the quit may still be on its capture task; notifications
+  // not yet shown are left out, the one being shown ends within its call's timeout.
+  tasks::notifications().clear();
+  tasks::waitForAll();
   store->Close();
 }
 

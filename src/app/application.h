@@ -100,6 +100,7 @@ public:
   void notificationClicked();
   // The settings page's link to the system's notification settings; UI thread.
   void openNotificationSettings() override;
+  bool hasNotificationSettings() override;
 
   // The settings page's test notification and update card (settingspage.cpp).
   bool notificationsSupported() override;

@@ -3,11 +3,13 @@
 #include "app/application.h"
 #include "app/clipboardsource.h"
 #include "app/readclipboard.h"
+#include "app/tasks.h"
 #include "app/trace.h"
 #include "app/waylandside.h"
 #include "core/classify.h"
 #include "core/log.h"
 #include "core/ownwrite.h"
+#include "core/secrets.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -48,7 +50,7 @@ void clipboardChanged(Application& app, const QMimeData* mime, CapturePath path)
   read->item.ID = newID();
   read->item.Created = Timestamp::now();
 
-  QThreadPool::globalInstance()->start(
+  tasks::captures().start(
       [&app, item = std::move(read->item), image = std::move(read->image), ownHash, source, path]() mutable {
         capture(app, std::move(item), image, ownHash, std::move(source), path);
       });
@@ -58,6 +60,8 @@ void clipboardChanged(Application& app, const QMimeData* mime, CapturePath path)
 void capture(Application& app, Item item, const QByteArray& imageBytes, const QString& ownHash,
              SourceApp source, CapturePath path) {
   item.Hash = contentHash(item, imageBytes);
+  // Here, off the UI thread: the scan reads up to 64 KiB.
+  item.Secret = secrets::detect(item);
   // Our own write-back: the store keeps the item's source when the new one is empty.
   const bool ownWrite = !ownHash.isEmpty() && ownHash == item.Hash;
   if (!ownWrite && captureEchoes().echo(path, item.Hash)) {

@@ -13,6 +13,7 @@
 #include "app/trace.h"
 #include "app/updates/buildvalues.h"
 #include "app/updates/pluginupdater.h"
+#include "app/updates/trial.h"
 #include "app/updates/updateplugin.h"
 #include "app/version.h"
 #include "core/historyread.h"
@@ -38,8 +39,9 @@ namespace {
 }
 
 // Everything that holds the single-instance lock, the history and the settings, from the
-// lock to the end of the event loop. trial is set when an update was installed meanwhile.
-int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history) {
+// lock to the end of the event loop. trial is set when an update was installed meanwhile;
+// restart when this start put the previous version back and that one is to run instead.
+int runInstance(std::optional<updates::Trial>& trial, bool& restart, HistoryReadAhead& history) {
   SingleInstance instance(instanceFolders());
   switch (instance.acquire(QCoreApplication::arguments(), QDir::currentPath())) {
     case SingleInstance::Outcome::HandedOver:
@@ -62,6 +64,16 @@ int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history)
   if (!folder.ok()) stop(folder.error().message());
   const QDir dataDir(folder.value());
 
+  // An update's first start that its installer stopped watching is decided before anything
+  // else: this may be the version to put back.
+  const QString program = QCoreApplication::applicationFilePath();
+  const QString statePath = dataDir.filePath(QString::fromUtf16(updates::kStateFile));
+  const bool firstStart = QCoreApplication::arguments().contains(QString::fromUtf16(updates::kAfterUpdateFlag));
+  if (updates::finishUnwatchedTrial(program, statePath, appVersion(), firstStart) == updates::Unwatched::PutBack) {
+    restart = true;
+    return 0;
+  }
+
   Result<StorePtr> opened = Store::OpenStore(dataDir.filePath(QStringLiteral("history")), &history);
   if (!opened.ok()) stop(opened.error().message());
   StorePtr store = std::move(opened).value();
@@ -71,6 +83,7 @@ int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history)
   const Settings current = settings->Get();
   store->SetLimit(current.MaxItems);
   store->SetExpireDays(current.ExpireDays);
+  store->SetSecretLifetime(current.ForgetSecretsMinutes * 60);
   // The history may still be decoding: what follows its load (orphan cleaning, the prune
   // for the limit and expiry) is file work, so it happens here rather than inside the
   // panel's first search on the UI thread.
@@ -82,9 +95,10 @@ int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history)
   updates::Options updateOptions;
   updateOptions.build = updates::buildValues();
   updateOptions.version = appVersion();
-  updateOptions.program = QCoreApplication::applicationFilePath();
+  updateOptions.program = program;
   updateOptions.dataDir = dataDir.path();
   updateOptions.arguments = QCoreApplication::arguments();
+  updateOptions.instanceLock = instance.lockPath();
   Result<std::unique_ptr<updates::UpdatePlugin>> registered = updates::UpdatePlugin::Register(updateOptions);
   if (!registered.ok()) stop(registered.error().message());
   const std::unique_ptr<updates::UpdatePlugin> updatePlugin = std::move(registered).value();
@@ -143,8 +157,13 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   std::optional<updates::Trial> trial;
-  const int status = runInstance(trial, history);
+  bool restart = false;
+  const int status = runInstance(trial, restart, history);
   // The lock, the history and the service are released: the new version can start.
   if (trial) return updates::runTrial(*trial);
+  if (restart && !updates::startProgram(QCoreApplication::applicationFilePath())) {
+    vlog::line(QStringLiteral("vellumbox: update: the version put back could not be started"));
+    return 1;
+  }
   return status;
 }

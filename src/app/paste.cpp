@@ -1,32 +1,45 @@
 // Choosing an item in the panel: it goes back on the clipboard, to the top of the history,
 // and, with direct pasting on, into the window that had the focus before the panel.
 
+#include "app/paste.h"
+
 #include "app/application.h"
+#include "app/notify/notifier.h"
+#include "app/tasks.h"
 #include "app/waylandside.h"
 #include "app/writeitem.h"
-#include "app/notify/notifier.h"
 #include "core/log.h"
 #include "locales/catalog_gen.h"
 #include "system/system.h"
 
 #include <QSystemTrayIcon>
 #include <QThreadPool>
-#include <chrono>
 #include <thread>
 
-namespace {
+namespace pastetask {
 
-// Time for the panel to hide and the previous window to take the focus back.
-constexpr std::chrono::milliseconds kPasteDelay{120};
-
-// One task per paste, so quick pastes each type their own keystroke.
-void startPasteTask(PasteRoute route, sys::PasteChord chord) {
-  QThreadPool::globalInstance()->start([route, chord] {
-    std::this_thread::sleep_for(kPasteDelay);
-    const std::string error = sendPasteKeys(route, chord);
-    if (!error.empty()) vlog::line(QStringLiteral("vellumbox: paste: %1").arg(QString::fromStdString(error)));
-  });
+void start(Clock::time_point requested, sys::PasteChord chord) {
+  // One task per paste, so quick pastes each type their own keystroke.
+  tasks::pastes().start([requested, chord] { run(requested, chord); });
 }
+
+bool run(Clock::time_point requested, sys::PasteChord chord) {
+  const Clock::time_point due = requested + kDelay;
+  std::this_thread::sleep_until(due);
+  const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due);
+  if (late > kLateLimit) {
+    vlog::line(QStringLiteral("vellumbox: paste: started %1 ms late; nothing was typed").arg(late.count()));
+    return false;
+  }
+  const std::string error = sendPasteKeys(pasteRoute(), chord);
+  if (error.empty()) return true;
+  vlog::line(QStringLiteral("vellumbox: paste: %1").arg(QString::fromStdString(error)));
+  return false;
+}
+
+}  // namespace pastetask
+
+namespace {
 
 // Nothing can type into the window that had the focus (a Wayland window without a
 // virtual keyboard): the item stays on the clipboard and the user is told to paste it.
@@ -39,7 +52,7 @@ void showCopiedNote(Application& app) {
     request.identifier = QStringLiteral("paste");
     request.title = text;
     request.silent = true;
-    QThreadPool::globalInstance()->start([n, request] {
+    tasks::notifications().start([n, request] {
       const Error error = n->show(request);
       if (error && !isNotAllowed(error))
         vlog::line(QStringLiteral("vellumbox: notification: %1").arg(error.message()));
@@ -70,9 +83,8 @@ void Application::paste(const ItemPtr& item, bool plain) {
   // The window the paste goes to is known before the panel hides: it was saved on showing.
   const sys::PasteChord chord = direct ? sys::pasteChord() : sys::PasteChord::CtrlV;
   if (!choose(*this, item, plain, chord == sys::PasteChord::ShiftInsert) || !direct) return;
-  const PasteRoute route = pasteRoute();
-  if (route == PasteRoute::CopyOnly) return showCopiedNote(*this);
-  startPasteTask(route, chord);
+  if (pasteRoute() == PasteRoute::CopyOnly) return showCopiedNote(*this);
+  pastetask::start(pastetask::Clock::now(), chord);
 }
 
 bool Application::pasteCopiesOnly() {

@@ -31,6 +31,8 @@ public:
   QString error() const { return m_error; }
   // The folder in use, once acquired.
   QString folder() const { return m_folder; }
+  // The lock file in that folder, whose holder is the running instance.
+  QString lockPath() const { return m_lock ? m_lock->fileName() : QString(); }
 
   // A hand-over is a command line: a message longer than this is not one, and its
   // connection is dropped before it costs more memory.

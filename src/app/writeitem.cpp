@@ -12,7 +12,7 @@ Error writeItem(const Store& store, const Item& item, bool plain, bool primaryTo
   if (item.Kind == kind::Files) {
     payload.files = item.Files;
   } else if (item.Kind == kind::Image) {
-    const QString path = store.imagePath(item.Image);
+    const QString path = store.imagePath(item);
     Result<QByteArray> bytes = files::readFile(path);
     if (!bytes.ok()) return bytes.error();
     if (bytes.value().isEmpty()) return Error(QStringLiteral("%1: the image file is empty").arg(path));

@@ -69,6 +69,12 @@ struct Item {
   QString Hash;
   SourceApp Source;
   Timestamp Created;
+  // Where the store keeps it, never written into the item object on disk: pinned items
+  // live in "pinned.json" and their files under "pinned/".
+  bool Pinned = false;
+  // The name of the credential rule the text matched (secrets.h), or empty. Such an item
+  // is held in memory only, unless it is pinned.
+  QString Secret;
 
   friend bool operator==(const Item&, const Item&) = default;
 };

@@ -25,6 +25,9 @@ struct Settings {
   bool Notify = false;
   QString Language;  // "en", "es" or "system" once loaded; empty until then
   qint64 ExpireDays = 0;
+  // How long a copy that looks like a credential is kept in memory, in minutes (0: until
+  // quit). Written to the file only when it differs from the default.
+  qint64 ForgetSecretsMinutes = 10;
   // Replaced, never edited in place, so a copy from Get() never changes under its holder.
   QList<ExcludedApp> ExcludedApps;
 
@@ -33,6 +36,9 @@ struct Settings {
 
 // The expiries the program offers and accepts, in days (0: never), shortest first.
 inline constexpr qint64 kExpiryDays[] = {0, 1, 7, 30, 90};
+// The lifetimes offered for secrets, in minutes (0: until quit), in the order offered.
+inline constexpr qint64 kForgetMinutes[] = {1, 10, 60, 0};
+inline constexpr qint64 kDefaultForgetMinutes = 10;
 
 class SettingsStore;
 using SettingsStorePtr = std::shared_ptr<SettingsStore>;

@@ -130,6 +130,8 @@ struct Decoder {
         text(v, key, s.Language);
       else if (keyIs(key, "expireDays"))
         integer(v, key, s.ExpireDays);
+      else if (keyIs(key, "forgetSecrets"))
+        integer(v, key, s.ForgetSecretsMinutes);
       else if (keyIs(key, "excludedApps"))
         entries(v, key, s.ExcludedApps);
     }
@@ -154,6 +156,10 @@ QByteArray encodeSettings(const Settings& s) {
   json::appendString(out, s.Language);
   out += ",\n  \"expireDays\": ";
   out += QByteArray::number(s.ExpireDays);
+  if (s.ForgetSecretsMinutes != kDefaultForgetMinutes) {
+    out += ",\n  \"forgetSecrets\": ";
+    out += QByteArray::number(s.ForgetSecretsMinutes);
+  }
   if (!s.ExcludedApps.isEmpty()) {
     out += ",\n  \"excludedApps\": [";
     for (qsizetype i = 0; i < s.ExcludedApps.size(); ++i) {

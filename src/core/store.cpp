@@ -6,6 +6,7 @@
 #include "core/itemsjson.h"
 #include "core/log.h"
 #include "core/search.h"
+#include "core/secrets.h"
 #include "core/thumbnail.h"
 
 #include <QDir>
@@ -29,6 +30,8 @@ constexpr int kKeepAttempts = 3;
 constexpr qint64 kDefaultLimit = 500;
 constexpr qint64 kMinLimit = 10;
 const QString kIndex = QStringLiteral("items.json");
+const QString kPinned = QStringLiteral("pinned.json");
+constexpr qint64 kDefaultSecretSeconds = 10 * 60;
 }  // namespace
 
 struct Store::Private {
@@ -41,6 +44,13 @@ struct Store::Private {
   std::optional<QList<ItemPtr>> items = QList<ItemPtr>();  // absent after a clear
   qint64 limit = kDefaultLimit;
   qint64 expireSeconds = 0;  // 0: never
+  qint64 secretSeconds = kDefaultSecretSeconds;  // 0: until quit
+  // The pinned items, newest pin first; never pruned.
+  QList<ItemPtr> pinned;
+  bool pinnedDirty = false;  // "pinned.json" is behind the list
+  // Unpinned since the last save: "items.json" does not name them yet, so the next save
+  // writes them into "pinned.json" once more before it writes "items.json".
+  QList<ItemPtr> unpinning;
   // The pending save, watched by the save thread: due 400 ms after the last change, and
   // never later than 2 s after the first change it has not written.
   bool savePending = false;
@@ -70,6 +80,7 @@ struct Store::Private {
   bool pruneAtLoad = false;  // guarded by mu: a limit or expiry was set while not loaded
 
   QString indexPath() const { return dir + u'/' + kIndex; }
+  QString pinnedPath() const { return dir + u'/' + kPinned; }
   QString folder(const QString& name) const { return dir + u'/' + name; }
 };
 
@@ -79,6 +90,35 @@ std::optional<qsizetype> indexOfId(const QList<ItemPtr>& items, const QString& i
   for (qsizetype i = 0; i < items.size(); ++i)
     if (items[i]->ID == id) return i;
   return std::nullopt;
+}
+
+std::optional<qsizetype> indexOfHash(const QList<ItemPtr>& items, const QString& hash) {
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (items[i]->Hash == hash) return i;
+  return std::nullopt;
+}
+
+ItemPtr withPinned(const Item& item, bool pinned) {
+  auto copy = std::make_shared<Item>(item);
+  copy->Pinned = pinned;
+  return copy;
+}
+
+// What "items.json" holds: the history without its secrets.
+std::optional<QList<ItemPtr>> savedHistory(const std::optional<QList<ItemPtr>>& items) {
+  if (!items) return items;
+  const auto secret = [](const ItemPtr& item) { return !item->Secret.isEmpty(); };
+  if (std::none_of(items->begin(), items->end(), secret)) return items;
+  QList<ItemPtr> kept;
+  for (const ItemPtr& item : *items)
+    if (!secret(item)) kept.append(item);
+  return kept;
+}
+
+Error copyFile(const QString& from, const QString& to) {
+  Result<QByteArray> bytes = files::readFile(from);
+  if (!bytes.ok()) return bytes.error();
+  return files::writeFileSynced(to, bytes.value());
 }
 
 // Moves items[i] to the front, replacing it with the copy.
@@ -127,11 +167,13 @@ Store::~Store() {
 }
 
 Result<StorePtr> Store::OpenStore(const QString& dir, HistoryReadAhead* ahead) {
-  for (const QString& path : {dir, dir + QStringLiteral("/images"), dir + QStringLiteral("/icons")})
+  for (const QString& path : {dir, dir + QStringLiteral("/images"), dir + QStringLiteral("/icons"),
+                              dir + QStringLiteral("/pinned")})
     if (Error e = files::makeDir(path)) return e;
 
   StorePtr store(new Store(dir));
   Private& d = *store->d;
+  if (Error e = store->loadPinned()) return e;
   std::optional<HistoryRead> early;
   std::unique_ptr<PendingDecode> decoding;
   if (ahead && ahead->indexPath() == d.indexPath()) early = ahead->takeRead(&decoding);
@@ -155,6 +197,12 @@ bool Store::adopt(std::optional<Result<QList<ItemPtr>>> decoded) {
   if (decoded->ok()) {
     std::lock_guard lock(d->mu);
     d->items = std::move(*decoded).value();
+    // A crash between the two saves of a pin leaves the item in both files: it stays pinned.
+    if (!d->pinned.isEmpty()) {
+      QSet<QString> pinnedHashes;
+      for (const ItemPtr& item : std::as_const(d->pinned)) pinnedHashes.insert(item->Hash);
+      d->items->removeIf([&](const ItemPtr& item) { return pinnedHashes.contains(item->Hash); });
+    }
     return true;
   }
   const QString keptAs = damagedindex::nextName(d->indexPath());
@@ -190,6 +238,27 @@ void Store::awaitLoad() const {
   if (pruned) self->changed();
 }
 
+Error Store::loadPinned() {
+  bool notFound = false;
+  Result<QByteArray> bytes = files::readFile(d->pinnedPath(), &notFound, itemsjson::kDecodeSpare);
+  if (notFound) return {};
+  if (!bytes.ok()) return bytes.error();
+  Result<QList<ItemPtr>> decoded = itemsjson::decode(bytes.value(), [](Item& item) {
+    item.Pinned = true;
+    item.search = searchKey(item);
+    item.Secret = secrets::detect(item);
+  });
+  if (decoded.ok()) {
+    d->pinned = std::move(decoded).value();
+    return {};
+  }
+  // Kept aside, with the files it names, for whoever recovers it; the pins start afresh.
+  const Error kept = damagedindex::keep(d->pinnedPath());
+  vlog::line(QStringLiteral("vellumbox: pinned items unreadable, starting without them: %1%2")
+                 .arg(decoded.error().message(), kept ? QStringLiteral("; ") + kept.message() : QString()));
+  return {};
+}
+
 void Store::OnChange(std::function<void()> callback) {
   d->onChange = std::move(callback);
 }
@@ -204,8 +273,12 @@ QString Store::dir() const {
 QString Store::imagePath(const QString& fileName) const {
   return d->dir + QStringLiteral("/images/") + fileName;
 }
+QString Store::imagePath(const Item& item) const {
+  return d->dir + (item.Pinned ? QStringLiteral("/pinned/") : QStringLiteral("/images/")) + item.Image;
+}
 QString Store::thumbPath(const Item& item) const {
-  return d->dir + QStringLiteral("/images/") + item.ID + QStringLiteral(".thumb.png");
+  return d->dir + (item.Pinned ? QStringLiteral("/pinned/") : QStringLiteral("/images/")) + item.ID +
+         QStringLiteral(".thumb.png");
 }
 QString Store::iconPath(const QString& fileName) const {
   return d->dir + QStringLiteral("/icons/") + fileName;
@@ -217,6 +290,21 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
   awaitLoad();
   std::unique_lock fsLock(d->fsMu);
   std::unique_lock lock(d->mu);
+  if (const std::optional<qsizetype> p = indexOfHash(d->pinned, item.Hash)) {
+    // A pinned item keeps its place; the copy renews its time and source.
+    auto copy = std::make_shared<Item>(*d->pinned[*p]);
+    copy->Created = item.Created;
+    if (!item.Source.Name.isEmpty()) {
+      copy->Source = item.Source;
+      copy->search = searchKey(*copy);
+    }
+    d->pinned[*p] = std::move(copy);
+    d->pinnedDirty = true;
+    lock.unlock();
+    fsLock.unlock();
+    changed();
+    return {};
+  }
   QList<ItemPtr>& items = d->items ? *d->items : d->items.emplace();
   qsizetype found = -1;
   for (qsizetype i = 0; i < items.size(); ++i) {
@@ -246,6 +334,7 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
   } else {
     auto copy = std::make_shared<Item>(*items[found]);
     copy->Created = item.Created;
+    copy->Secret = item.Secret;
     if (!item.Source.Name.isEmpty()) {
       copy->Source = item.Source;
       copy->search = searchKey(*copy);
@@ -262,12 +351,20 @@ void Store::Touch(const QString& id) {
   awaitLoad();
   {
     std::lock_guard lock(d->mu);
-    if (!d->items) return;
-    const std::optional<qsizetype> i = indexOfId(*d->items, id);
-    if (!i) return;
-    auto copy = std::make_shared<Item>(*d->items->at(*i));
-    copy->Created = d->clock();
-    moveToFront(*d->items, *i, std::move(copy));
+    if (const std::optional<qsizetype> p = indexOfId(d->pinned, id)) {
+      // Used from the panel, a pinned item stays where it is among the pins.
+      auto copy = std::make_shared<Item>(*d->pinned[*p]);
+      copy->Created = d->clock();
+      d->pinned[*p] = std::move(copy);
+      d->pinnedDirty = true;
+    } else {
+      if (!d->items) return;
+      const std::optional<qsizetype> i = indexOfId(*d->items, id);
+      if (!i) return;
+      auto copy = std::make_shared<Item>(*d->items->at(*i));
+      copy->Created = d->clock();
+      moveToFront(*d->items, *i, std::move(copy));
+    }
   }
   changed();
 }
@@ -276,10 +373,92 @@ bool Store::Delete(const QString& id) {
   awaitLoad();
   {
     std::lock_guard lock(d->mu);
+    if (const std::optional<qsizetype> p = indexOfId(d->pinned, id)) {
+      removeFilesAfterSaveLocked({d->pinned.takeAt(*p)});
+      d->pinnedDirty = true;
+    } else {
+      if (!d->items) return false;
+      const std::optional<qsizetype> i = indexOfId(*d->items, id);
+      if (!i) return false;
+      removeFilesAfterSaveLocked({d->items->takeAt(*i)});
+    }
+  }
+  changed();
+  return true;
+}
+
+bool Store::movePinnedFiles(const Item& item, bool toPinned) {
+  if (item.Image.isEmpty()) return true;
+  const Item from = *withPinned(item, !toPinned), to = *withPinned(item, toPinned);
+  // Copied, not moved: until both saves are on disk the index that names the old place
+  // may be the one a crash leaves. The old files go once a save no longer names them.
+  if (Error e = copyFile(imagePath(from), imagePath(to))) {
+    vlog::line(QStringLiteral("vellumbox: %1: %2").arg(toPinned ? u"pin" : u"unpin", e.message()));
+    return false;
+  }
+  if (QFile::exists(thumbPath(from))) {
+    if (Error e = copyFile(thumbPath(from), thumbPath(to)))
+      vlog::line(QStringLiteral("vellumbox: thumbnail: %1").arg(e.message()));
+  }
+  return true;
+}
+
+bool Store::Pin(const QString& id) {
+  awaitLoad();
+  std::lock_guard fsLock(d->fsMu);
+  ItemPtr item;
+  {
+    std::lock_guard lock(d->mu);
     if (!d->items) return false;
     const std::optional<qsizetype> i = indexOfId(*d->items, id);
     if (!i) return false;
-    removeFilesAfterSaveLocked({d->items->takeAt(*i)});
+    item = d->items->at(*i);
+  }
+  if (!movePinnedFiles(*item, true)) return false;
+  {
+    std::unique_lock lock(d->mu);
+    const std::optional<qsizetype> i = d->items ? indexOfId(*d->items, id) : std::nullopt;
+    if (!i) {
+      // Deleted meanwhile: the new copies name nothing.
+      lock.unlock();
+      removeFilesLocked({withPinned(*item, true)});
+      return false;
+    }
+    ItemPtr old = d->items->takeAt(*i);
+    d->pinned.prepend(withPinned(*old, true));
+    removeFilesAfterSaveLocked({old});
+    d->pinnedDirty = true;
+  }
+  changed();
+  return true;
+}
+
+bool Store::Unpin(const QString& id) {
+  awaitLoad();
+  std::lock_guard fsLock(d->fsMu);
+  ItemPtr item;
+  {
+    std::lock_guard lock(d->mu);
+    const std::optional<qsizetype> p = indexOfId(d->pinned, id);
+    if (!p) return false;
+    item = d->pinned[*p];
+  }
+  if (!movePinnedFiles(*item, false)) return false;
+  {
+    std::unique_lock lock(d->mu);
+    const std::optional<qsizetype> p = indexOfId(d->pinned, id);
+    if (!p) {
+      lock.unlock();
+      removeFilesLocked({withPinned(*item, false)});
+      return false;
+    }
+    ItemPtr old = d->pinned.takeAt(*p);
+    QList<ItemPtr>& items = d->items ? *d->items : d->items.emplace();
+    items.prepend(withPinned(*old, false));
+    d->unpinning.append(old);
+    removeFilesAfterSaveLocked({old});
+    removeFilesAfterSaveLocked(pruneLocked(d->clock()));
+    d->pinnedDirty = true;
   }
   changed();
   return true;
@@ -339,6 +518,29 @@ void Store::SetExpireDays(qint64 days) {
   if (!removed.isEmpty()) changed();
 }
 
+void Store::SetSecretLifetime(qint64 seconds) {
+  QList<ItemPtr> removed;
+  {
+    std::lock_guard lock(d->mu);
+    d->secretSeconds = std::max<qint64>(seconds, 0);
+    pruneOrDeferLocked(removed);
+  }
+  if (!removed.isEmpty()) changed();
+}
+
+std::optional<Timestamp> Store::NextForget() const {
+  awaitLoad();
+  std::lock_guard lock(d->mu);
+  if (!d->items || d->secretSeconds <= 0) return std::nullopt;
+  std::optional<Timestamp> next;
+  for (const ItemPtr& item : std::as_const(*d->items)) {
+    if (item->Secret.isEmpty()) continue;
+    const Timestamp due = item->Created.plusSeconds(d->secretSeconds);
+    if (!next || due.before(*next)) next = due;
+  }
+  return next;
+}
+
 void Store::Prune() {
   QList<ItemPtr> removed;
   {
@@ -361,6 +563,15 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
   QList<ItemPtr> removed;
   if (!d->items) return removed;
   QList<ItemPtr>& items = *d->items;
+  if (d->secretSeconds > 0) {
+    // A secret goes once its lifetime has passed: at its due time, not a moment later.
+    const Timestamp cutoff = now.plusSeconds(-d->secretSeconds);
+    items.removeIf([&](const ItemPtr& item) {
+      if (item->Secret.isEmpty() || cutoff.before(item->Created)) return false;
+      removed.append(item);
+      return true;
+    });
+  }
   if (d->expireSeconds > 0) {
     const Timestamp cutoff = now.plusSeconds(-d->expireSeconds);
     QList<ItemPtr> kept;
@@ -387,18 +598,24 @@ QList<ItemPtr> Store::Search(const QString& query) const {
   awaitLoad();
   const QStringList words = queryWords(query);
   std::lock_guard lock(d->mu);
+  QList<ItemPtr> pinned = words.isEmpty() ? d->pinned : filterItems(d->pinned, words);
+  QList<ItemPtr> found;
   if (!d->items || words.isEmpty()) {
     // Nothing to keep ready for the next keystroke: the old list may hold removed items.
     d->searchIndex.clear();
-    return d->items ? *d->items : QList<ItemPtr>();
+    if (d->items) found = *d->items;
+  } else {
+    d->searchIndex.update(*d->items);
+    found = d->searchIndex.filter(words);
   }
-  d->searchIndex.update(*d->items);
-  return d->searchIndex.filter(words);
+  if (pinned.isEmpty()) return found;
+  return pinned + found;
 }
 
 ItemPtr Store::Get(const QString& id) const {
   awaitLoad();
   std::lock_guard lock(d->mu);
+  if (const std::optional<qsizetype> p = indexOfId(d->pinned, id)) return d->pinned[*p];
   if (!d->items) return nullptr;
   const std::optional<qsizetype> i = indexOfId(*d->items, id);
   return i ? d->items->at(*i) : nullptr;
@@ -407,7 +624,7 @@ ItemPtr Store::Get(const QString& id) const {
 qsizetype Store::Len() const {
   awaitLoad();
   std::lock_guard lock(d->mu);
-  return d->items ? d->items->size() : 0;
+  return d->pinned.size() + (d->items ? d->items->size() : 0);
 }
 
 // ---- saving ----
@@ -478,17 +695,34 @@ void Store::saveAndRemove() {
 
 bool Store::flush(QList<ItemPtr>* removable, bool* clean) {
   std::lock_guard flushLock(d->flushMu);
-  QByteArray bytes;
-  QList<ItemPtr> removed;
-  bool cleanAfter = false;
+  QByteArray bytes, pinnedBytes, pinnedAfter;
+  QList<ItemPtr> removed, unpinning;
+  bool cleanAfter = false, pinnedDirty = false;
   {
     std::lock_guard lock(d->mu);
-    bytes = itemsjson::encode(d->items);
+    bytes = itemsjson::encode(savedHistory(d->items));
+    pinnedDirty = std::exchange(d->pinnedDirty, false);
+    unpinning = std::exchange(d->unpinning, {});
+    if (pinnedDirty) {
+      // The list that gains an item is written first: an item just unpinned stays in
+      // "pinned.json" until "items.json" names it.
+      pinnedBytes = itemsjson::encode(unpinning.isEmpty() ? d->pinned : d->pinned + unpinning);
+      if (!unpinning.isEmpty()) pinnedAfter = itemsjson::encode(d->pinned);
+    }
     // Everything removed so far is missing from these bytes.
     removed = std::exchange(d->unsavedRemovals, {});
     cleanAfter = std::exchange(d->cleanAfterSave, false);
   }
-  if (writeIndex(bytes)) {
+  if ((!pinnedDirty || writePinned(pinnedBytes)) && writeIndex(bytes)) {
+    // Should this last write fail, both files name the unpinned items, which the next
+    // opening keeps pinned: it is retried by the next save.
+    if (!pinnedAfter.isNull() && !writePinned(pinnedAfter)) {
+      std::lock_guard lock(d->mu);
+      d->pinnedDirty = true;
+      d->unsavedRemovals = removed + d->unsavedRemovals;
+      d->cleanAfterSave = d->cleanAfterSave || cleanAfter;
+      return false;
+    }
     *removable = std::move(removed);
     if (clean) *clean = cleanAfter;
     return true;
@@ -496,7 +730,18 @@ bool Store::flush(QList<ItemPtr>* removable, bool* clean) {
   std::lock_guard lock(d->mu);
   d->unsavedRemovals = removed + d->unsavedRemovals;
   d->cleanAfterSave = d->cleanAfterSave || cleanAfter;
+  d->pinnedDirty = d->pinnedDirty || pinnedDirty;
+  d->unpinning = unpinning + d->unpinning;
   return false;
+}
+
+bool Store::writePinned(const QByteArray& bytes) {
+  const QString path = d->pinnedPath();
+  if (Error e = files::replaceFile(path, path + QStringLiteral(".tmp"), bytes)) {
+    vlog::line(QStringLiteral("vellumbox: save: %1").arg(e.message()));
+    return false;
+  }
+  return true;
 }
 
 bool Store::writeIndex(const QByteArray& bytes) {
@@ -538,35 +783,49 @@ void Store::cleanOrphansLocked() {
   {
     std::lock_guard lock(d->mu);
     if (d->items) items = *d->items;
+    items += d->pinned;
     // Files still waiting for their removal are named by the index on disk.
     for (const ItemPtr& item : std::as_const(d->unsavedRemovals)) items.append(item);
   }
-  QSet<QString> images, icons;
+  QSet<QString> images, pinned, icons;
   for (const ItemPtr& item : items) {
     if (!item->Image.isEmpty()) {
-      images.insert(item->Image);
-      images.insert(item->ID + QStringLiteral(".thumb.png"));
+      QSet<QString>& names = item->Pinned ? pinned : images;
+      names.insert(item->Image);
+      names.insert(item->ID + QStringLiteral(".thumb.png"));
     }
     if (!item->Source.Icon.isEmpty()) icons.insert(item->Source.Icon);
   }
   const QString imagesDir = d->folder(QStringLiteral("images")),
+                pinnedDir = d->folder(QStringLiteral("pinned")),
                 iconsDir = d->folder(QStringLiteral("icons"));
   QSet<QString> imageOrphans = unnamedFiles(imagesDir, images);
+  QSet<QString> pinnedOrphans = unnamedFiles(pinnedDir, pinned);
   QSet<QString> iconOrphans = unnamedFiles(iconsDir, icons);
   // What the items of a kept damaged index named stays, for whoever recovers it.
-  const QStringList copies = damagedindex::copies(d->indexPath());
+  const QStringList copies = damagedindex::copies(d->indexPath()) + damagedindex::copies(d->pinnedPath());
   if (!copies.isEmpty()) {
     imageOrphans -= damagedindex::namedIn(copies, imageOrphans);
+    pinnedOrphans -= damagedindex::namedIn(copies, pinnedOrphans);
     iconOrphans -= damagedindex::namedIn(copies, iconOrphans);
   }
   cleanDir(imagesDir, imageOrphans);
+  cleanDir(pinnedDir, pinnedOrphans);
   cleanDir(iconsDir, iconOrphans);
 }
 
 void Store::removeFilesLocked(const QList<ItemPtr>& items) {
+  // An item may be back in the same place since (pinned again, say): its files stay.
+  QSet<QString> liveImages, livePinned;
+  {
+    std::lock_guard lock(d->mu);
+    if (d->items)
+      for (const ItemPtr& item : std::as_const(*d->items)) liveImages.insert(item->ID);
+    for (const ItemPtr& item : std::as_const(d->pinned)) livePinned.insert(item->ID);
+  }
   for (const ItemPtr& item : items) {
-    if (item->Image.isEmpty()) continue;
-    QFile::remove(imagePath(item->Image));
+    if (item->Image.isEmpty() || (item->Pinned ? livePinned : liveImages).contains(item->ID)) continue;
+    QFile::remove(imagePath(*item));
     QFile::remove(thumbPath(*item));
   }
 }

@@ -4,6 +4,13 @@
 // unsaved one). A removed item's files are deleted only once a save that no longer names
 // it is on disk, so a crash never leaves an index naming files that are gone.
 //
+// Pinned items are kept apart from the history, in "pinned.json" and under "pinned/": no
+// limit, expiry or clear removes them, and a reader that knows only "items.json" still reads
+// it as before. An item is in one list or the other; moving between them writes the list that
+// gains it first, so a crash between the two saves finds it in both, and the opening keeps
+// the pinned one. Unpinned items the capture marked as secrets (Item::Secret) are never
+// saved and are forgotten after their lifetime.
+//
 // Locks: fsMu (the files in "images" and "icons"; held through a whole Add or Clear)
 // before mu (the list, limit, expiry and pending save). No file is written while mu is held.
 // A list still being decoded at open is waited for before either is taken.
@@ -35,7 +42,16 @@ public:
 
   void SetLimit(qint64 n);
   void SetExpireDays(qint64 days);
+  // How long an unpinned secret is kept after it was last copied or used; 0: until quit.
+  void SetSecretLifetime(qint64 seconds);
   void Prune();
+  // When the next unpinned secret is due to be forgotten (Prune then removes it).
+  std::optional<Timestamp> NextForget() const;
+
+  // Moves an item to the top of the pinned items, or back to the top of the history.
+  // False when there is no such item in the other list, or its files could not be moved.
+  bool Pin(const QString& id);
+  bool Unpin(const QString& id);
 
   Error Add(Item item, const QByteArray& imageBytes = {});
   void Touch(const QString& id);
@@ -44,6 +60,7 @@ public:
   // retried like any other).
   void Clear();
 
+  // Pinned matches first, then the history's.
   QList<ItemPtr> Search(const QString& query) const;
   ItemPtr Get(const QString& id) const;
   qsizetype Len() const;
@@ -51,9 +68,11 @@ public:
   // Writes a pending save at once.
   void Close();
 
-  // The history folder and its files.
+  // The history folder and its files. An item's files are under "pinned" while it is
+  // pinned, else under "images" (where imagePath of a bare file name points).
   QString dir() const;
   QString imagePath(const QString& fileName) const;
+  QString imagePath(const Item& item) const;
   QString thumbPath(const Item& item) const;
   QString iconPath(const QString& fileName) const;
 
@@ -84,6 +103,9 @@ private:
   // cleared history still awaits its orphan cleaning; on failure they wait for the next.
   bool flush(QList<ItemPtr>* removable, bool* clean = nullptr);
   bool writeIndex(const QByteArray& bytes);
+  bool writePinned(const QByteArray& bytes);
+  Error loadPinned();
+  bool movePinnedFiles(const Item& item, bool toPinned);
   QList<ItemPtr> pruneLocked(const Timestamp& now);
   // Queues the files of removed items for deletion after the next save; mu held.
   void removeFilesAfterSaveLocked(const QList<ItemPtr>& removed);

@@ -102,12 +102,19 @@ enum class PasteChord { CtrlV, ShiftInsert, CtrlShiftV };
 // of window classes). Windows: always Ctrl+V, which its console and terminal windows take.
 PasteChord pasteChord();
 // Releases held modifiers, then types the chord, in one batch of input. Returns an error
-// message, empty on success. When the saved window no longer exists nothing is typed and
-// the reason is returned: the focus is then wherever the system put it.
+// message, empty on success. When the saved window no longer exists, or another window is
+// in front, nothing is typed and the reason is returned: the focus is then wherever the
+// system or the user put it.
 std::string sendPaste(PasteChord chord = PasteChord::CtrlV);
 // Lets another process (the running instance a second launch hands over to) bring its
 // window to the foreground. False when the system refused.
 bool allowForeground(ProcessId pid);
+
+// --- Notifications ----------------------------------------------------------------------
+// Windows only: why the user's settings keep the tray icon's messages from showing (all
+// notifications off, or balloon messages off by setting or policy); empty when nothing
+// known keeps them off. A per-application switch is not among what it can see.
+std::string notificationsBlocked();
 
 // --- Global shortcuts -----------------------------------------------------------------
 enum Modifier : unsigned { ModCtrl = 1, ModAlt = 2, ModShift = 4, ModSuper = 8 };

@@ -1,6 +1,8 @@
 #include "ui/card.h"
 
 #include "core/excludedapps.h"
+#include "core/matchtext.h"
+#include "core/search.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
 #include "ui/cardtext.h"
@@ -55,7 +57,7 @@ void DeleteButton::paintEvent(QPaintEvent*) {
 // --- Card -------------------------------------------------------------------------------
 
 Card::Card(stripView& view, ItemPtr item, QWidget* parent)
-    : QWidget(parent), m_view(view), m_item(std::move(item)) {
+    : QWidget(parent), m_view(view), m_item(std::move(item)), m_words(queryWords(view.query)) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setFocusPolicy(Qt::NoFocus);
   m_delete = new DeleteButton(view, this);
@@ -92,8 +94,54 @@ void Card::setContent() {
       });
     }
   } else {
-    m_body.emplace(*m_item);
+    m_body.emplace(*m_item, m_words);
   }
+}
+
+void Card::setWords(const QStringList& words) {
+  if (words == m_words) return;
+  m_words = words;
+  if (m_body) m_body.emplace(*m_item, m_words);
+  update();
+}
+
+bool Card::matchesOnlyTheApp() {
+  if (m_words.isEmpty() || m_item->Source.Name.isEmpty()) return false;
+  if (m_body && m_body->showsMatch(bodyRect().width(), m_view.vertical)) return false;
+  return !matchRanges(m_item->Source.Name, m_words).isEmpty();
+}
+
+QString Card::headerTooltip() {
+  const QString name = m_item->Source.Name;
+  if (!matchesOnlyTheApp()) return plainToolTip(cardtext::sourceName(*m_item));
+  // The name goes in as a mark, so that only the name is highlighted, whatever the
+  // language puts around it.
+  const QString mark(QChar(0xE000));
+  const QString text = locales::SourceCopiedFrom(mark).toHtmlEscaped();
+  const bool isDark = m_view.dark;
+  QString shown;
+  qsizetype at = 0;
+  for (const MatchRange& r : matchRanges(name, m_words)) {
+    shown += name.mid(at, r.start - at).toHtmlEscaped();
+    shown += QStringLiteral("<span style=\"background-color:%1;color:%2\">%3</span>")
+                 .arg(look::matchHighlight.pick(isDark).name(), look::matchHighlightText.pick(isDark).name(),
+                      name.mid(r.start, r.length).toHtmlEscaped());
+    at = r.start + r.length;
+  }
+  shown += name.mid(at).toHtmlEscaped();
+  return QStringLiteral("<span style=\"white-space:pre\">%1</span>").arg(QString(text).replace(mark, shown));
+}
+
+QString Card::accessibleDescription() {
+  return matchesOnlyTheApp() ? locales::CardMatchedApp(m_item->Source.Name) : QString();
+}
+
+QStringList Card::bodyTexts() {
+  return m_body ? m_body->texts(bodyRect().width(), m_view.vertical) : QStringList();
+}
+
+QList<QList<MatchRange>> Card::bodyHighlights() {
+  return m_body ? m_body->highlights(bodyRect().width(), m_view.vertical) : QList<QList<MatchRange>>();
 }
 
 void Card::setItem(ItemPtr item) {
@@ -331,8 +379,7 @@ bool Card::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     if (headerRect().contains(help->pos())) {
-      QToolTip::showText(help->globalPos(), plainToolTip(cardtext::sourceName(*m_item)), this,
-                         headerRect().toRect());
+      QToolTip::showText(help->globalPos(), headerTooltip(), this, headerRect().toRect());
     } else {
       QToolTip::hideText();
       event->ignore();

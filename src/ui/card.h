@@ -48,8 +48,19 @@ public:
 
   // "Text, 5 minutes ago".
   QString accessibleText() const;
-  // The texts of the preview area (tests).
-  QStringList bodyTexts() const { return m_body ? m_body->texts() : QStringList(); }
+  // The texts of the preview area as drawn now, and their highlighted ranges.
+  QStringList bodyTexts();
+  QList<QList<MatchRange>> bodyHighlights();
+  // The search's words (folded) whose matches the card shows.
+  void setWords(const QStringList& words);
+  // Whether the search matches only the source application's name, so that nothing the
+  // card draws shows why: its header's tooltip then highlights the name, and the
+  // accessible description says so.
+  bool matchesOnlyTheApp();
+  // The header's tooltip, as rich text with every part of other programs escaped.
+  QString headerTooltip();
+  // The accessible description: empty, or why the card matched.
+  QString accessibleDescription();
   bool hasPreview() const { return !m_preview.isNull(); }
   bool hovered() const { return m_hovered; }
   DeleteButton* deleteButton() const { return m_delete; }
@@ -85,6 +96,7 @@ private:
   stripView& m_view;
   ItemPtr m_item;
   std::optional<CardBody> m_body;  // every kind but images
+  QStringList m_words;
   QColor m_accent;
   qsizetype m_index = -1;
   bool m_hovered = false;

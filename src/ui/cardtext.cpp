@@ -127,4 +127,28 @@ QString shortDir(const QString& dir) {
   return shortDir(dir, home);
 }
 
+QString secretName(const QString& rule) {
+  if (rule == u"privateKey") return locales::SecretPrivateKey();
+  if (rule == u"jwt") return locales::SecretJwt();
+  if (rule == u"cloudKey") return locales::SecretCloudKey();
+  if (rule == u"github") return locales::SecretGithub();
+  if (rule == u"gitlab") return locales::SecretGitlab();
+  if (rule == u"slack") return locales::SecretSlack();
+  if (rule == u"stripe") return locales::SecretStripe();
+  if (rule == u"google") return locales::SecretGoogle();
+  return locales::SecretPassword();
+}
+
+QString maskedText(const Item& item) {
+  return locales::SecretMasked(secretName(item.Secret), item.Text.codePoints());
+}
+
+QString forgetText(const Item& item, qint64 lifetimeSeconds, const Timestamp& now) {
+  if (item.Pinned) return locales::SecretPinned();
+  if (lifetimeSeconds <= 0) return locales::SecretUntilQuit();
+  const auto left = item.Created.plusSeconds(lifetimeSeconds).since(now);
+  const qint64 minutes = std::chrono::ceil<std::chrono::minutes>(left).count();
+  return locales::SecretForgetsIn(std::max<qint64>(1, minutes));
+}
+
 }  // namespace cardtext

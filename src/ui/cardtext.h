@@ -49,6 +49,15 @@ PathParts splitPath(const QString& path);
 QString shortDir(const QString& dir);
 QString shortDir(const QString& dir, const QString& home);
 
+// The localised name of a credential rule (secrets.h), as "GitHub token".
+QString secretName(const QString& rule);
+// What a secret's card and notification show instead of its text: "GitHub token · 40
+// characters".
+QString maskedText(const Item& item);
+// The countdown under an unpinned secret: "Forgotten in 4 minutes", the minutes rounded up;
+// lifetimeSeconds 0 means it lives until quit.
+QString forgetText(const Item& item, qint64 lifetimeSeconds, const Timestamp& now);
+
 // Code points in text (a surrogate pair counts once).
 qsizetype codePoints(QStringView text);
 

@@ -40,6 +40,11 @@ inline const ColorPair hoverSurface{QColor(0xe9, 0xe9, 0xec), QColor(0x32, 0x32,
 inline const ColorPair accent{QColor(0x25, 0x63, 0xeb), QColor(0x3b, 0x82, 0xf6)};
 inline const ColorPair danger{QColor(0xdc, 0x26, 0x26), QColor(0xef, 0x44, 0x44)};
 
+// A search word in a card's visible text: a marker behind the word, and the word's own
+// colour over it (at least 6:1 against the marker in both appearances).
+inline const ColorPair matchHighlight{QColor(0xfd, 0xe0, 0x47), QColor(0x85, 0x4d, 0x0e)};
+inline const ColorPair matchHighlightText{QColor(0x18, 0x18, 0x1b), QColor(0xfe, 0xf9, 0xc3)};
+
 // Every colour of the look for one appearance.
 struct Colors {
   QColor panelBackground, cardSurface, imageBackdrop, text, mutedText, hoverSurface, accent, danger;

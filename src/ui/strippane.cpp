@@ -1,5 +1,6 @@
 #include "ui/strippane.h"
 
+#include "core/search.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
 #include "ui/accessible.h"
@@ -153,6 +154,10 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
     repaintAll();
   });
   m_watches.push_back(m_view.query.addNotifier([this] {
+    // The same cards may stay for a new query: each shows its own matches of it.
+    const QStringList words = queryWords(m_view.query);
+    for (Card* card : m_list->ordered) card->setWords(words);
+    if (m_view.vertical) relayout();
     if (m_view.results.value().isEmpty()) m_list->update();
   }));
   m_view.strip = this;

@@ -1,4 +1,5 @@
 #include "core/excludedapps.h"
+#include "core/files.h"
 #include "core/settings.h"
 #include "core/settingsjson.h"
 #include "support/logcapture.h"
@@ -135,6 +136,15 @@ private slots:
     for (const char* days : {"14", "-1", "2", "89", "91", "365", "-9223372036854775808"})
       QTest::addRow("expiry %s days becomes never", days)
           << QByteArray(R"({"expireDays":)") + days + "}" << defaults() << false;
+    for (int minutes : {1, 10, 60, 0}) {
+      s = defaults();
+      s.ForgetSecretsMinutes = minutes;
+      QTest::addRow("secrets forgotten after %d minutes kept", minutes)
+          << QByteArray(R"({"forgetSecrets":)" + QByteArray::number(minutes) + "}") << s << false;
+    }
+    for (const char* minutes : {"5", "-1", "1440"})
+      QTest::addRow("secrets forgotten after %s minutes becomes 10", minutes)
+          << QByteArray(R"({"forgetSecrets":)") + minutes + "}" << defaults() << false;
     for (const char* limit : {"0", "-1", "-9223372036854775808"})
       QTest::addRow("limit %s becomes 500", limit)
           << QByteArray(R"({"maxItems":)") + limit + "}" << defaults() << false;
@@ -186,6 +196,12 @@ private slots:
     QTest::newRow("a byte that is not UTF-8 becomes U+FFFD, the rest is taken")
         << QByteArray("{\"excludedApps\":[{\"name\":\"caf\xe9\",\"id\":\"cafe\"}],\"placement\":\"left\"}")
         << s << false;
+
+    s = defaults();
+    s.Placement = QStringLiteral("left");
+    QByteArray atLimit(R"({"placement":"left"})");
+    atLimit += QByteArray(files::kSmallFileLimit - atLimit.size(), ' ');
+    QTest::newRow("exactly at the size limit") << atLimit << s << false;
   }
 
   void opensTolerantly() {
@@ -212,16 +228,34 @@ private slots:
   }
 
   // A file that is there but cannot be read is logged like a damaged one; only a missing
-  // file is silent.
+  // file is silent. What is not a regular file, or is far too large to be settings, is not
+  // read at all: a FIFO would never end the start, a device never end the read.
   void unreadableFileIsLogged_data() {
     QTest::addColumn<QString>("what");
     QTest::newRow("a folder") << "folder";
     QTest::newRow("no read permission") << "mode 000";
+#ifndef _WIN32
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero";
+    QTest::newRow("a link to /dev/urandom") << "/dev/urandom";
+#endif
+    QTest::newRow("a byte over the size limit") << "large";
   }
   void unreadableFileIsLogged() {
     QFETCH(QString, what);
     if (what == u"folder") {
       QVERIFY(QDir().mkdir(m_path));
+#ifndef _WIN32
+    } else if (what == u"fifo") {
+      QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+    } else if (what.startsWith(u'/')) {
+      QVERIFY(QFile::link(what, m_path));
+#endif
+    } else if (what == u"large") {
+      // Valid settings, padded with white space to one byte past the limit.
+      QByteArray big(R"({"placement":"left"})");
+      big += QByteArray(files::kSmallFileLimit + 1 - big.size(), ' ');
+      writeAll(m_path, big);
     } else {
       writeAll(m_path, R"({"placement":"left"})");
       QVERIFY(QFile::setPermissions(m_path, {}));
@@ -270,6 +304,17 @@ private slots:
     Settings reread = full;
     reread.ExcludedApps[1].Path.replace(QChar(0xD800), QChar(0xFFFD));
     QCOMPARE(SettingsStore::OpenSettings(path)->Get(), reread);
+  }
+
+  // The secrets' lifetime is written after the expiry only when it is not the default, so
+  // a file with the defaults stays as it always was.
+  void forgetSecretsWrittenWhenSet() {
+    SettingsStorePtr store = SettingsStore::OpenSettings(m_path);
+    store->Update([](Settings& s) { s.ForgetSecretsMinutes = 0; });
+    QVERIFY(readAll(m_path).contains("\"expireDays\": 0,\n  \"forgetSecrets\": 0\n}"));
+    QCOMPARE(SettingsStore::OpenSettings(m_path)->Get().ForgetSecretsMinutes, 0);
+    store->Update([](Settings& s) { s.ForgetSecretsMinutes = kDefaultForgetMinutes; });
+    QCOMPARE(readAll(m_path), defaultFile);
   }
 
   // Update writes the settings as changed, without repairing them.

@@ -1,5 +1,6 @@
 // The store killed outright (kill -9) at random moments while it works: whatever moment
-// it dies, "items.json" parses and every file an item in it names is there, whole.
+// it dies, "items.json" and "pinned.json" parse and every file an item in them names is
+// there, whole.
 
 #include "core/itemsjson.h"
 #include "core/pngheader.h"
@@ -20,8 +21,8 @@ using namespace storetest;
 
 namespace {
 
-// The child: adds texts and images over a limit of 10, deletes, touches, clears and
-// saves, as fast as it can, until it is killed.
+// The child: adds texts and images over a limit of 10, pins and unpins, deletes, touches,
+// clears and saves, as fast as it can, until it is killed.
 [[noreturn]] void workUntilKilled(const QString& dir) {
   StorePtr store = open(dir);
   store->SetLimit(10);
@@ -38,8 +39,14 @@ namespace {
       (void)store->Add(imageItem(png), png);
     } else if (const QList<ItemPtr> items = store->Search({}); r < 88 && !items.isEmpty()) {
       store->Delete(items[rng.bounded(int(items.size()))]->ID);
-    } else if (r < 95 && !items.isEmpty()) {
+    } else if (r < 92 && !items.isEmpty()) {
       store->Touch(items[rng.bounded(int(items.size()))]->ID);
+    } else if (r < 95 && !items.isEmpty()) {
+      const ItemPtr& item = items[rng.bounded(int(items.size()))];
+      if (item->Pinned)
+        store->Unpin(item->ID);
+      else
+        store->Pin(item->ID);
     } else if (r < 96) {
       store->Clear();
     } else {
@@ -58,7 +65,7 @@ private slots:
     QRandomGenerator rng(20260304);
     QElapsedTimer timer;
     timer.start();
-    int kills = 0, listedImages = 0, saved = 0;
+    int kills = 0, listedImages = 0, pinnedImages = 0, saved = 0;
     QByteArray lastIndex;
     while (kills < 300 && timer.elapsed() < 40000) {
       QProcess child;
@@ -72,29 +79,36 @@ private slots:
       QVERIFY(child.waitForFinished());
       ++kills;
 
-      const QByteArray bytes = readAll(dir.filePath(QStringLiteral("items.json")));
-      if (bytes.isEmpty()) continue;  // no save yet
-      if (bytes != lastIndex) ++saved;
-      lastIndex = bytes;
-      Result<QList<ItemPtr>> items = itemsjson::decode(bytes);
-      QVERIFY2(items.ok(),
-               qPrintable(QStringLiteral("after %1 kills: %2").arg(kills).arg(items.error().message())));
-      for (const ItemPtr& item : items.value()) {
-        if (item->Image.isEmpty()) continue;
-        ++listedImages;
-        const QByteArray image = readAll(dir.filePath(QStringLiteral("images/") + item->Image));
-        QVERIFY2(
-            hashOf(kind::Image, image) == item->Hash,
-            qPrintable(QStringLiteral("after %1 kills: %2 is missing or cut").arg(kills).arg(item->Image)));
-        const QByteArray thumb = readAll(dir.filePath(QStringLiteral("images/%1.thumb.png").arg(item->ID)));
-        QVERIFY2(readPngHeader(thumb),
-                 qPrintable(QStringLiteral("after %1 kills: the preview of %2 is missing or cut")
-                                .arg(kills)
-                                .arg(item->ID)));
+      for (const QString& folder : {QStringLiteral("images"), QStringLiteral("pinned")}) {
+        const QString name = folder == u"images" ? QStringLiteral("items.json") : QStringLiteral("pinned.json");
+        const QByteArray bytes = readAll(dir.filePath(name));
+        if (bytes.isEmpty()) continue;  // no save yet
+        if (folder == u"images") {
+          if (bytes != lastIndex) ++saved;
+          lastIndex = bytes;
+        }
+        Result<QList<ItemPtr>> items = itemsjson::decode(bytes);
+        QVERIFY2(items.ok(), qPrintable(QStringLiteral("after %1 kills: %2: %3")
+                                            .arg(kills)
+                                            .arg(name, items.error().message())));
+        for (const ItemPtr& item : items.value()) {
+          if (item->Image.isEmpty()) continue;
+          ++listedImages;
+          if (folder == u"pinned") ++pinnedImages;
+          const QByteArray image = readAll(dir.filePath(folder + u'/' + item->Image));
+          QVERIFY2(hashOf(kind::Image, image) == item->Hash,
+                   qPrintable(QStringLiteral("after %1 kills: %2/%3 is missing or cut")
+                                  .arg(kills)
+                                  .arg(folder, item->Image)));
+          const QByteArray thumb = readAll(dir.filePath(QStringLiteral("%1/%2.thumb.png").arg(folder, item->ID)));
+          QVERIFY2(readPngHeader(thumb), qPrintable(QStringLiteral("after %1 kills: the preview of %2 is missing or cut")
+                                                        .arg(kills)
+                                                        .arg(item->ID)));
+        }
       }
     }
-    qInfo("%d kills in %lld ms, %d different indexes found, %d listed images checked", kills, timer.elapsed(),
-          saved, listedImages);
+    qInfo("%d kills in %lld ms, %d different indexes found, %d listed images checked (%d pinned)", kills,
+          timer.elapsed(), saved, listedImages, pinnedImages);
     QVERIFY(kills >= 100);
     QVERIFY(listedImages > 0);
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Screenshots of the panel for looking at: both layouts, light and dark, at scale 1 and 2,
-over a generated history with every kind of card.
+over a generated history with every kind of card, and a search showing its matches.
 
     shots.py OUTDIR [--build build/default] [--only NAME]
 """
@@ -10,6 +10,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screenshots import main, shoot  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
 SHOTS = {
     # name: placement, dark, scale, screen size, compositor
@@ -20,12 +21,25 @@ SHOTS = {
     "right-light-x2": ("right", False, 2, "2560x1600", True),
     "bottom-dark-x2": ("bottom", True, 2, "3200x1800", True),
     "left-light-square": ("left", False, 1, "1280x800", False),
+    "search-right-light": ("right", False, 1, "1280x800", True),
+    "search-bottom-dark": ("bottom", True, 1, "1600x900", True),
 }
+# The search typed for a shot, accents left out: the matches are highlighted all the same.
+SEARCHES = {"search-right-light": "cafe review", "search-bottom-dark": "espana"}
+
+
+def search(query):
+    def typed(d, p):
+        window = d.window("Vellumbox")
+        wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+        d.xdotool("type", "--delay", "30", query)
+    return typed
 
 
 def take(name, path, build, count):
     placement, dark, scale, size, composited = SHOTS[name]
-    shoot(path, build, size, dark, scale, {"placement": placement}, count, composited)
+    shoot(path, build, size, dark, scale, {"placement": placement}, count, composited,
+          then=search(SEARCHES[name]) if name in SEARCHES else None)
 
 
 if __name__ == "__main__":

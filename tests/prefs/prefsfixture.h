@@ -35,6 +35,7 @@ public:
   // When set, the test notification waits for a release before it answers.
   QSemaphore* notifyGate = nullptr;
   std::atomic<int> notificationsShown{0};
+  bool settingsPage = true;  // the system has a page of notification settings
   bool updates = false;
   bool updatesAuto = true;
   QDateTime updatesLast;
@@ -73,6 +74,7 @@ public:
     return error.message() == u"notifications are not allowed";
   }
   void openNotificationSettings() override { calls << QStringLiteral("notification settings"); }
+  bool hasNotificationSettings() override { return settingsPage; }
   bool hasUpdates() override { return updates; }
   bool updatesAutomatic() override { return updatesAuto; }
   QDateTime updatesLastCheck() override { return updatesLast; }

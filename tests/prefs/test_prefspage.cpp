@@ -249,6 +249,12 @@ private slots:
                             << u"The system doesn't let Vellumbox show notifications. Turn them on in the "
                                u"notification settings."_s
                             << true << true;
+    // Where the system has no page of notification settings, there is no link to one.
+    QTest::newRow("denied, no settings page")
+        << u"denied, no settings page"_s << true
+        << u"The system doesn't let Vellumbox show notifications. Turn them on in the "
+           u"notification settings."_s
+        << true << false;
   }
   void notificationCard() {
     QFETCH(QString, situation);
@@ -256,12 +262,14 @@ private slots:
     QSemaphore gate;
     f.host.supported = situation != u"unsupported";
     if (situation == u"waiting") f.host.notifyGate = &gate;
-    if (situation == u"denied") f.host.notifyOutcome = u"refused"_s;
+    const bool denied = situation.startsWith(u"denied");
+    if (denied) f.host.notifyOutcome = u"refused"_s;
+    f.host.settingsPage = situation != u"denied, no settings page";
     Page p(f);
     auto* sw = p.named<SwitchButton>(u"Show a notification when something is copied"_s);
     QVERIFY(sw);
-    if (situation == u"waiting" || situation == u"denied") QTest::mouseClick(sw, Qt::LeftButton);
-    if (situation == u"denied") QTRY_VERIFY(!f.state->notifyBusy);
+    if (situation == u"waiting" || denied) QTest::mouseClick(sw, Qt::LeftButton);
+    if (denied) QTRY_VERIFY(!f.state->notifyBusy);
 
     QTEST(sw->isEnabled(), "enabled");
     QCOMPARE(sw->isBusy(), situation == u"waiting");
@@ -272,8 +280,8 @@ private slots:
     auto* settings = p.withText<LinkButton>(u"Open notification settings…"_s);
     QTEST(test->isVisibleTo(&p.window), "testLink");
     QTEST(settings->isVisibleTo(&p.window), "settingsLink");
+    if (denied) QVERIFY(!sw->isChecked());  // the switch went back to off
     if (situation == u"denied") {
-      QVERIFY(!sw->isChecked());  // the switch went back to off
       QTest::mouseClick(settings, Qt::LeftButton);
       QCOMPARE(f.host.calls.last(), u"notification settings"_s);
     }
@@ -461,7 +469,7 @@ private slots:
     PageButton* clear = p.page->clearButton();
     QCOMPARE(clear->text(), u"Clear history…"_s);
     QTest::mouseClick(clear, Qt::LeftButton);
-    QCOMPARE(clear->text(), u"Click again to delete everything"_s);
+    QCOMPARE(clear->text(), u"Click again (pinned items stay)"_s);
     f.fireTimer();  // three seconds later
     QCOMPARE(clear->text(), u"Clear history…"_s);
     QCOMPARE(f.store->Len(), 1);

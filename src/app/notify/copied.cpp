@@ -2,6 +2,7 @@
 
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
+#include "ui/cardtext.h"
 
 #include <QStringList>
 
@@ -54,6 +55,8 @@ notificationRequest copiedNotification(const Item& item, const QByteArray& image
   } else if (item.Kind == kind::Image) {
     request.body = locales::NotifyImage(locales::ImageSize(item.Width, item.Height));
     request.image = imageBytes;
+  } else if (!item.Secret.isEmpty()) {
+    request.body = cardtext::maskedText(item);  // the text itself never leaves the program
   } else {
     request.body = textBody(item.Text);
   }

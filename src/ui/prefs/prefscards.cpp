@@ -46,10 +46,11 @@ ShortcutRecorder* shortcutCard(PageBuilder& b) {
   b.watches.bind<Shortcut>([&s] { return s.shortcut.value(); },
                            [recorder](const Shortcut& v) { recorder->setValue(v); });
   // Its key caps are named in the interface's language.
-  b.watches.bind<QString>([] { return activeLanguage(); }, [recorder](const QString&) {
-    recorder->updateGeometry();
-    recorder->update();
-  });
+  b.watches.bind<QString>([] { return activeLanguage(); },
+                          [recorder](const QString&) {
+                            recorder->updateGeometry();
+                            recorder->update();
+                          });
   // The combination is written before the end of the recording is reported.
   QObject::connect(recorder, &ShortcutRecorder::edited, recorder,
                    [&s](const Shortcut& v) { s.shortcut = v; });
@@ -67,7 +68,8 @@ ShortcutRecorder* shortcutCard(PageBuilder& b) {
       card, PageBuilder::layoutOf(card),
       [] { return PrefsShortcutRestore(shortcutDisplay(kDefaultShortcut)); }, [&s] { s.restoreShortcut(); });
   b.accessibleName(restore, &PrefsShortcutRestoreLabel);
-  b.visibleWhile(restore, [&s, standard] { return s.shortcut.value() != standard; }, recorder);
+  b.visibleWhile(
+      restore, [&s, standard] { return s.shortcut.value() != standard; }, recorder);
   return recorder;
 }
 
@@ -100,8 +102,9 @@ void notifyCard(PageBuilder& b) {
   b.link(links, row, &PrefsNotifyTest, [&s] { s.tryNotify(); });
   LinkButton* open = b.link(links, row, &PrefsNotifyOpenSettings, [&s] { s.a->openNotificationSettings(); });
   row->addStretch(1);
-  b.visibleWhile(links, [&s] { return s.notifyOK && !s.notifyBusy; }, sw);
-  b.visibleWhile(open, [&s] { return s.notifyDenied.value(); });
+  b.visibleWhile(
+      links, [&s] { return s.notifyOK && !s.notifyBusy; }, sw);
+  b.visibleWhile(open, [&s] { return s.notifyDenied.value() && s.a->hasNotificationSettings(); });
 }
 
 void loginCard(PageBuilder& b) {

@@ -35,6 +35,9 @@ public:
   virtual bool notificationsRefused(const Error& error) = 0;
   // Opens the system's notification settings. UI thread.
   virtual void openNotificationSettings() = 0;
+  // Whether the system has a page of notification settings to open at all; where it has
+  // none, the page offers no link to it. UI thread.
+  virtual bool hasNotificationSettings() { return true; }
 
   // The update service, when the application has one; every other call below is made
   // only then. UI thread.
