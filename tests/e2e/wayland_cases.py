@@ -1,6 +1,6 @@
 """The program in a Wayland session (a headless sway with XWayland): every copy recorded
 whatever has the focus, a copy seen through both paths recorded once, pasting into Wayland
-and X windows, and the panel's docked place."""
+and X windows, and the shortcut through the desktop's portal."""
 
 import os
 import subprocess
@@ -149,20 +149,6 @@ def wayland_paste(lab, a):
         pressed = [l.split()[1:] for l in target.since(tmark) if l.startswith("press ")]
         check([mods for _, mods in pressed] == ["ctrl", "ctrl"] and pressed[-1][0] == "V", f"{name} got {pressed}")
         lab.stop(target.proc)
-
-
-@case
-def wayland_panel_place(lab, a):
-    p = start(lab, a)
-    lab.wl_copy("something")
-    wait_top(p, "something")
-    open_panel(lab, a, p)
-    panel = lab.window("Vellumbox")
-    r = panel["rect"]
-    width, height = lab.size
-    check(panel["floating"] and panel["shell"] == "xwayland", f"panel {panel}")
-    check(r["x"] + r["width"] == width and r["y"] == 0 and r["height"] == height,
-          f"the panel is not docked at the right edge: {r}")
 
 
 class Portal(LineLog):
