@@ -27,6 +27,8 @@ class shortcutRegistry;
 class systemShortcuts;
 class appUpdater;
 
+class QScreen;
+
 class Application : public QObject, public actions, public prefsHost {
   Q_OBJECT
 public:
@@ -70,8 +72,10 @@ public:
   void showPanel();
   void hidePanel(bool restore) override;
   void togglePanel();
-  // Places the panel on the display under the pointer, in its work area; UI thread.
-  void placePanel();
+  // Places the panel on the display under the pointer (or on), in its work area; UI thread.
+  void placePanel(QScreen* on = nullptr);
+  // placePanel on the next turn of the loop, on the panel's display, when it is shown.
+  void placePanelSoon();
   // Stores the new screen edge and moves a visible panel there; UI thread.
   void setPlacement(const QString& placement) override;
   // Shows the panel on its settings page; UI thread.
@@ -149,6 +153,9 @@ private:
 
   std::unique_ptr<QWidget> m_panelWindow;  // destroyed before the view it shows
   QTimer m_pruneTimer;
+  // Due when the next unpinned secret is to be forgotten; set again after every change.
+  QTimer m_forgetTimer;
+  void armForget();
   bool m_loopEnded = false;
   bool m_hidingPanel = false;
   std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent

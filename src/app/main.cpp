@@ -68,8 +68,10 @@ int runInstance(std::optional<updates::Trial>& trial, bool& restart, HistoryRead
   // else: this may be the version to put back.
   const QString program = QCoreApplication::applicationFilePath();
   const QString statePath = dataDir.filePath(QString::fromUtf16(updates::kStateFile));
-  const bool firstStart = QCoreApplication::arguments().contains(QString::fromUtf16(updates::kAfterUpdateFlag));
-  if (updates::finishUnwatchedTrial(program, statePath, appVersion(), firstStart) == updates::Unwatched::PutBack) {
+  const bool firstStart =
+      QCoreApplication::arguments().contains(QString::fromUtf16(updates::kAfterUpdateFlag));
+  if (updates::finishUnwatchedTrial(program, statePath, appVersion(), firstStart) ==
+      updates::Unwatched::PutBack) {
     restart = true;
     return 0;
   }

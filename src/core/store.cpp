@@ -115,10 +115,12 @@ std::optional<QList<ItemPtr>> savedHistory(const std::optional<QList<ItemPtr>>& 
   return kept;
 }
 
+// Through a temporary file: the target may be named by the index on disk already (pinned
+// and unpinned again before a save), so it is never cut short in place.
 Error copyFile(const QString& from, const QString& to) {
   Result<QByteArray> bytes = files::readFile(from);
   if (!bytes.ok()) return bytes.error();
-  return files::writeFileSynced(to, bytes.value());
+  return files::replaceFile(to, to + QStringLiteral(".tmp"), bytes.value());
 }
 
 // Moves items[i] to the front, replacing it with the copy.

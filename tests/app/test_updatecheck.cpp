@@ -163,8 +163,9 @@ private slots:
                          302, {}, "http://127.0.0.1:" + QByteArray::number(f.server.port()) + "/x", {}});
     } else if (problem == u"loop") {
       f.serveFeed(bytes);
-      f.server.route(QStringLiteral("/feed.json"),
-                     HttpsServer::Response{302, {}, f.server.url(QStringLiteral("/feed.json")).toEncoded(), {}});
+      f.server.route(
+          QStringLiteral("/feed.json"),
+          HttpsServer::Response{302, {}, f.server.url(QStringLiteral("/feed.json")).toEncoded(), {}});
     } else if (problem == u"hops") {
       f.serveFeed(bytes);
       for (int hop = 0; hop < 6; ++hop)

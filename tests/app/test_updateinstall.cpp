@@ -61,9 +61,9 @@ private slots:
     f.serveRelease(f.release);
     updates::Options options = f.options();
     if (way == u"trickle") {
-      options.downloadLimits.stall = std::chrono::milliseconds(400);
+      options.downloadLimits.stall = std::chrono::seconds(1);
       f.server.route(QStringLiteral("/release"),
-                     HttpsServer::Response{200, f.release, {}, HttpsServer::Response::Way::Trickle, 8, 150});
+                     HttpsServer::Response{200, f.release, {}, HttpsServer::Response::Way::Trickle, 8, 200});
     }
     if (way == u"at limit") options.downloadLimits.maxBytes = f.release.size();
     const QFile::Permissions permissions = QFile::permissions(f.program);
@@ -166,7 +166,8 @@ private slots:
     const QString heading = plugin->window()->findChild<QLabel*>()->text();
     QVERIFY2(heading.contains(QStringLiteral("another copy of Vellumbox is updating ") + f.program),
              qPrintable(heading));
-    QVERIFY(log.text().contains(QStringLiteral("vellumbox: update install: another copy of Vellumbox is updating")));
+    QVERIFY(log.text().contains(
+        QStringLiteral("vellumbox: update install: another copy of Vellumbox is updating")));
     QCOMPARE(f.server.requests(QStringLiteral("/release")), 0);
     QCOMPARE(f.read(f.program), f.installed);
     QVERIFY(!plugin->pendingTrial());
@@ -204,10 +205,10 @@ private slots:
   void refusesStagedFileChanged_data() {
     QTest::addColumn<int>("step");
     QTest::addColumn<QString>("error");
-    QTest::newRow("rewritten before the check") << int(updates::InstallStep::Staged)
-                                                << "the copy does not match the download";
-    QTest::newRow("replaced after the check") << int(updates::InstallStep::PreviousKept)
-                                              << "changed after it was checked";
+    QTest::newRow("rewritten before the check")
+        << int(updates::InstallStep::Staged) << "the copy does not match the download";
+    QTest::newRow("replaced after the check")
+        << int(updates::InstallStep::PreviousKept) << "changed after it was checked";
   }
   void refusesStagedFileChanged() {
     QFETCH(int, step);

@@ -233,7 +233,8 @@ private slots:
     QTest::newRow("malformed key") << "malformed key" << false << "the key is not 32 bytes of Base64";
     QTest::newRow("plain HTTP feed") << "http feed" << false
                                      << "is not HTTPS; this build cannot update itself";
-    QTest::newRow("read-only program folder") << "read-only" << false << "/app cannot be written; this copy cannot update itself";
+    QTest::newRow("read-only program folder")
+        << "read-only" << false << "/app cannot be written; this copy cannot update itself";
   }
   void enabled() {
     QFETCH(QString, change);

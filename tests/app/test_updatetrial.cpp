@@ -71,7 +71,8 @@ private slots:
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("logged");  // empty: nothing
     QTest::addColumn<bool>("putBack");
-    QTest::newRow("reaches ready") << "ready" << "" << false;
+    QTest::newRow("reaches ready") << "ready"
+                                   << "" << false;
     QTest::newRow("exits at once") << "exit"
                                    << "version 2.0.0 ended with status 3; putting back version 1.0.0" << true;
     QTest::newRow("crashes") << "crash"
@@ -82,7 +83,8 @@ private slots:
         << "exit0"
         << "version 2.0.0 ended with status 0; putting back version 1.0.0" << true;
     // A launch by the user meanwhile became the instance, and the new version handed over.
-    QTest::newRow("hands over to a launch that reports") << "handover" << "" << false;
+    QTest::newRow("hands over to a launch that reports") << "handover"
+                                                         << "" << false;
     QTest::newRow("hands over to a launch that never reports")
         << "handover-hang"
         << "version 2.0.0 did not start within 1 s, but an instance runs from it; a later start decides"
@@ -94,8 +96,9 @@ private slots:
     QFETCH(bool, putBack);
     TrialFolder t(mode);
     LogCapture log;
-    updates::Trial trial{t.program, t.state, QStringLiteral("2.0.0"), QStringLiteral("1.0.0"),
-                         std::chrono::seconds(1), t.instanceLock, {}};
+    updates::Trial trial{
+        t.program,      t.state, QStringLiteral("2.0.0"), QStringLiteral("1.0.0"), std::chrono::seconds(1),
+        t.instanceLock, {}};
     QCOMPARE(updates::runTrial(trial), 0);
     const QString text = log.text();
     const updates::UpdateState after = updates::readState(t.state);
@@ -109,7 +112,8 @@ private slots:
       QVERIFY(QFile::exists(updates::previousPath(t.program)));
       QVERIFY(after.rolledBack.isEmpty());
       QVERIFY(!QFile::exists(t.mark));
-      QCOMPARE(after.trialState, mode == u"handover-hang" ? QStringLiteral("trying") : QStringLiteral("ready"));
+      QCOMPARE(after.trialState,
+               mode == u"handover-hang" ? QStringLiteral("trying") : QStringLiteral("ready"));
     } else {
       QVERIFY(t.previousIsBack());
       QVERIFY(!QFile::exists(updates::previousPath(t.program)));
@@ -140,9 +144,10 @@ private slots:
     QCOMPARE(updates::finishUnwatchedTrial(t.program, t.state, QStringLiteral("2.0.0"), false),
              updates::Unwatched::PutBack);
     const QString text = log.text();
-    QVERIFY2(text.contains(QStringLiteral("vellumbox: update: version 2.0.0 never reported that it started, and "
-                                          "its installer has ended; putting back version 1.0.0")),
-             qPrintable(text));
+    QVERIFY2(
+        text.contains(QStringLiteral("vellumbox: update: version 2.0.0 never reported that it started, and "
+                                     "its installer has ended; putting back version 1.0.0")),
+        qPrintable(text));
     QVERIFY(t.previousIsBack());
     const updates::UpdateState after = updates::readState(t.state);
     QCOMPARE(after.rolledBack, QStringLiteral("2.0.0"));
@@ -160,7 +165,8 @@ private slots:
     QTest::addColumn<QString>("logged");
     QTest::newRow("a launch while the installer watches")
         << "2.0.0" << true << false << int(updates::Unwatched::None) << "";
-    QTest::newRow("the first start itself") << "2.0.0" << false << true << int(updates::Unwatched::None) << "";
+    QTest::newRow("the first start itself")
+        << "2.0.0" << false << true << int(updates::Unwatched::None) << "";
     QTest::newRow("the previous version already back")
         << "1.0.0" << false << false << int(updates::Unwatched::Decided)
         << "version 1.0.0 is back in place of version 2.0.0, and its installer has ended";

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   Error error;
   const updates::UpdateState state = updates::readState(path, &error);
   // A file that is not an object of state is refused whole.
-  if (error && (!state.automaticChecks || state.lastCheck.isValid() || !state.trialState.isEmpty())) std::abort();
+  if (error && (!state.automaticChecks || state.lastCheck.isValid() || !state.trialState.isEmpty()))
+    std::abort();
   return 0;
 }

@@ -124,13 +124,15 @@ private slots:
     const int width = cards[0]->width();
     for (PrefsCard* card : cards) {
       QVERIFY(qAbs(card->width() - width) <= 1);
-      if (strip)
-        QCOMPARE(card->y(), cards[0]->y());
+      if (strip)  // two rows of five at this width
+        QVERIFY(card->y() == cards[0]->y() || card->y() == cards[5]->y());
       else
         QCOMPARE(card->x(), cards[0]->x());
     }
     if (strip) {
       QVERIFY(cards[1]->x() > cards[0]->x() + width);
+      QCOMPARE(cards[5]->x(), cards[0]->x());
+      QVERIFY(cards[5]->y() >= cards[0]->y() + cards[0]->height());
     } else {
       QVERIFY(cards[1]->y() > cards[0]->y() + cards[0]->height());
       QCOMPARE(width, p.page->cardsArea()->width() - 32);
@@ -142,13 +144,56 @@ private slots:
     QCOMPARE(p.page->versionText()->text(), u"Vellumbox 0.3.1"_s);
   }
 
+  // The strip on common screen widths, in both languages, at the height the panel gives
+  // the page: every card in sight, none behind a scroll, each title on at most two lines.
+  void stripFitsTheScreen_data() {
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QString>("language");
+    for (const int w : {1280, 1366, 1920})
+      for (const char* lang : {"en", "es"})
+        QTest::addRow("%d %s", w, lang) << w << QString::fromLatin1(lang);
+  }
+  void stripFitsTheScreen() {
+    QFETCH(int, screen);
+    QFETCH(QString, language);
+    PrefsFixture f(R"({"placement":"bottom","excludedApps":[{"name":"Terminal","id":"t"}]})");
+    f.host.updates = true;
+    f.state->updatesEnabled = true;
+    locales::catalog().setLanguage(language);
+    const int width = screen - 20;  // the panel's margins
+    Page p(f, QSize(width, 360));
+    const int needed = p.page->neededHeight(width);
+    QVERIFY(needed >= 200);
+    p.window.resize(width, needed);
+    Page::settle();
+    QScrollArea* scroll = p.page->scrollArea();
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    const QRect port = scroll->viewport()->rect();
+    const QList<PrefsCard*> cards = p.cards();
+    QCOMPARE(cards.size(), 10);
+    for (PrefsCard* card : cards) {
+      const QRect r(card->mapTo(scroll->viewport(), QPoint()), card->size());
+      QVERIFY2(port.contains(r), qPrintable(card->accessibleName()));
+      QLabel* title = nullptr;
+      for (QLabel* label : card->findChildren<QLabel*>())
+        if (label->text() == card->accessibleName()) title = label;
+      QVERIFY2(title, qPrintable(card->accessibleName()));
+      const QFontMetricsF fm(title->font());
+      const int lines = qRound(title->contentsRect().height() / fm.lineSpacing());
+      QVERIFY2(lines <= 2, qPrintable(u"%1: %2 lines"_s.arg(title->text()).arg(lines)));
+    }
+    // The panel asks for no more than a 720-high screen's work area can give.
+    QVERIFY2(int(look::topBarStyle.height) + needed <= 700 - 20, qPrintable(QString::number(needed)));
+  }
+
   // A strip too narrow for every card keeps each as wide as its content needs, every
   // word of every text and every link whole, and scrolls sideways, with the wheel too.
   void narrowStripScrollsSideways() {
     PrefsFixture f(R"({"placement":"bottom","language":"es"})");
     f.host.updates = true;
     locales::catalog().setLanguage(u"es"_s);
-    Page p(f, QSize(1000, 360));
+    Page p(f, QSize(600, 360));
     for (PrefsCard* card : p.cards()) {
       QVERIFY(card->width() >= int(look::prefsCardMinWidth));
       for (QLabel* label : card->findChildren<QLabel*>()) {
@@ -673,6 +718,7 @@ private slots:
                                u"Open at login"_s,
                                u"Number of items kept"_s,
                                u"Delete items after"_s,
+                               u"Forget copied passwords, keys and tokens after"_s,
                                u"Remove Terminal from excluded apps"_s,
                                u"Check for updates automatically"_s,
                                u"Check for updates…"_s,

@@ -6,9 +6,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslServer>
-#include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
@@ -22,8 +22,8 @@ public:
     QByteArray body;
     QByteArray location;  // for a redirect
     enum class Way { Whole, Silent, Cut, Trickle } way = Way::Whole;
-    int pieces = 10;     // Trickle: the body in this many pieces,
-    int pauseMs = 100;   // each sent this long after the one before
+    int pieces = 10;    // Trickle: the body in this many pieces,
+    int pauseMs = 100;  // each sent this long after the one before
   };
 
   explicit HttpsServer(const testcrypto::Tls& tls = testcrypto::makeTls()) : m_tls(tls) {
@@ -82,11 +82,12 @@ private:
     const qsizetype size = (body.size() + pieces - 1) / pieces;
     QPointer<QTcpSocket> alive(socket);
     for (int i = 0; i < pieces; ++i) {
-      QTimer::singleShot(pauseMs * (i + 1), this, [alive, piece = body.mid(i * size, size), last = i == pieces - 1] {
-        if (!alive) return;
-        alive->write(piece);
-        if (last) alive->disconnectFromHost();
-      });
+      QTimer::singleShot(pauseMs * (i + 1), this,
+                         [alive, piece = body.mid(i * size, size), last = i == pieces - 1] {
+                           if (!alive) return;
+                           alive->write(piece);
+                           if (last) alive->disconnectFromHost();
+                         });
     }
   }
 

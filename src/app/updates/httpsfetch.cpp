@@ -149,7 +149,7 @@ void HttpsFetch::finished() {
   }
   const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   // The toolkit ends a chain past its limit as an empty answer with a stray status.
-  if (status != 200 && m_visited.size() > 1) {
+  if (m_visited.size() > 1 && (status < 200 || (status >= 300 && status < 400))) {
     finish(Error(QStringLiteral("more than %1 redirects").arg(kMaxRedirects)));
     return;
   }

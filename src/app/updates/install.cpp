@@ -48,7 +48,8 @@ Error checkFile(const QString& path, const QByteArray& sha256, FileIdentity* ide
       return Error(QStringLiteral("%1: %2").arg(path, in.errorString()));
     hash.addData(chunk);
   }
-  if (hash.result() != sha256) return Error(QStringLiteral("%1: the copy does not match the download").arg(path));
+  if (hash.result() != sha256)
+    return Error(QStringLiteral("%1: the copy does not match the download").arg(path));
   if (!identity->exists || identityOf(in) != *identity)
     return Error(QStringLiteral("%1: changed while it was checked").arg(path));
   return {};

@@ -45,9 +45,9 @@ bool runsFrom(qint64 pid, const QString& program) {
   // A running executable cannot be replaced here, only renamed: the path it runs from is
   // the file it runs.
   const std::string path = sys::processPath(sys::ProcessId(pid));
-  return !path.empty() &&
-         QFileInfo(QString::fromStdString(path)).canonicalFilePath().compare(
-             QFileInfo(program).canonicalFilePath(), Qt::CaseInsensitive) == 0;
+  return !path.empty() && QFileInfo(QString::fromStdString(path))
+                                  .canonicalFilePath()
+                                  .compare(QFileInfo(program).canonicalFilePath(), Qt::CaseInsensitive) == 0;
 }
 
 bool hardLink(const QString&, const QString&) {

@@ -102,7 +102,8 @@ int runTrial(const Trial& trial) {
       return 0;
     }
   }
-  logLine(QStringLiteral("version %1 %2; putting back version %3").arg(trial.version, failure, trial.previous));
+  logLine(
+      QStringLiteral("version %1 %2; putting back version %3").arg(trial.version, failure, trial.previous));
   if (Error e = putBack(trial.program)) {
     logLine(e.message());
     return 1;
@@ -110,7 +111,8 @@ int runTrial(const Trial& trial) {
   recordRollBack(trial.statePath, trial.version);
   QProcess* previous = startAttached(trial.program, {});
   if (!previous->waitForStarted(kStopMs)) {
-    logLine(QStringLiteral("version %1 could not be started again: %2").arg(trial.previous, previous->errorString()));
+    logLine(QStringLiteral("version %1 could not be started again: %2")
+                .arg(trial.previous, previous->errorString()));
     return 1;
   }
   return 0;
@@ -148,7 +150,8 @@ Unwatched finishUnwatchedTrial(const QString& program, const QString& statePath,
     return Unwatched::Decided;
   }
   // Another build was put in place by hand: that trial is over.
-  logLine(QStringLiteral("version %1 runs in place of version %2, which was on trial").arg(version, state.trialVersion));
+  logLine(QStringLiteral("version %1 runs in place of version %2, which was on trial")
+              .arg(version, state.trialVersion));
   StateFile(statePath).change([](UpdateState& s) {
     s.trialVersion.clear();
     s.trialPrevious.clear();

@@ -101,8 +101,9 @@ Availability UpdatePlugin::computeAvailability() const {
     return Availability::NotConfigured;
   }
   if (!folderWritable(m_options.program)) {
-    vlog::line(QStringLiteral("vellumbox: updates: the folder %1 cannot be written; this copy cannot update itself")
-                   .arg(QDir::toNativeSeparators(QFileInfo(m_options.program).absolutePath())));
+    vlog::line(
+        QStringLiteral("vellumbox: updates: the folder %1 cannot be written; this copy cannot update itself")
+            .arg(QDir::toNativeSeparators(QFileInfo(m_options.program).absolutePath())));
     return Availability::NotWritable;
   }
   return Availability::Enabled;
@@ -221,8 +222,8 @@ void UpdatePlugin::unavailable(Availability why) {
 
 void UpdatePlugin::installed(const QString& version, std::shared_ptr<FolderLock> lock) {
   ensureWindow().showInstalling();
-  m_trial = Trial{m_options.program,      m_state.path(),         version, m_options.version,
-                  m_options.trialWait,    m_options.instanceLock, std::move(lock)};
+  m_trial = Trial{m_options.program,   m_state.path(),         version,        m_options.version,
+                  m_options.trialWait, m_options.instanceLock, std::move(lock)};
   emit restartRequested();
 }
 
