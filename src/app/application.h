@@ -146,6 +146,9 @@ private:
 
   std::unique_ptr<QWidget> m_panelWindow;  // destroyed before the view it shows
   QTimer m_pruneTimer;
+  // Due when the next unpinned secret is to be forgotten; set again after every change.
+  QTimer m_forgetTimer;
+  void armForget();
   bool m_loopEnded = false;
   bool m_hidingPanel = false;
   std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent

@@ -153,6 +153,25 @@ void drawDeleteIcon(QPainter& painter, const QRectF& rect, const QColor& color) 
   strokeInBox(painter, rect, 16, 2, path, color);
 }
 
+void drawPinIcon(QPainter& painter, const QRectF& rect, const QColor& color) {
+  // A push pin: its head, the collar that widens below it, and the needle.
+  static const QPainterPath path = [] {
+    QPainterPath p;
+    p.moveTo(5, 2);
+    p.lineTo(11, 2);
+    p.moveTo(6.2, 2);
+    p.lineTo(6.2, 6.5);
+    p.lineTo(3.5, 9.5);
+    p.lineTo(12.5, 9.5);
+    p.lineTo(9.8, 6.5);
+    p.lineTo(9.8, 2);
+    p.moveTo(8, 9.5);
+    p.lineTo(8, 14.5);
+    return p;
+  }();
+  strokeInBox(painter, rect, 16, 1.6, path, color);
+}
+
 void drawSearchIcon(QPainter& painter, const QRectF& rect, const QColor& color) {
   static const QPainterPath path = [] {
     QPainterPath p;

@@ -183,6 +183,12 @@ inline constexpr Box footerStyle{-1, 34, QMarginsF(12, 0, 12, 0), 0, 0};
 inline const Text footerTextStyle{12, 400, 0, 1, Tone::Muted};
 // The delete button floats 8 below the header at the right.
 inline constexpr Anchored deleteButtonStyle{66, 8, 24, 24};
+// Pinned items: their section's label before the first of them (above it in the sidebar,
+// turned upright beside it in the strip), and the pin after the kind in the header.
+inline const Text pinnedLabelStyle{12, 600, 0, 1, Tone::Muted};
+inline constexpr qreal pinnedLabelExtent = 22;  // its height in the sidebar, its width in the strip
+inline constexpr qreal pinIconSize = 14;
+inline constexpr qreal pinIconGap = 6;
 inline constexpr qreal deleteIconSize = 12;
 
 // --- Settings page --------------------------------------------------------------------
@@ -225,6 +231,8 @@ QColor toneColor(Tone tone, bool isDark);
 // The two vector icons, stroked in colour inside rect (the view box scaled to fit).
 void drawSettingsIcon(QPainter& painter, const QRectF& rect, const QColor& color);
 void drawDeleteIcon(QPainter& painter, const QRectF& rect, const QColor& color);
+// The pin of a pinned card.
+void drawPinIcon(QPainter& painter, const QRectF& rect, const QColor& color);
 // The magnifier of the search field.
 void drawSearchIcon(QPainter& painter, const QRectF& rect, const QColor& color);
 

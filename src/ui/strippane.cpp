@@ -55,6 +55,30 @@ void CardList::paintEvent(QPaintEvent* event) {
   if (ringed)
     look::drawSelectedRing(p, QRectF(ringed->geometry()), look::cardStyle.radius,
                            look::accent.pick(m_view.dark));
+  if (!pinnedLabel.isEmpty() && pinnedLabel.intersects(exposed)) paintPinnedLabel(p);
+}
+
+void CardList::paintPinnedLabel(QPainter& p) {
+  const QFont font = look::font(look::pinnedLabelStyle);
+  const QFontMetricsF metrics(font);
+  p.save();
+  p.setFont(font);
+  p.setPen(look::toneColor(look::pinnedLabelStyle.tone, m_view.dark));
+  const QString text = locales::PinnedLabel();
+  if (m_view.vertical) {
+    // On the label's line, its baseline a little above the first card.
+    const qreal baseline = pinnedLabel.bottom() - (pinnedLabel.height() - metrics.height()) / 2 - metrics.descent();
+    p.drawText(QPointF(pinnedLabel.left() + look::footerStyle.padding.left(), baseline),
+               metrics.elidedText(text, Qt::ElideRight, pinnedLabel.width()));
+  } else {
+    // Upright along the card's left edge, read from the bottom up, level with its top.
+    p.translate(pinnedLabel.center().x() + (metrics.ascent() - metrics.descent()) / 2,
+                pinnedLabel.top() + look::headerStyle.padding.top());
+    p.rotate(-90);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, pinnedLabel.height());
+    p.drawText(QPointF(-metrics.horizontalAdvance(shown), 0), shown);
+  }
+  p.restore();
 }
 
 QPair<QString, QString> CardList::emptyTexts() const {
@@ -146,6 +170,13 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
     for (Card* card : m_list->ordered) card->update();
   };
   m_watches.push_back(m_view.now.addNotifier(repaintAll));
+  // Revealed and masked texts differ in height.
+  const auto revealChanged = [this, repaintAll] {
+    relayout();
+    repaintAll();
+  };
+  m_watches.push_back(m_view.revealAll.addNotifier(revealChanged));
+  m_watches.push_back(m_view.revealed.addNotifier(revealChanged));
   m_watches.push_back(m_view.dark.addNotifier(repaintAll));
   m_watches.push_back(m_view.results.addNotifier([this] { m_list->update(); }));
   // Every text of the cards and the empty state is formatted as it is drawn.
@@ -201,9 +232,15 @@ void StripPane::relayout() {
   const bool vertical = m_view.vertical;
   const QMarginsF pad = listPadding(vertical);
   const QSize port = viewport()->size();
+  const bool pins = !m_list->ordered.isEmpty() && m_list->ordered.first()->item()->Pinned;
+  m_list->pinnedLabel = QRectF();
   if (vertical) {
     const int w = std::max(1, int(port.width() - pad.left() - pad.right()));
     qreal y = pad.top();
+    if (pins) {
+      m_list->pinnedLabel = QRectF(pad.left(), y, w, look::pinnedLabelExtent);
+      y += look::pinnedLabelExtent;
+    }
     for (Card* card : m_list->ordered) {
       const int h = card->sidebarHeight(w);
       card->setGeometry(int(pad.left()), int(y), w, h);
@@ -215,6 +252,10 @@ void StripPane::relayout() {
     const int w = int(look::cardStyle.width);
     const int h = std::max(1, int(port.height() - pad.top() - pad.bottom()));
     qreal x = pad.left();
+    if (pins) {
+      m_list->pinnedLabel = QRectF(x, pad.top(), look::pinnedLabelExtent, h);
+      x += look::pinnedLabelExtent;
+    }
     for (Card* card : m_list->ordered) {
       card->setGeometry(int(x), int(pad.top()), w, h);
       x += w + look::stripStyle.gap;
@@ -319,6 +360,7 @@ bool StripPane::event(QEvent* event) {
 }
 
 void StripPane::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Shift) m_view.revealAll = true;
   if (keys::stripKey(m_view, *event)) return event->accept();
   const QString text = event->text();
   const auto m = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -327,6 +369,11 @@ void StripPane::keyPressEvent(QKeyEvent* event) {
     return event->accept();
   }
   QScrollArea::keyPressEvent(event);
+}
+
+void StripPane::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Shift) m_view.revealAll = false;
+  QScrollArea::keyReleaseEvent(event);
 }
 
 void StripPane::contextMenuEvent(QContextMenuEvent* event) {
@@ -382,5 +429,6 @@ void StripPane::focusInEvent(QFocusEvent* event) {
 }
 
 void StripPane::focusOutEvent(QFocusEvent* event) {
+  m_view.revealAll = false;  // the Shift release goes elsewhere now
   QWidget::focusOutEvent(event);
 }

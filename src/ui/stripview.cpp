@@ -178,6 +178,27 @@ void stripView::remove(const QString& id) {
   store->Delete(id);
 }
 
+void stripView::togglePin(const QString& id) {
+  const ItemPtr item = store->Get(id);
+  if (!item) return;
+  if (!(item->Pinned ? store->Unpin(id) : store->Pin(id))) return;
+  // After the change has reached the lists (historyChanged is queued before this).
+  QMetaObject::invokeMethod(
+      this,
+      [this, id] {
+        if (selected.value() == id) moveTo(indexOf(id));
+      },
+      Qt::QueuedConnection);
+}
+
+void stripView::toggleReveal(const QString& id) {
+  revealed = revealed.value() == id ? QString() : id;
+}
+
+qint64 stripView::secretLifetime() const {
+  return settings->Get().ForgetSecretsMinutes * 60;
+}
+
 void stripView::focusSearch() {
   if (!search) return;
   search->setFocus(Qt::OtherFocusReason);

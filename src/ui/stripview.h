@@ -74,6 +74,9 @@ public:
   // transparent), and whether the system appearance is dark.
   QProperty<bool> backdrop{false};
   QProperty<bool> dark{false};
+  // Secrets show their text while Shift is held on the list, and the one chosen by "Show".
+  QProperty<bool> revealAll{false};
+  QProperty<QString> revealed;
 
   // Derived values, bound in build: the sidebar layout, the matching items in store
   // order, and the first `made` of them. The lists notify only when the item objects
@@ -112,6 +115,12 @@ public:
   void pasteChosen(bool plain);
   void copyChosen();
   void remove(const QString& id);
+  // Pins the item, or unpins it; it stays selected and in view.
+  void togglePin(const QString& id);
+  // Shows a secret's text, or masks it again.
+  void toggleReveal(const QString& id);
+  // How long an unpinned secret lives, in seconds (0: until quit).
+  qint64 secretLifetime() const;
   void focusSearch();
   // Focuses the card list without scrolling it; while the settings page is open, the
   // page's first control instead.

@@ -683,6 +683,7 @@ private slots:
                                u"Open at login"_s,
                                u"Number of items kept"_s,
                                u"Delete items after"_s,
+                               u"Forget copied passwords, keys and tokens after"_s,
                                u"Remove Terminal from excluded apps"_s,
                                u"Check for updates automatically"_s,
                                u"Check for updates…"_s,

@@ -88,6 +88,7 @@ private slots:
       row(at + "Shift+End", p, 0, Qt::Key_End, shift, true, 4, "strip", "");
       row(at + "slash to the search", p, 2, Qt::Key_Slash, none, true, 2, "search", "");
       row(at + "Ctrl+F to the search", p, 2, Qt::Key_F, ctrl, true, 2, "search", "");
+      row(at + "Ctrl+P pins: first, still selected", p, 2, Qt::Key_P, ctrl, true, 0, "strip", "");
       row(at + "Ctrl+other goes on", p, 2, Qt::Key_X, ctrl, false, 2, "strip", "");
       row(at + "Alt+Down goes on", p, 2, Qt::Key_Down, alt, false, 2, "strip", "");
       row(at + "Ctrl+Shift+C goes on", p, 2, Qt::Key_C, ctrl | shift, false, 2, "strip", "");
@@ -409,7 +410,7 @@ private slots:
       w = QApplication::focusWidget();
     }
     QCOMPARE(w, f.view->search.data());
-    // Every control the page lets the keyboard reach, each once: 4 lists, the recorder,
+    // Every control the page lets the keyboard reach, each once: 5 lists, the recorder,
     // 2 switches, 3 footer buttons (nothing excluded; the updates switch is disabled
     // without an update service).
     QSet<QWidget*> controls;
@@ -417,7 +418,7 @@ private slots:
       if (c->isVisibleTo(f.window.get()) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus))
         controls << c;
     QCOMPARE(QSet<QWidget*>(visited.begin(), visited.end()), controls);
-    QCOMPARE(visited.size(), 10);
+    QCOMPARE(visited.size(), 11);
     QCOMPARE(visited.last()->metaObject()->className(), "PageButton");
   }
 
