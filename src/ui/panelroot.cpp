@@ -6,6 +6,7 @@
 #include "ui/strippane.h"
 #include "ui/stripview.h"
 #include "ui/topbar.h"
+#include "ui/undonote.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@ PanelRoot::PanelRoot(stripView& view, QWidget* parent) : QWidget(parent), m_view
   new StripPane(view, this);
   view.prefsPage = new PrefsPage(*view.prefs, this);
   view.prefsPage->hide();
+  m_note = new UndoNote(view, this);
   m_watches.push_back(view.backdrop.addNotifier([this] { update(); }));
   m_watches.push_back(view.dark.addNotifier([this] { update(); }));
 }
@@ -36,6 +38,7 @@ void PanelRoot::relayout() {
   const QRect rest(0, bar, width(), std::max(0, height() - bar));
   if (m_view.strip) m_view.strip->setGeometry(rest);
   if (m_view.prefsPage) m_view.prefsPage->setGeometry(rest);
+  m_note->place(rest);
 }
 
 void PanelRoot::paintEvent(QPaintEvent*) {
@@ -55,6 +58,12 @@ void PanelRoot::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(background);
   p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+}
+
+void PanelRoot::hideEvent(QHideEvent* event) {
+  // The panel hides: what was deleted in it is gone for good.
+  m_view.forgetRemovals();
+  QWidget::hideEvent(event);
 }
 
 void PanelRoot::keyPressEvent(QKeyEvent* event) {
