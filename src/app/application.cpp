@@ -18,6 +18,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThreadPool>
+#include <algorithm>
+#include <chrono>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcTrace, "vellumbox.trace", QtInfoMsg)
 
@@ -88,6 +91,10 @@ void Application::ready() {
   connect(&m_pruneTimer, &QTimer::timeout, this,
           [store = store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
   m_pruneTimer.start();
+  m_forgetTimer.setSingleShot(true);
+  connect(&m_forgetTimer, &QTimer::timeout, this,
+          [store = store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
+  armForget();
 
   followDisplays();
 
@@ -165,6 +172,7 @@ void Application::quit() {
 void Application::finish() {
   m_loopEnded = true;
   m_pruneTimer.stop();
+  m_forgetTimer.stop();
   stopCapture(*this);
   // A copy taken just before the quit may still be on its capture task; notifications
   // not yet shown are left out, the one being shown ends within its call's timeout.
@@ -173,7 +181,15 @@ void Application::finish() {
   store->Close();
 }
 
+void Application::armForget() {
+  const std::optional<Timestamp> due = store->NextForget();
+  if (!due) return m_forgetTimer.stop();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due->since(Timestamp::now())).count();
+  m_forgetTimer.start(int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max())));
+}
+
 void Application::historyChanged() {
+  if (!m_loopEnded) armForget();
   if (view) view->historyChanged();
   qCDebug(lcTrace, "vellumbox: history changed");
   if (panel && panel->isVisible())

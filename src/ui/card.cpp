@@ -94,14 +94,39 @@ void Card::setContent() {
       });
     }
   } else {
+    m_body.reset();
+    ensureBody();
+  }
+}
+
+bool Card::masked() const {
+  return !m_item->Secret.isEmpty() && !m_view.revealAll.value() && m_view.revealed.value() != m_item->ID;
+}
+
+void Card::ensureBody() {
+  if (m_item->Kind == kind::Image) return;
+  const bool hide = masked();
+  const QString language = hide ? locales::activeLanguage() : QString();
+  if (m_body && hide == m_bodyMasked && language == m_bodyLanguage) return;
+  if (hide) {
+    Item shown;
+    shown.Kind = kind::Text;
+    shown.Text = cardtext::maskedText(*m_item);
+    m_body.emplace(shown);
+  } else {
     m_body.emplace(*m_item, m_words);
   }
+  m_bodyMasked = hide;
+  m_bodyLanguage = language;
 }
 
 void Card::setWords(const QStringList& words) {
   if (words == m_words) return;
   m_words = words;
-  if (m_body) m_body.emplace(*m_item, m_words);
+  if (m_body) {
+    m_body.reset();
+    ensureBody();
+  }
   update();
 }
 
@@ -137,6 +162,7 @@ QString Card::accessibleDescription() {
 }
 
 QStringList Card::bodyTexts() {
+  ensureBody();
   return m_body ? m_body->texts(bodyRect().width(), m_view.vertical) : QStringList();
 }
 
@@ -149,7 +175,8 @@ void Card::setItem(ItemPtr item) {
   const Item& a = *item;
   const Item& b = *m_item;
   const bool sameContent = a.Kind == b.Kind && a.Text == b.Text && a.Files == b.Files && a.Image == b.Image &&
-                           a.Width == b.Width && a.Height == b.Height && a.Source == b.Source;
+                           a.Width == b.Width && a.Height == b.Height && a.Source == b.Source &&
+                           a.Pinned == b.Pinned && a.Secret == b.Secret;
   m_item = std::move(item);
   if (!sameContent) setContent();
   update();
@@ -168,6 +195,8 @@ QString Card::keyCap() const {
 }
 
 QString Card::footerText() const {
+  // A secret counts down to the moment it is forgotten, on the panel clock.
+  if (!m_item->Secret.isEmpty()) return cardtext::forgetText(*m_item, m_view.secretLifetime(), m_view.now);
   const QString language = locales::activeLanguage();
   if (language != m_footerLanguage) {
     m_footer = cardtext::footer(*m_item);
@@ -177,11 +206,15 @@ QString Card::footerText() const {
 }
 
 QString Card::accessibleText() const {
-  return cardtext::kindLabel(m_item->Kind) + QStringLiteral(", ") +
-         cardtext::ago(m_item->Created, m_view.now);
+  const QString name =
+      m_item->Secret.isEmpty() ? cardtext::kindLabel(m_item->Kind) : cardtext::secretName(m_item->Secret);
+  QString text = name + QStringLiteral(", ") + cardtext::ago(m_item->Created, m_view.now);
+  if (m_item->Pinned) text += QStringLiteral(", ") + locales::PinnedLabel();
+  return text;
 }
 
 int Card::sidebarHeight(int width) {
+  ensureBody();
   const qreal body = m_body ? m_body->sidebarHeight(width) : look::imageBodySidebarHeight;
   return int(std::ceil(look::headerStyle.height + body + look::footerStyle.height));
 }
@@ -242,17 +275,24 @@ void Card::paintHeader(QPainter& p, bool) {
   const QFont kindFont = look::font(look::headerKindStyle);
   const QFont ageFont = look::font(look::headerAgeStyle);
   const QFontMetricsF kindMetrics(kindFont), ageMetrics(ageFont);
-  p.setPen(look::headerText);
+  const look::HeaderInk ink = look::headerInk(m_accent);
+  p.setPen(ink.kind);
   p.setFont(kindFont);
-  const QString kindText =
-      kindMetrics.elidedText(cardtext::kindLabel(m_item->Kind), Qt::ElideRight, inner.width());
+  const QString kindName =
+      m_item->Secret.isEmpty() ? cardtext::kindLabel(m_item->Kind) : cardtext::secretName(m_item->Secret);
+  const qreal pinRoom = m_item->Pinned ? look::pinIconSize + look::pinIconGap : 0;
+  const QString kindText = kindMetrics.elidedText(kindName, Qt::ElideRight, inner.width() - pinRoom);
   p.drawText(QPointF(inner.left(), inner.top() + kindMetrics.ascent()), kindText);
+  if (m_item->Pinned) {
+    const qreal x = inner.left() + kindMetrics.horizontalAdvance(kindText) + look::pinIconGap;
+    const qreal y = inner.top() + (kindMetrics.height() - look::pinIconSize) / 2;
+    look::drawPinIcon(p, QRectF(x, y, look::pinIconSize, look::pinIconSize), look::headerText);
+  }
   p.setFont(ageFont);
-  p.setOpacity(look::headerAgeStyle.opacity);
+  p.setPen(ink.age);  // the age's opacity is in the colour, blended over the accent
   const QString age =
       ageMetrics.elidedText(cardtext::ago(m_item->Created, m_view.now), Qt::ElideRight, inner.width());
   p.drawText(QPointF(inner.left(), inner.top() + kindMetrics.lineSpacing() + ageMetrics.ascent()), age);
-  p.setOpacity(1);
 }
 
 void Card::paintImage(QPainter& p, const QRectF& area, bool isDark) {
@@ -309,6 +349,7 @@ void Card::paintEvent(QPaintEvent*) {
   p.restore();
   paintHeader(p, isDark);
   const QRectF body = bodyRect();
+  ensureBody();
   if (m_body) {
     m_body->paint(p, body, vertical, isDark);
   } else {
@@ -355,9 +396,14 @@ void Card::contextMenuEvent(QContextMenuEvent* event) {
   openMenu(event->globalPos());
 }
 
+QStringList Card::menuEntries() const {
+  QStringList entries{m_item->Pinned ? locales::CardUnpin() : locales::CardPin()};
+  if (!m_item->Secret.isEmpty()) entries << (masked() ? locales::CardShow() : locales::CardHide());
+  if (const QString label = excludeLabel(); !label.isEmpty()) entries << label;
+  return entries;
+}
+
 void Card::openMenu(std::optional<QPoint> at) {
-  const QString label = excludeLabel();
-  if (label.isEmpty()) return;
   // A change of the history while the menu is open may take this card away: the menu
   // belongs to the window, not the card, and nothing after its loop reads the card.
   QPointer<stripView> view(&m_view);
@@ -365,14 +411,23 @@ void Card::openMenu(std::optional<QPoint> at) {
   const QPoint below(int(look::headerStyle.padding.left()), int(headerRect().bottom()));
   const QPoint where = at ? *at : mapToGlobal(below);
   QPointer<QMenu> menu = new QMenu(window());
+  QAction* pin = menu->addAction(m_item->Pinned ? locales::CardUnpin() : locales::CardPin());
+  QAction* reveal = m_item->Secret.isEmpty()
+                        ? nullptr
+                        : menu->addAction(masked() ? locales::CardShow() : locales::CardHide());
   // An "&" in another program's name is a character, not a mnemonic.
-  QAction* exclude = menu->addAction(QString(label).replace(u'&', QStringLiteral("&&")));
-  // From the keyboard the entry starts out highlighted: Enter takes it, Escape does not.
-  if (!at) menu->setActiveAction(exclude);
+  const QString label = excludeLabel();
+  QAction* exclude =
+      label.isEmpty() ? nullptr : menu->addAction(QString(label).replace(u'&', QStringLiteral("&&")));
+  // From the keyboard the first entry starts out highlighted: Enter takes it, Escape does not.
+  if (!at) menu->setActiveAction(pin);
   QAction* chosen = menu->exec(where);
-  const bool take = menu && chosen == exclude;
+  if (!menu) return;
   delete menu.data();
-  if (take && view) view->excludeApp(item);
+  if (!chosen || !view) return;
+  if (chosen == pin) view->togglePin(item->ID);
+  if (chosen == reveal) view->toggleReveal(item->ID);
+  if (chosen == exclude) view->excludeApp(item);
 }
 
 bool Card::event(QEvent* event) {

@@ -59,7 +59,9 @@ ShortcutRecorder* shortcutCard(PageBuilder& b) {
 
   b.note(card, [&s] {
     const QString note = s.shortcutNote;
-    return note.isEmpty() ? PrefsShortcutNote() : note;
+    if (!note.isEmpty()) return note;
+    const QString command = s.shortcutCommand;
+    return command.isEmpty() ? PrefsShortcutNote() : PrefsShortcutDesktop(command);
   });
   const Shortcut standard = parseShortcut(kDefaultShortcut).value();
   LinkButton* restore = b.link(
@@ -75,7 +77,10 @@ void pasteCard(PageBuilder& b) {
   prefsState& s = b.state;
   PrefsCard* card = b.card();
   b.headerSwitch(card, &PrefsPaste, s.pasteDirect, &PrefsPasteLabel, [&s] { s.pasteChanged(); });
-  b.note(card, [&s] { return s.pasteAllowed ? PrefsPasteNote() : PrefsPasteUnavailable(); });
+  b.note(card, [&s] {
+    if (!s.pasteAllowed) return PrefsPasteUnavailable();
+    return s.pasteCopiesOnly ? PrefsPasteCopyOnly() : PrefsPasteNote();
+  });
 }
 
 void notifyCard(PageBuilder& b) {
@@ -122,6 +127,25 @@ void keepCard(PageBuilder& b) {
   b.note(card, &PrefsKeepNote);
 }
 
+namespace {
+
+void forgetPart(PageBuilder& b, PrefsCard* card) {
+  prefsState& s = b.state;
+  // A second title in the expiry card: a card of its own would not fit the strip's row.
+  auto* title = new QLabel(card);
+  b.styled(title, true);
+  PageBuilder::layoutOf(card)->addWidget(title);
+  b.watches.bind<QString>(&PrefsForget, [title](const QString& text) { title->setText(text); });
+  QStringList minutes;
+  for (const qint64 m : kForgetMinutes) minutes << QString::number(m);
+  // Its note would make the card too tall for the strip: the list's description says it.
+  SelectList* list =
+      b.select(card, minutes, &forgetName, s.forgetMinutes, &PrefsForgetLabel, [&s] { s.forgetChanged(); });
+  b.watches.bind<QString>(&PrefsForgetNote, [list](const QString& text) { list->setAccessibleDescription(text); });
+}
+
+}  // namespace
+
 void expireCard(PageBuilder& b) {
   prefsState& s = b.state;
   PrefsCard* card = b.card(&PrefsExpire);
@@ -129,7 +153,9 @@ void expireCard(PageBuilder& b) {
   for (const qint64 d : kExpiryDays) days << QString::number(d);
   b.select(card, days, &expireName, s.expireDays, &PrefsExpireLabel, [&s] { s.expireChanged(); });
   b.note(card, &PrefsExpireNote);
+  forgetPart(b, card);
 }
+
 
 void excludedCard(PageBuilder& b) {
   prefsState& s = b.state;
