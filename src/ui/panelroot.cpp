@@ -1,5 +1,6 @@
 #include "ui/panelroot.h"
 
+#include "ui/editor.h"
 #include "ui/keys.h"
 #include "ui/look.h"
 #include "ui/prefs/prefspage.h"
@@ -16,6 +17,7 @@ PanelRoot::PanelRoot(stripView& view, QWidget* parent) : QWidget(parent), m_view
   new StripPane(view, this);
   view.prefsPage = new PrefsPage(*view.prefs, this);
   view.prefsPage->hide();
+  view.editor = new ItemEditor(view, this);
   m_watches.push_back(view.backdrop.addNotifier([this] { update(); }));
   m_watches.push_back(view.dark.addNotifier([this] { update(); }));
 }
@@ -36,6 +38,7 @@ void PanelRoot::relayout() {
   const QRect rest(0, bar, width(), std::max(0, height() - bar));
   if (m_view.strip) m_view.strip->setGeometry(rest);
   if (m_view.prefsPage) m_view.prefsPage->setGeometry(rest);
+  if (m_view.editor) m_view.editor->setGeometry(rest);
 }
 
 void PanelRoot::paintEvent(QPaintEvent*) {

@@ -31,6 +31,7 @@ class QLineEdit;
 class QWidget;
 class Appearance;
 class Card;
+class ItemEditor;
 class Previews;
 class StripPane;
 
@@ -93,6 +94,7 @@ public:
   Previews* previews = nullptr;  // icons and thumbs
   prefsState* prefs = nullptr;   // the settings page's state, for the life of the view
   QPointer<PrefsPage> prefsPage;
+  QPointer<ItemEditor> editor;  // over the card list while a text is edited
 
   PanelRoot* root() const { return m_root; }
 
@@ -117,6 +119,12 @@ public:
   void remove(const QString& id);
   // Pins the item, or unpins it; it stays selected and in view.
   void togglePin(const QString& id);
+  // Opens a text item in the editor (not images or files).
+  void edit(const QString& id);
+  // The edited text in place of the item: a new item at the top (classified again, pinned
+  // when the item was), the item itself removed; selected, so Enter pastes it.
+  void saveEdit(const ItemPtr& item, const QString& text);
+  static bool editable(const Item& item);
   // Shows a secret's text, or masks it again.
   void toggleReveal(const QString& id);
   // How long an unpinned secret lives, in seconds (0: until quit).
