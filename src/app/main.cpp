@@ -28,6 +28,7 @@
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -37,19 +38,20 @@ namespace {
   std::exit(1);
 }
 
-// Everything that holds the single-instance lock, the history and the settings, from the
-// lock to the end of the event loop. trial is set when an update was installed meanwhile;
-// restart when this start put the previous version back and that one is to run instead.
-int runInstance(std::optional<updates::Trial>& trial, bool& restart, HistoryReadAhead& history) {
-  SingleInstance instance(instanceFolders());
-  switch (instance.acquire(QCoreApplication::arguments(), QDir::currentPath())) {
-    case SingleInstance::Outcome::HandedOver:
-      return 0;
-    case SingleInstance::Outcome::Failed:
-      stop(instance.error());
-    case SingleInstance::Outcome::Primary:
-      break;
-  }
+// The arguments as the toolkit reads them, before it is started (a hand-over carries them).
+QStringList commandLine(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  return arguments;
+}
+
+// Everything that uses the single-instance lock, the history and the settings, from
+// listening for later launches to the end of the event loop. trial is set when an update
+// was installed meanwhile; restart when this start put the previous version back and that
+// one is to run instead.
+int runInstance(std::optional<updates::Trial>& trial, bool& restart, HistoryReadAhead& history,
+                SingleInstance& instance) {
+  if (!instance.listen()) stop(instance.error());
   // The first look-up of a copy's source opens a display connection of its own, asks the
   // server for its atoms and indexes the desktop entries (~15 ms on a full desktop, more
   // on a busy machine): done now on a pool thread, while the history is still being read,
@@ -144,8 +146,20 @@ int main(int argc, char** argv) {
   // "--opened-at-login", which changes nothing, and the first start after an update
   // "--after-update" (updates/trial.h); the toolkit leaves unknown arguments alone.
   QCoreApplication::setApplicationName(QStringLiteral("Vellumbox"));
-  // The history is read while the toolkit starts; the store takes it once this process
-  // holds the lock, if no other has saved meanwhile.
+  // A later launch only hands its command line over: whether one runs is decided first,
+  // before the history, the fonts or the display are touched (the hand-over needs no
+  // application object; the instance listens once the toolkit's event loop exists).
+  auto instance = std::make_unique<SingleInstance>(instanceFolders());
+  switch (instance->acquire(commandLine(argc, argv), QDir::currentPath(), SingleInstance::Listen::Later)) {
+    case SingleInstance::Outcome::HandedOver:
+      return 0;
+    case SingleInstance::Outcome::Failed:
+      stop(instance->error());
+    case SingleInstance::Outcome::Primary:
+      break;
+  }
+  // The history is read while the toolkit starts; the store takes it unless another
+  // process has saved meanwhile.
   HistoryReadAhead history(historyIndexPath());
   QApplication qapp(argc, argv);
   // The settings page shows it, and so do the toolkit's own dialogs.
@@ -158,7 +172,8 @@ int main(int argc, char** argv) {
 
   std::optional<updates::Trial> trial;
   bool restart = false;
-  const int status = runInstance(trial, restart, history);
+  const int status = runInstance(trial, restart, history, *instance);
+  instance.reset();
   // The lock, the history and the service are released: the new version can start.
   if (trial) return updates::runTrial(*trial);
   if (restart && !updates::startProgram(QCoreApplication::applicationFilePath())) {

@@ -191,6 +191,20 @@ inline constexpr qreal pinIconSize = 14;
 inline constexpr qreal pinIconGap = 6;
 inline constexpr qreal deleteIconSize = 12;
 
+// The note after a deletion: a pill over the bottom of the card list, centred, in the
+// inverse of the panel's colours, with the standard shadows.
+inline constexpr Box undoNoteStyle{-1, 36, QMarginsF(16, 0, 8, 0), 10, 18};
+inline constexpr qreal undoNoteBottom = 16;  // from the bottom of the list
+inline const Text undoNoteTextStyle{13, 400, 0, 1, Tone::Normal};
+inline const Text undoNoteActionStyle{13, 600, 0, 1, Tone::Accent};
+inline const ColorPair undoNoteSurface{QColor(0x27, 0x27, 0x2a), QColor(0xf4, 0xf4, 0xf5)};
+inline const ColorPair undoNoteText{QColor(0xf4, 0xf4, 0xf5), QColor(0x18, 0x18, 0x1b)};
+// The accent, lightened or deepened to read on that surface.
+inline const ColorPair undoNoteAction{QColor(0x93, 0xc5, 0xfd), QColor(0x1d, 0x4e, 0xd8)};
+inline const ColorPair undoNoteCapPlate{QColor(0xff, 0xff, 0xff, 38), QColor(0, 0, 0, 20)};
+inline const ColorPair undoNoteCapText{QColor(0xf4, 0xf4, 0xf5, 204), QColor(0x18, 0x18, 0x1b, 204)};
+inline constexpr qreal undoNoteSeparatorOpacity = 0.5;  // the " · " between the texts
+
 // --- Settings page --------------------------------------------------------------------
 // Each sidebar bundle replaces its base bundle while the sidebar layout is shown.
 

@@ -7,6 +7,7 @@
 #include "ui/strippane.h"
 #include "ui/stripview.h"
 #include "ui/topbar.h"
+#include "ui/undonote.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -18,6 +19,7 @@ PanelRoot::PanelRoot(stripView& view, QWidget* parent) : QWidget(parent), m_view
   view.prefsPage = new PrefsPage(*view.prefs, this);
   view.prefsPage->hide();
   view.editor = new ItemEditor(view, this);
+  m_note = new UndoNote(view, this);
   m_watches.push_back(view.backdrop.addNotifier([this] { update(); }));
   m_watches.push_back(view.dark.addNotifier([this] { update(); }));
 }
@@ -39,6 +41,7 @@ void PanelRoot::relayout() {
   if (m_view.strip) m_view.strip->setGeometry(rest);
   if (m_view.prefsPage) m_view.prefsPage->setGeometry(rest);
   if (m_view.editor) m_view.editor->setGeometry(rest);
+  m_note->place(rest);
 }
 
 void PanelRoot::paintEvent(QPaintEvent*) {
@@ -58,6 +61,12 @@ void PanelRoot::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(background);
   p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+}
+
+void PanelRoot::hideEvent(QHideEvent* event) {
+  // The panel hides: what was deleted in it is gone for good.
+  m_view.forgetRemovals();
+  QWidget::hideEvent(event);
 }
 
 void PanelRoot::keyPressEvent(QKeyEvent* event) {

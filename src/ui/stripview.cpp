@@ -13,6 +13,7 @@
 #include "ui/prefs/prefspage.h"
 #include "ui/previews.h"
 #include "ui/strippane.h"
+#include "ui/undo.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -24,6 +25,7 @@ stripView::stripView(StorePtr store_, SettingsStorePtr settings_, actions* act_,
   placement = settings->Get().Placement;
   now = Timestamp::now();
   previews = new Previews(store, this);
+  m_undo = std::make_unique<DeletionUndo>(store);
   m_appearance = new Appearance(this);
   bindTo(dark, [this] { return m_appearance->dark.value(); });
   prefs = new prefsState(store, settings, host ? host : &inertPrefsHost(),
@@ -180,7 +182,23 @@ void stripView::remove(const QString& id) {
       selected = list[i - 1]->ID;
     }
   }
-  store->Delete(id);
+  if (!m_undo->remove(id)) return;
+  undoable = int(m_undo->size());
+  lastStepEdited = false;
+  removals = removals + 1;
+}
+
+void stripView::undoRemove() {
+  const QList<ItemPtr> back = m_undo->undo();
+  undoable = int(m_undo->size());
+  if (back.isEmpty()) return;
+  historyChanged();  // searched again now, so that the item can be selected at once
+  if (const qsizetype i = indexOf(back.front()->ID); i >= 0) moveTo(i);
+}
+
+void stripView::forgetRemovals() {
+  m_undo->drop();
+  undoable = 0;
 }
 
 void stripView::togglePin(const QString& id) {
@@ -217,15 +235,25 @@ void stripView::saveEdit(const ItemPtr& item, const QString& text) {
   fresh.Source = item->Source;
   fresh.Created = Timestamp::now();
   fresh.Secret = secrets::detect(fresh);
-  const QString hash = fresh.Hash;
-  if (store->Add(std::move(fresh))) return;
-  store->Delete(item->ID);
+  const QString hash = fresh.Hash, freshId = fresh.ID;
+  // Taken rather than deleted, so that undo can put it back.
+  ItemPtr taken = store->Take(item->ID);
+  if (!taken) return;
+  if (store->Add(std::move(fresh))) {
+    store->Restore({taken});
+    return;
+  }
   // The new item, or an older one with the same text that the copy moved up instead.
   ItemPtr added;
   for (const ItemPtr& candidate : store->Search({}))
     if (candidate->Hash == hash) added = candidate;
   if (!added) return;
   if (item->Pinned && !added->Pinned) store->Pin(added->ID);
+  // An older item moved up is not the edit's to delete on undo.
+  m_undo->push({taken}, added->ID == freshId ? QStringList{freshId} : QStringList());
+  undoable = int(m_undo->size());
+  lastStepEdited = true;
+  removals = removals + 1;
   selected = added->ID;
   // Once the change has reached the lists (historyChanged is queued before this).
   const QString id = added->ID;

@@ -7,11 +7,11 @@
 // parts of the program may write the reactive values directly, for example
 // `view->settingsOpen = true` to open the settings page of a shown panel.
 
-#include "ui/actions.h"
 #include "core/item.h"
 #include "core/settings.h"
 #include "core/store.h"
 #include "core/timestamp.h"
+#include "ui/actions.h"
 #include "ui/panelroot.h"
 #include "ui/prefs/prefspage.h"
 #include "ui/prefs/prefsstate.h"
@@ -34,6 +34,7 @@ class Card;
 class ItemEditor;
 class Previews;
 class StripPane;
+class DeletionUndo;
 
 // The scroll offset of the card list and how far it can go, along both axes.
 struct ScrollState {
@@ -71,6 +72,12 @@ public:
   QProperty<Timestamp> now;
   QProperty<bool> settingsOpen{false};
   QProperty<QString> placement;
+  // Deletions made from the panel, counted up by each; and how many of them Ctrl+Z can
+  // still take back. The note after a deletion follows both.
+  QProperty<int> removals{0};
+  QProperty<int> undoable{0};
+  // The last of them replaced its item by an edited text: the note says "Edited".
+  QProperty<bool> lastStepEdited{false};
   // Whether the window has the system's translucent backdrop (then its background stays
   // transparent), and whether the system appearance is dark.
   QProperty<bool> backdrop{false};
@@ -116,7 +123,12 @@ public:
   void pasteAt(qsizetype index, bool plain);
   void pasteChosen(bool plain);
   void copyChosen();
+  // Takes the item out of the history so that undoRemove can put it back.
   void remove(const QString& id);
+  // Puts back the items of the last deletion and selects the first of them.
+  void undoRemove();
+  // Gives up the deletions that could still be taken back (when the panel hides).
+  void forgetRemovals();
   // Pins the item, or unpins it; it stays selected and in view.
   void togglePin(const QString& id);
   // Opens a text item in the editor (not images or files).
@@ -142,6 +154,7 @@ public:
 private:
   void watch();
 
+  std::unique_ptr<DeletionUndo> m_undo;
   QPointer<PanelRoot> m_root;
   Appearance* m_appearance = nullptr;
   QTimer m_clock;

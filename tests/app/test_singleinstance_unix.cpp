@@ -178,6 +178,27 @@ private slots:
     QCOMPARE(spy[0][0].toStringList(), QStringList{QStringLiteral("during start-up")});
   }
 
+  // An instance that listens later holds the lock from acquire on: a launch meanwhile keeps
+  // trying, and hands over once it listens.
+  void listenLater() {
+    SingleInstance first({m_shared});
+    QCOMPARE(first.acquire({}, {}, SingleInstance::Listen::Later), SingleInstance::Outcome::Primary);
+    QVERIFY(!QFileInfo::exists(m_shared + QStringLiteral("/vellumbox.sock")));
+    std::atomic<int> outcome{-1};
+    std::jthread second([this, &outcome] {
+      SingleInstance instance({m_shared});
+      outcome = int(instance.acquire({QStringLiteral("before listening")}, {}));
+    });
+    QTest::qWait(300);
+    QCOMPARE(outcome.load(), -1);
+    QSignalSpy spy(&first, &SingleInstance::secondInstance);
+    QVERIFY(first.listen());
+    QTRY_COMPARE(spy.size(), 1);
+    second.join();
+    QCOMPARE(SingleInstance::Outcome(outcome.load()), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(spy[0][0].toStringList(), QStringList{QStringLiteral("before listening")});
+  }
+
   // A message far longer than a command line is cut off: the connection is dropped, with a
   // log line, and a proper hand-over still works afterwards.
   void longMessageIsDropped() {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Screenshots of the panel for looking at: both layouts, light and dark, at scale 1 and 2,
-over a generated history with every kind of card, a search showing its matches, and
-the "pins-" shots with two pinned items and a copied token, masked, on top of the history.
+over a generated history with every kind of card, a search showing its matches, the
+"pins-" shots with two pinned items and a copied token, masked, on top of the history, and
+the "deleted-" shots with the note after a deletion.
 
     shots.py OUTDIR [--build build/default] [--only NAME]
 """
@@ -26,6 +27,10 @@ SHOTS = {
     "left-light-square": ("left", False, 1, "1280x800", False),
     "search-right-light": ("right", False, 1, "1280x800", True),
     "search-bottom-dark": ("bottom", True, 1, "1600x900", True),
+    "deleted-right-light": ("right", False, 1, "1280x800", True),
+    "deleted-right-dark": ("right", True, 1, "1280x800", True),
+    "deleted-bottom-light": ("bottom", False, 1, "1600x900", True),
+    "deleted-bottom-dark-x2": ("bottom", True, 2, "3200x1800", True),
     "pins-right-light": ("right", False, 1, "1280x800", True),
     "pins-right-dark": ("right", True, 1, "1280x800", True),
     "pins-bottom-light": ("bottom", False, 1, "1600x900", True),
@@ -35,12 +40,17 @@ SHOTS = {
 SEARCHES = {"search-right-light": "cafe review", "search-bottom-dark": "espana"}
 
 
+def focused(d):
+    window = d.window("Vellumbox")
+    wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+
+
 def search(query):
     def typed(d, p):
-        window = d.window("Vellumbox")
-        wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+        focused(d)
         d.xdotool("type", "--delay", "30", query)
     return typed
+
 
 TOKEN = "ghp_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"
 
@@ -64,10 +74,18 @@ def copy_token(d, p):
     time.sleep(0.5)
 
 
+def delete_first(d, p):
+    """Deletes the selected (first) card; its note shows for a few seconds."""
+    focused(d)
+    d.xdotool("key", "Delete")
+
+
 def take(name, path, build, count):
     placement, dark, scale, size, composited = SHOTS[name]
     pins = name.startswith("pins-")
     then = search(SEARCHES[name]) if name in SEARCHES else copy_token if pins else None
+    if name.startswith("deleted-"):
+        then = delete_first
     shoot(path, build, size, dark, scale, {"placement": placement}, count, composited,
           then=then, prepare=pin_two if pins else None)
 

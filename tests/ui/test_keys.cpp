@@ -88,6 +88,7 @@ private slots:
       row(at + "Shift+End", p, 0, Qt::Key_End, shift, true, 4, "strip", "");
       row(at + "slash to the search", p, 2, Qt::Key_Slash, none, true, 2, "search", "");
       row(at + "Ctrl+F to the search", p, 2, Qt::Key_F, ctrl, true, 2, "search", "");
+      row(at + "Ctrl+Z with nothing deleted", p, 2, Qt::Key_Z, ctrl, true, 2, "strip", "");
       row(at + "Ctrl+P pins: first, still selected", p, 2, Qt::Key_P, ctrl, true, 0, "strip", "");
       row(at + "Ctrl+other goes on", p, 2, Qt::Key_X, ctrl, false, 2, "strip", "");
       row(at + "Alt+Down goes on", p, 2, Qt::Key_Down, alt, false, 2, "strip", "");
