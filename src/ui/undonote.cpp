@@ -16,10 +16,6 @@ namespace {
 
 const QString kSeparator = QStringLiteral(" · ");
 
-}  // namespace
-
-namespace {
-
 // What the step that Undo takes back did: "Deleted", or "Edited".
 QString stepText(const stripView& view) {
   return view.lastStepEdited ? locales::UndoEdited() : locales::UndoDeleted();

@@ -98,6 +98,37 @@ private slots:
     QCOMPARE(QApplication::focusWidget(), f.view->strip);
   }
 
+  // Undo (Ctrl+Z on the list) takes the edit back: the original returns where it was, with
+  // its ID, and the edited text goes; the note names the step an edit. A deletion after it
+  // is taken back first.
+  void undoBringsTheOriginalBack() {
+    PanelFixture f;
+    const QStringList ids = f.addTexts(3);
+    f.view->focusStrip();
+    f.view->selected = ids[1];
+    QTest::keyClick(f.view->strip, Qt::Key_F2);
+    typeOver(f.view->editor, QStringLiteral("edited"));
+    QTest::keyClick(f.view->editor->textEdit(), Qt::Key_Return, Qt::ControlModifier);
+    f.settle();
+    const QString edited = f.view->selected;
+    QCOMPARE(f.store->Get(edited)->Text.toString(), QStringLiteral("edited"));
+    QVERIFY(f.view->lastStepEdited);
+    QCOMPARE(f.view->undoable.value(), 1);
+
+    QTest::keyClick(f.view->strip, Qt::Key_Delete);  // deletes the edited item, selected
+    f.settle();
+    QVERIFY(!f.view->lastStepEdited);
+    QTest::keyClick(f.view->strip, Qt::Key_Z, Qt::ControlModifier);
+    f.settle();
+    QVERIFY(f.store->Get(edited));
+    QTest::keyClick(f.view->strip, Qt::Key_Z, Qt::ControlModifier);
+    f.settle();
+    QVERIFY(!f.store->Get(edited));
+    QCOMPARE(f.shownIds(), ids);
+    QCOMPARE(f.view->selected.value(), ids[1]);
+    QCOMPARE(f.view->undoable.value(), 0);
+  }
+
   // A pinned item edited stays pinned, at the top of the pins; a file list has no editor.
   void pinnedAndFiles() {
     PanelFixture f;
