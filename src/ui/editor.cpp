@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace {
 
@@ -25,6 +26,7 @@ ItemEditor::ItemEditor(stripView& view, QWidget* parent) : QWidget(parent), m_vi
   m_edit->setFrameShape(QFrame::NoFrame);
   m_edit->setTabChangesFocus(true);
   m_edit->setFont(look::font(look::plainTextStyle));
+  m_edit->document()->setDocumentMargin(0);  // the look's padding is the margin
   m_edit->installEventFilter(this);
   m_edit->setAccessibleName(locales::EditorLabel());
   connect(&locales::catalog(), &locales::Catalog::languageChanged, this, [this] {
@@ -80,8 +82,10 @@ void ItemEditor::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(card, look::cardStyle.radius, look::cardStyle.radius);
   look::drawSelectedRing(p, card, look::cardStyle.radius, look::accent.pick(isDark));
 
-  const QRectF header = QRectF(card.topLeft(), QSizeF(card.width(), look::headerStyle.height))
-                            .marginsRemoved(look::headerStyle.padding);
+  // Title and hint in line with the text, at the preview's padding.
+  const QMarginsF pad(look::bodyStyle.padding.left(), look::headerStyle.padding.top(), look::bodyStyle.padding.right(),
+                      look::headerStyle.padding.bottom());
+  const QRectF header = QRectF(card.topLeft(), QSizeF(card.width(), look::headerStyle.height)).marginsRemoved(pad);
   const QFont titleFont = look::font(look::headerKindStyle);
   const QFontMetricsF titleMetrics(titleFont);
   p.setFont(titleFont);
@@ -90,7 +94,7 @@ void ItemEditor::paintEvent(QPaintEvent*) {
              titleMetrics.elidedText(title(), Qt::ElideRight, header.width()));
 
   const QRectF footer(card.left(), card.bottom() - look::footerStyle.height, card.width(), look::footerStyle.height);
-  const QRectF inner = footer.marginsRemoved(look::footerStyle.padding);
+  const QRectF inner = footer.marginsRemoved(QMarginsF(pad.left(), 0, pad.right(), 0));
   const QFont hintFont = look::font(look::footerTextStyle);
   const QFontMetricsF hintMetrics(hintFont);
   p.setFont(hintFont);
@@ -104,6 +108,8 @@ void ItemEditor::open(const ItemPtr& item) {
   m_edit->setPlainText(item->Text);
   m_edit->moveCursor(QTextCursor::End);
   resizeEvent(nullptr);
+  // In place of the list, as the settings page is: nothing of it shows around the editor.
+  if (m_view.strip) m_view.strip->hide();
   show();
   raise();
   m_edit->setFocus(Qt::OtherFocusReason);
@@ -114,7 +120,9 @@ void ItemEditor::dismiss() {
   m_item.reset();
   hide();
   m_edit->clear();
-  if (m_view.strip) m_view.strip->setFocus(Qt::OtherFocusReason);
+  if (!m_view.strip) return;
+  m_view.strip->setVisible(!m_view.settingsOpen);
+  m_view.strip->setFocus(Qt::OtherFocusReason);
 }
 
 void ItemEditor::save() {
