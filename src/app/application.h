@@ -91,6 +91,9 @@ public:
   // Replaces the global shortcut, which toggles the panel (shortcuts.cpp); empty text
   // leaves none. On error no shortcut is registered. UI thread.
   Error registerShortcut(const QString& text) override;
+  // Releases the X key grab of the registered shortcut, which stays registered for the
+  // tray menu: the desktop's portal has bound it instead. UI thread.
+  void dropKeyGrab();
 
   // Whether the system starts the program at login, as it reports it now, and changing
   // that (login.cpp).
@@ -112,6 +115,10 @@ public:
   QDateTime updatesLastCheck() override;
   void setUpdatesAutomatic(bool on) override;
   void checkForUpdates() override;
+
+  // The settings page's notes on a Wayland session (paste.cpp, shortcuts.cpp).
+  bool pasteCopiesOnly() override;
+  QString shortcutCommand() override;
 
   // actions: writing an item back and pasting it; UI thread.
   void paste(const ItemPtr& item, bool plain) override;

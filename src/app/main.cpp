@@ -3,6 +3,7 @@
 #include "app/allocator.h"
 #include "app/application.h"
 #include "app/datafolder.h"
+#include "app/displaychoice.h"
 #include "app/exitsave.h"
 #include "app/notify/systemnotifier.h"
 #include "app/shellicon.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
   // The history is read while the toolkit starts; the store takes it unless another
   // process has saved meanwhile.
   HistoryReadAhead history(historyIndexPath());
+  applyDisplayChoice();
   QApplication qapp(argc, argv);
   // The settings page shows it, and so do the toolkit's own dialogs.
   QCoreApplication::setApplicationVersion(appVersion());

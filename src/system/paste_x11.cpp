@@ -92,6 +92,10 @@ void rememberForeground() {
   g_saved = window;
 }
 
+WindowHandle rememberedForeground() {
+  return savedForeground();
+}
+
 void restoreForeground() {
   const WindowHandle window = savedForeground();
   if (!window) return;

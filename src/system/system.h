@@ -91,6 +91,9 @@ std::string writeClipboard(const ClipboardWrite& content);
 void rememberForeground();
 // Activates the saved window again; a window that is gone is ignored.
 void restoreForeground();
+// X11: the window rememberForeground saved, 0 when none was active (under XWayland: a
+// Wayland window had the focus).
+WindowHandle rememberedForeground();
 // The keystroke that pastes in a window. Terminal emulators take Ctrl+V as a literal
 // character; Shift+Insert pastes in all of them, from PRIMARY in some (xterm) and from
 // the clipboard in others, so a paste by Shift+Insert also puts the item in PRIMARY.

@@ -28,6 +28,8 @@ public:
   bool loginOn = false;
   QString loginError;  // non-empty: changing open at login fails with it
   bool supported = true;
+  bool copiesOnly = false;   // a Wayland session where nothing types into the windows
+  QString command;           // the command the desktop binds the shortcut to, if it must
   // The test notification's outcome: "" shown, "refused", or another error's message.
   QString notifyOutcome;
   // When set, the test notification waits for a release before it answers.
@@ -59,6 +61,8 @@ public:
     return {};
   }
   bool notificationsSupported() override { return supported; }
+  bool pasteCopiesOnly() override { return copiesOnly; }
+  QString shortcutCommand() override { return command; }
   Error showTestNotification() override {
     if (notifyGate) notifyGate->acquire();
     ++notificationsShown;

@@ -333,6 +333,41 @@ private slots:
     gate.release();
   }
 
+  // What a Wayland session changes: the paste note when nothing can type, and the shortcut
+  // note when the desktop must bind the key.
+  void sessionNotes_data() {
+    QTest::addColumn<bool>("copiesOnly");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("pasteNote");
+    QTest::addColumn<QString>("shortcutNote");
+    const QString paste = u"When you choose an item, it is pasted where you were. Turned off, it is only copied."_s;
+    const QString shortcut = u"Click and press the new combination."_s;
+    QTest::newRow("X session") << false << QString() << paste << shortcut;
+    QTest::newRow("Wayland, typed, shortcut by hand")
+        << false << u"/usr/bin/vellumbox"_s << paste
+        << u"In this Wayland session the shortcut works only while an X11 app has the focus. To open "
+           u"Vellumbox from anywhere, bind a key to the command /usr/bin/vellumbox in your desktop's "
+           u"keyboard settings."_s;
+    QTest::newRow("Wayland, copy only")
+        << true << QString()
+        << u"In this Wayland session nothing can type into Wayland apps: the item is copied, and you "
+           u"press Ctrl+V."_s
+        << shortcut;
+  }
+  void sessionNotes() {
+    PrefsFixture f;
+    QFETCH(bool, copiesOnly);
+    QFETCH(QString, command);
+    f.host.copiesOnly = copiesOnly;
+    f.host.command = command;
+    f.state->refresh();
+    Page p(f);
+    QFETCH(QString, pasteNote);
+    QFETCH(QString, shortcutNote);
+    QVERIFY2(p.shows(pasteNote), qPrintable(pasteNote));
+    QVERIFY2(p.shows(shortcutNote), qPrintable(shortcutNote));
+  }
+
   // Acting on a control from the keyboard leaves the focus on it: a switch whose change is
   // still under way (the test notification) or that flips back (a failed login change),
   // and a link that hides itself hands the focus to what it belongs to.

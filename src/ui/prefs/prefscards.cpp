@@ -59,7 +59,9 @@ ShortcutRecorder* shortcutCard(PageBuilder& b) {
 
   b.note(card, [&s] {
     const QString note = s.shortcutNote;
-    return note.isEmpty() ? PrefsShortcutNote() : note;
+    if (!note.isEmpty()) return note;
+    const QString command = s.shortcutCommand;
+    return command.isEmpty() ? PrefsShortcutNote() : PrefsShortcutDesktop(command);
   });
   const Shortcut standard = parseShortcut(kDefaultShortcut).value();
   LinkButton* restore = b.link(
@@ -75,7 +77,10 @@ void pasteCard(PageBuilder& b) {
   prefsState& s = b.state;
   PrefsCard* card = b.card();
   b.headerSwitch(card, &PrefsPaste, s.pasteDirect, &PrefsPasteLabel, [&s] { s.pasteChanged(); });
-  b.note(card, [&s] { return s.pasteAllowed ? PrefsPasteNote() : PrefsPasteUnavailable(); });
+  b.note(card, [&s] {
+    if (!s.pasteAllowed) return PrefsPasteUnavailable();
+    return s.pasteCopiesOnly ? PrefsPasteCopyOnly() : PrefsPasteNote();
+  });
 }
 
 void notifyCard(PageBuilder& b) {

@@ -78,6 +78,8 @@ void prefsState::refresh() {
   shortcut = parsedOrEmpty(s.Shortcut);
   pasteDirect = s.PasteDirect;
   pasteAllowed = true;
+  pasteCopiesOnly = a->pasteCopiesOnly();
+  shortcutCommand = a->shortcutCommand();
   openAtLogin = openAtLoginNow();
   maxItems = QString::number(s.MaxItems);
   expireDays = QString::number(s.ExpireDays);

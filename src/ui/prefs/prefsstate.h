@@ -54,6 +54,8 @@ public:
   QProperty<QString> shortcutNote;
   QProperty<bool> pasteDirect{false};
   QProperty<bool> pasteAllowed{false};
+  QProperty<bool> pasteCopiesOnly{false};
+  QProperty<QString> shortcutCommand;  // non-empty: the shortcut is bound in the desktop
   QProperty<bool> openAtLogin{false};
   QProperty<QString> loginNote;
   QProperty<QString> maxItems{QStringLiteral("500")};
