@@ -418,7 +418,8 @@ void Card::openMenu(std::optional<QPoint> at) {
       m_item->Secret.isEmpty() ? nullptr : menu->addAction(masked() ? locales::CardShow() : locales::CardHide());
   // An "&" in another program's name is a character, not a mnemonic.
   const QString label = excludeLabel();
-  QAction* exclude = label.isEmpty() ? nullptr : menu->addAction(QString(label).replace(u'&', QStringLiteral("&&")));
+  QAction* exclude =
+      label.isEmpty() ? nullptr : menu->addAction(QString(label).replace(u'&', QStringLiteral("&&")));
   // From the keyboard the first entry starts out highlighted: Enter takes it, Escape does not.
   if (!at) menu->setActiveAction(pin);
   QAction* chosen = menu->exec(where);

@@ -37,6 +37,8 @@ SHOTS = {
     "pins-bottom-dark": ("bottom", True, 1, "1600x900", True),
     "edit-right-light": ("right", False, 1, "1280x800", True),
     "edit-bottom-dark": ("bottom", True, 1, "1600x900", True),
+    "menu-right-light": ("right", False, 1, "1280x800", True),
+    "menu-right-dark": ("right", True, 1, "1280x800", True),
 }
 # The search typed for a shot, accents left out: the matches are highlighted all the same.
 SEARCHES = {"search-right-light": "cafe review", "search-bottom-dark": "espana"}
@@ -45,6 +47,12 @@ SEARCHES = {"search-right-light": "cafe review", "search-bottom-dark": "espana"}
 def focused(d):
     window = d.window("Vellumbox")
     wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+
+
+def card_menu(d, p):
+    """The second card's context menu, opened from the keyboard."""
+    focused(d)
+    d.xdotool("key", "Down", "Menu")
 
 
 def search(query):
@@ -83,8 +91,8 @@ def delete_first(d, p):
 
 
 def edit_first(d, p):
-    window = d.window("Vellumbox")
-    wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+    """Opens the selected (first) card in the editor."""
+    focused(d)
     d.xdotool("key", "F2")
     time.sleep(0.3)
 
@@ -96,6 +104,8 @@ def take(name, path, build, count):
             else edit_first if name.startswith("edit-") else None)
     if name.startswith("deleted-"):
         then = delete_first
+    if name.startswith("menu-"):
+        then = card_menu
     shoot(path, build, size, dark, scale, {"placement": placement}, count, composited,
           then=then, prepare=pin_two if pins else None)
 
