@@ -28,13 +28,13 @@ def shoot(args, placement, dark):
         p.write_settings(placement=placement)
         p.start()
         mark = p.count()
-        d.xdotool("key", "ctrl+alt+v")
+        d.wine(args.program, timeout=30)  # a second launch shows the panel
         p.wait_line("vellumbox: panel painted", start=mark)
         time.sleep(1.5)  # previews arrive from their pool thread
         d.screenshot(os.path.join(args.out, f"{name}.png"))
         mark = p.count()
         d.xdotool("key", "ctrl+comma")
-        p.wait_line("vellumbox: panel painted", start=mark)
+        p.wait_line("vellumbox: settings page open", start=mark)
         time.sleep(0.5)
         d.screenshot(os.path.join(args.out, f"{name}-settings.png"))
         print(name)

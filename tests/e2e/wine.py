@@ -48,16 +48,12 @@ def make_prefix(prefix):
     run("wineboot", "-i")
     subprocess.run([WINESERVER, "-w"], env=env, timeout=120)
     # Shell icons need the .exe file type; the trace log is off unless the environment asks
-    # (Wine hands no QT_ variable of the host on); the test's font stands in for the
-    # system's, which Wine does not have.
+    # (Wine hands no QT_ variable of the host on).
     run("reg", "add", r"HKCR\.exe", "/ve", "/d", "exefile", "/f")
     # A crash ends the process, as on Windows without a debugger, instead of waiting in
     # Wine's debugger until the case's time is up.
     run("reg", "delete", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug", "/v", "Debugger", "/f")
     run("reg", "add", r"HKCU\Environment", "/v", "QT_LOGGING_RULES", "/d", "vellumbox.trace.debug=true", "/f")
-    for face in ("Segoe UI", "Segoe UI Variable", "MS Shell Dlg 2"):
-        run("reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes", "/v", face,
-            "/d", "DejaVu Sans", "/f")
     subprocess.run([WINESERVER, "-w"], env=env, timeout=120)
     open(os.path.join(prefix, ".vellumbox-ready"), "w").close()
 
