@@ -3,6 +3,7 @@
 #include "core/excludedapps.h"
 #include "ui/accessible.h"
 #include "ui/appearance.h"
+#include "ui/popupstyle.h"
 #include "ui/bind.h"
 #include "ui/card.h"
 #include "ui/panelroot.h"
@@ -24,6 +25,7 @@ stripView::stripView(StorePtr store_, SettingsStorePtr settings_, actions* act_,
   previews = new Previews(store, this);
   m_undo = std::make_unique<DeletionUndo>(store);
   m_appearance = new Appearance(this);
+  new PopupStyle([this] { return dark.value(); }, this);
   bindTo(dark, [this] { return m_appearance->dark.value(); });
   prefs = new prefsState(store, settings, host ? host : &inertPrefsHost(),
                          prefsPanelValues{&placement, &settingsOpen, &vertical, &now, &dark}, this);

@@ -35,6 +35,8 @@ SHOTS = {
     "pins-right-dark": ("right", True, 1, "1280x800", True),
     "pins-bottom-light": ("bottom", False, 1, "1600x900", True),
     "pins-bottom-dark": ("bottom", True, 1, "1600x900", True),
+    "menu-right-light": ("right", False, 1, "1280x800", True),
+    "menu-right-dark": ("right", True, 1, "1280x800", True),
 }
 # The search typed for a shot, accents left out: the matches are highlighted all the same.
 SEARCHES = {"search-right-light": "cafe review", "search-bottom-dark": "espana"}
@@ -43,6 +45,12 @@ SEARCHES = {"search-right-light": "cafe review", "search-bottom-dark": "espana"}
 def focused(d):
     window = d.window("Vellumbox")
     wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+
+
+def card_menu(d, p):
+    """The second card's context menu, opened from the keyboard."""
+    focused(d)
+    d.xdotool("key", "Down", "Menu")
 
 
 def search(query):
@@ -86,6 +94,8 @@ def take(name, path, build, count):
     then = search(SEARCHES[name]) if name in SEARCHES else copy_token if pins else None
     if name.startswith("deleted-"):
         then = delete_first
+    if name.startswith("menu-"):
+        then = card_menu
     shoot(path, build, size, dark, scale, {"placement": placement}, count, composited,
           then=then, prepare=pin_two if pins else None)
 
