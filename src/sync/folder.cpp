@@ -89,6 +89,12 @@ Result<std::unique_ptr<SyncFolder>> SyncFolder::open(const QString& dir, const Q
   QFile header(headerPath);
   std::unique_ptr<SyncFolder> folder;
   if (!header.exists()) {
+    // Logs but no folder.json: it has not arrived yet. A second salt would split the folder
+    // in two histories, each unreadable to the other.
+    const QDir devices(dir + QStringLiteral("/devices"));
+    for (const QString& other : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (!logNumbers(QDir(devices.filePath(other))).isEmpty())
+        return fail(QStringLiteral("folder.json is missing beside other devices' logs; not yet synced?"));
     const QByteArray salt = randomBytes(kSaltBytes);
     Result<SyncKey> key = SyncKey::derive(passphrase, salt, cost);
     if (!key.ok()) return fail(key.error().message());
@@ -161,7 +167,9 @@ Error SyncFolder::append(const QList<SyncEvent>& events) {
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush()) {
     const Error e(QStringLiteral("%1: %2").arg(rel, f.errorString()));
     logLine(e.message());
-    // What part of it got written is cut off again at the next open.
+    f.close();
+    // Whatever part of it got written is cut off, so the next line gets the right number.
+    openOwnLog();
     return e;
   }
   m_lines += events.size();
@@ -212,8 +220,12 @@ FolderRead SyncFolder::read() const {
       qsizetype number = 0;
       for (const QByteArray& line : lines.value()) {
         ++number;
-        const std::optional<QByteArray> plain =
-            m_key.open(QByteArray::fromBase64(line), associated(rel, number));
+        // Only the one encoding of the bytes: a changed character that decodes the same
+        // is still a change.
+        const auto decoded = QByteArray::fromBase64Encoding(line, QByteArray::AbortOnBase64DecodingErrors);
+        std::optional<QByteArray> plain;
+        if (decoded && decoded.decoded.toBase64() == line)
+          plain = m_key.open(decoded.decoded, associated(rel, number));
         std::optional<SyncEvent> e;
         if (plain) e = decodeEvent(*plain, device);
         if (!e) {

@@ -27,10 +27,12 @@ struct FolderRead {
   QStringList devices;  // every device with a log, this one included
 };
 
+// Used from one thread at a time.
 class SyncFolder {
 public:
   // Opens the folder as device deviceId, creating folder.json (with cost) when there is
-  // none. Fails, and logs why, on a wrong passphrase or a folder.json that does not read.
+  // none and no other device has written. Fails, and logs why, on a wrong passphrase, a
+  // folder.json that does not read, or one not yet arrived beside other devices' logs.
   static Result<std::unique_ptr<SyncFolder>> open(const QString& dir, const QString& deviceId,
                                                   const QByteArray& passphrase,
                                                   const KdfCost& cost = KdfCost::interactive());

@@ -116,6 +116,17 @@ private slots:
     QCOMPARE(textsOf(got.events), (QStringList{"a:x", "a:y"}));
   }
 
+  void noSecondHistoryBeforeFolderJsonArrives() {
+    QTemporaryDir dir;
+    QVERIFY(!openAs(dir.path(), QStringLiteral("a"))->append(events({"a add x 10"})));
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("folder.json"))));
+    LogCapture capture;
+    Result<std::unique_ptr<SyncFolder>> b = SyncFolder::open(dir.path(), QStringLiteral("b"), kPass, kCheap);
+    QVERIFY(!b.ok());
+    QVERIFY(capture.text().contains(QStringLiteral("folder.json is missing")));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("folder.json"))));
+  }
+
   void refusals_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("refused");  // the file refused, or the open's error
