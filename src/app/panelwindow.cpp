@@ -95,7 +95,10 @@ PanelWindow::PanelWindow(Application& app) : QWidget(nullptr), m_app(app) {
   m_blurCheck.setSingleShot(true);
   m_blurCheck.setInterval(kBlurSettleMs);
   connect(&m_blurCheck, &QTimer::timeout, this, [this] {
-    if (isVisible() && QGuiApplication::focusWindow() != windowHandle()) m_app.hidePanel(false);
+    QWindow* focus = QGuiApplication::focusWindow();
+    // A window of the panel's own (the update window over the settings page) is no blur.
+    if (focus && focus->transientParent() == windowHandle()) return;
+    if (isVisible() && focus != windowHandle()) m_app.hidePanel(false);
   });
   resize(kSidebarWidth, 800);
 }

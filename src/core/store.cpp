@@ -222,14 +222,27 @@ Result<StorePtr> Store::OpenStore(const QString& dir, HistoryReadAhead* ahead) {
 bool Store::adopt(std::optional<Result<QList<ItemPtr>>> decoded) {
   if (!decoded) return true;
   if (decoded->ok()) {
-    std::lock_guard lock(d->mu);
-    d->items = std::move(*decoded).value();
-    // A crash between the two saves of a pin leaves the item in both files: it stays pinned.
-    if (!d->pinned.isEmpty()) {
-      QSet<QString> pinnedHashes;
-      for (const ItemPtr& item : std::as_const(d->pinned)) pinnedHashes.insert(item->Hash);
-      d->items->removeIf([&](const ItemPtr& item) { return pinnedHashes.contains(item->Hash); });
+    bool both = false;
+    {
+      std::lock_guard lock(d->mu);
+      d->items = std::move(*decoded).value();
+      // A crash between the two saves of a pin leaves the item in both files: it stays
+      // pinned. Its copy under "images" is still named by "items.json" on disk, so it goes
+      // only after the save that drops it, which is due at once.
+      if (!d->pinned.isEmpty()) {
+        QSet<QString> pinnedHashes;
+        for (const ItemPtr& item : std::as_const(d->pinned)) pinnedHashes.insert(item->Hash);
+        QList<ItemPtr> inBoth;
+        d->items->removeIf([&](const ItemPtr& item) {
+          if (!pinnedHashes.contains(item->Hash)) return false;
+          inBoth.append(item);
+          return true;
+        });
+        removeFilesAfterSaveLocked(inBoth);
+        both = !inBoth.isEmpty();
+      }
     }
+    if (both) scheduleSave();
     return true;
   }
   const QString keptAs = damagedindex::nextName(d->indexPath());

@@ -218,6 +218,12 @@ void runLoop(Session& s) {
     }
     impl.transfers.swap(kept);
   }
+  // Ended by itself when the compositor went away: later calls fail at once instead of
+  // waiting for a loop that no longer runs.
+  {
+    std::lock_guard lock(impl.mu);
+    impl.stopping = true;
+  }
   for (Transfer& t : impl.transfers) close(t.fd);
   impl.transfers.clear();
   impl.keyboardPart.reset();

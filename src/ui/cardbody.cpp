@@ -72,8 +72,8 @@ CardBody::CardBody(const Item& item, const QStringList& words) : m_words(words) 
   } else {
     // Only the start of a long text is ever shown: enough units for one character more than
     // the cut keeps, so that it still knows whether the text goes on.
-    m_blocks.push_back(
-        block(cardtext::cut(item.Text.left(2 * cardtext::kTextCut + 2), cardtext::kTextCut), look::plainTextStyle));
+    m_blocks.push_back(block(cardtext::cut(item.Text.left(2 * cardtext::kTextCut + 2), cardtext::kTextCut),
+                             look::plainTextStyle));
     if (!words.isEmpty()) m_source = item.Text.left(kSearchedFor);
   }
 }
@@ -97,8 +97,7 @@ std::vector<TextBlock*> CardBody::shownBlocks(qreal inner) {
     }
   }
   if (m_fromMatch) {
-    if (m_shape == Shape::Text)
-      m_fromMatch->setMaxLines(opening.maxLines());
+    if (m_shape == Shape::Text) m_fromMatch->setMaxLines(opening.maxLines());
     out[which] = &*m_fromMatch;
   }
   return out;

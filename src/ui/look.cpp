@@ -103,8 +103,9 @@ qreal contrastRatio(const QColor& a, const QColor& b) {
 
 HeaderInk headerInk(const QColor& accent) {
   constexpr qreal kLeast = 4.5;
-  const QColor ink =
-      contrastRatio(headerText, accent) >= contrastRatio(headerDarkText, accent) ? headerText : headerDarkText;
+  const QColor ink = contrastRatio(headerText, accent) >= contrastRatio(headerDarkText, accent)
+                         ? headerText
+                         : headerDarkText;
   const QColor age = blend(ink, accent, headerAgeStyle.opacity);
   return {ink, contrastRatio(age, accent) >= kLeast ? age : ink};
 }

@@ -191,10 +191,14 @@ inline constexpr qreal pinIconSize = 14;
 inline constexpr qreal pinIconGap = 6;
 inline constexpr qreal deleteIconSize = 12;
 
-// The note after a deletion: a pill over the bottom of the card list, centred, in the
-// inverse of the panel's colours, with the standard shadows.
-inline constexpr Box undoNoteStyle{-1, 36, QMarginsF(16, 0, 8, 0), 10, 18};
+// The note after a deletion: a pill in the inverse of the panel's colours, which stands
+// out without a shadow (one would reach over the cards and catch their clicks), with a
+// hairline edge. In the strip it sits in the top bar beside the hints; in the sidebar
+// over the bottom of the card list.
+inline constexpr Box undoNoteStyle{-1, 36, QMarginsF(16, 0, 10, 0), 10, 18};
 inline constexpr qreal undoNoteBottom = 16;  // from the bottom of the list
+inline constexpr qreal undoNoteEdge = 1;
+inline const ColorPair undoNoteEdgeColor{QColor(0, 0, 0, 40), QColor(0, 0, 0, 90)};
 inline const Text undoNoteTextStyle{13, 400, 0, 1, Tone::Normal};
 inline const Text undoNoteActionStyle{13, 600, 0, 1, Tone::Accent};
 inline const ColorPair undoNoteSurface{QColor(0x27, 0x27, 0x2a), QColor(0xf4, 0xf4, 0xf5)};

@@ -67,7 +67,8 @@ void CardList::paintPinnedLabel(QPainter& p) {
   const QString text = locales::PinnedLabel();
   if (m_view.vertical) {
     // On the label's line, its baseline a little above the first card.
-    const qreal baseline = pinnedLabel.bottom() - (pinnedLabel.height() - metrics.height()) / 2 - metrics.descent();
+    const qreal baseline =
+        pinnedLabel.bottom() - (pinnedLabel.height() - metrics.height()) / 2 - metrics.descent();
     p.drawText(QPointF(pinnedLabel.left() + look::footerStyle.padding.left(), baseline),
                metrics.elidedText(text, Qt::ElideRight, pinnedLabel.width()));
   } else {

@@ -18,8 +18,8 @@ TextBlock::TextBlock(QString text, const look::Text& style)
 namespace {
 
 // The ranges from offset on, shifted to start there and cut at length.
-QList<QTextLayout::FormatRange> formatsFor(const QList<MatchRange>& ranges, qsizetype offset, qsizetype length,
-                                           bool isDark) {
+QList<QTextLayout::FormatRange> formatsFor(const QList<MatchRange>& ranges, qsizetype offset,
+                                           qsizetype length, bool isDark) {
   QList<QTextLayout::FormatRange> formats;
   for (const MatchRange& r : ranges) {
     const qsizetype start = std::max(r.start - offset, qsizetype(0));
@@ -116,7 +116,8 @@ int TextBlock::lineCount(qreal width) {
   return m_lines;
 }
 
-void TextBlock::draw(QPainter& painter, const QPointF& origin, qreal width, const QColor& color, bool isDark) {
+void TextBlock::draw(QPainter& painter, const QPointF& origin, qreal width, const QColor& color,
+                     bool isDark) {
   m_dark = isDark;
   layout(width);
   painter.save();
@@ -133,7 +134,8 @@ void TextBlock::draw(QPainter& painter, const QPointF& origin, qreal width, cons
   }
   if (m_cutLast && m_lastLayout) {
     const QTextLine line = m_lastLayout->lineAt(0);
-    m_lastLayout->draw(&painter, origin + QPointF(0, (m_lines - 1) * m_lineHeight + (m_lineHeight - line.height()) / 2));
+    m_lastLayout->draw(
+        &painter, origin + QPointF(0, (m_lines - 1) * m_lineHeight + (m_lineHeight - line.height()) / 2));
   } else if (m_cutLast) {
     const qreal y = origin.y() + lead + (m_lines - 1) * m_lineHeight + metrics.ascent();
     painter.drawText(QPointF(origin.x(), y), m_lastLine);

@@ -43,7 +43,7 @@ private:
   qreal m_lineHeight = 0;
   std::unique_ptr<QTextLayout> m_layout;
   int m_lines = 0;
-  QString m_lastLine;  // the last drawn line when it is cut, "…" included
+  QString m_lastLine;                         // the last drawn line when it is cut, "…" included
   std::unique_ptr<QTextLayout> m_lastLayout;  // that line, with its highlights
   bool m_cutLast = false;
   QList<MatchRange> m_highlights;

@@ -4,7 +4,6 @@
 #include "locales/locales.h"
 #include "ui/keycap.h"
 #include "ui/look.h"
-#include "ui/shadow.h"
 #include "ui/stripview.h"
 
 #include <QAccessible>
@@ -15,6 +14,11 @@
 namespace {
 
 const QString kSeparator = QStringLiteral(" · ");
+
+// What the step that Undo takes back did: "Deleted", or "Edited".
+QString stepText(const stripView& view) {
+  return view.lastStepEdited ? locales::UndoEdited() : locales::UndoDeleted();
+}
 
 }  // namespace
 
@@ -40,7 +44,7 @@ UndoNote::UndoNote(stripView& view, QWidget* parent) : QAbstractButton(parent), 
   m_watches.push_back(view.dark.addNotifier([this] { update(); }));
   connect(&locales::catalog(), &locales::Catalog::languageChanged, this, [this] {
     relabel();
-    place(m_area);
+    place();
   });
   relabel();
 }
@@ -52,7 +56,7 @@ QString UndoNote::undoKey() {
 void UndoNote::relabel() {
   setText(locales::UndoAction());
   setAccessibleName(locales::UndoAction());
-  setAccessibleDescription(locales::UndoDeleted());
+  setAccessibleDescription(stepText(m_view));
 }
 
 QSize UndoNote::sizeHint() const {
@@ -60,32 +64,37 @@ QSize UndoNote::sizeHint() const {
   const QFontMetricsF textMetrics(look::font(look::undoNoteTextStyle));
   const QFontMetricsF actionMetrics(look::font(look::undoNoteActionStyle));
   const qreal width = box.padding.left() +
-                      textMetrics.horizontalAdvance(locales::UndoDeleted() + kSeparator) +
+                      textMetrics.horizontalAdvance(stepText(m_view) + kSeparator) +
                       actionMetrics.horizontalAdvance(locales::UndoAction()) + box.gap +
                       keyCapSize(undoKey()).width() + box.padding.right();
-  const qreal reach = look::shadowReach();
-  return QSize(int(std::ceil(width + 2 * reach)), int(std::ceil(box.height + 2 * reach)));
+  const qreal edge = look::undoNoteEdge;
+  return QSize(int(std::ceil(width + 2 * edge)), int(std::ceil(box.height + 2 * edge)));
 }
 
-void UndoNote::place(const QRect& area) {
-  m_area = area;
-  if (area.isEmpty()) return;
-  const QSize size = sizeHint().boundedTo(area.size());
-  const int reach = int(std::ceil(look::shadowReach()));
-  const int bottom = area.bottom() + 1 - int(look::undoNoteBottom) + reach;
-  setGeometry(area.left() + (area.width() - size.width()) / 2, bottom - size.height(), size.width(),
-              size.height());
+void UndoNote::setSpot(std::function<Spot()> spot) {
+  m_spot = std::move(spot);
+}
+
+void UndoNote::place() {
+  if (!m_spot) return;
+  const Spot spot = m_spot();
+  if (spot.area.isEmpty()) return;
+  const QSize size = sizeHint().boundedTo(spot.area.size());
+  const int x = spot.area.left() + (spot.area.width() - size.width()) / 2;
+  const int y = spot.bottom ? spot.area.bottom() + 1 - int(look::undoNoteBottom) - size.height()
+                            : spot.area.top() + (spot.area.height() - size.height()) / 2;
+  setGeometry(x, y, size.width(), size.height());
   update();
 }
 
 QRectF UndoNote::pill() const {
-  const qreal reach = look::shadowReach();
-  return QRectF(rect()).adjusted(reach, reach, -reach, -reach);
+  const qreal edge = look::undoNoteEdge;
+  return QRectF(rect()).adjusted(edge, edge, -edge, -edge);
 }
 
 void UndoNote::appear() {
   if (m_view.settingsOpen || m_view.removals == 0) return;
-  place(m_area);
+  place();
   show();
   raise();
   if (!underMouse()) m_timer.start();
@@ -111,8 +120,10 @@ void UndoNote::paintEvent(QPaintEvent*) {
   const QRectF shape = pill();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  look::drawCardShadow(p, shape, box.radius);
+  const qreal edge = look::undoNoteEdge;
   p.setPen(Qt::NoPen);
+  p.setBrush(look::undoNoteEdgeColor.pick(isDark));
+  p.drawRoundedRect(QRectF(rect()), box.radius + edge, box.radius + edge);
   p.setBrush(look::undoNoteSurface.pick(isDark));
   p.drawRoundedRect(shape, box.radius, box.radius);
 
@@ -130,8 +141,8 @@ void UndoNote::paintEvent(QPaintEvent*) {
   qreal x = inner.left();
   p.setFont(textFont);
   p.setPen(text);
-  p.drawText(QPointF(x, baseline), locales::UndoDeleted());
-  x += textMetrics.horizontalAdvance(locales::UndoDeleted());
+  p.drawText(QPointF(x, baseline), stepText(m_view));
+  x += textMetrics.horizontalAdvance(stepText(m_view));
   p.setOpacity(look::undoNoteSeparatorOpacity);
   p.drawText(QPointF(x, baseline), kSeparator);
   x += textMetrics.horizontalAdvance(kSeparator);

@@ -1,13 +1,13 @@
 #pragma once
 // The short-lived note after a deletion, "Deleted · Undo" with the Ctrl+Z key cap: a
-// painted pill over the bottom of the card list that takes the deletion back when
-// clicked. It shows at each deletion, hides a few seconds later (not while the pointer is
-// over it), and at once when the deletion is taken back or given up. Ctrl+Z on the list
-// does the same as a click, so the note itself never takes the focus.
+// painted pill over the panel that takes the deletion back when clicked. It shows at each deletion, hides a
+// few seconds later (not while the pointer is over it), and at once when the deletion is taken back or given
+// up. Ctrl+Z on the list does the same as a click, so the note itself never takes the focus.
 
 #include <QAbstractButton>
 #include <QPropertyNotifier>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 class stripView;
@@ -20,10 +20,19 @@ public:
 
   UndoNote(stripView& view, QWidget* parent);
 
+  // Where the note goes, in the parent: over the bottom of a rectangle (the card list's),
+  // or in the middle of one (a free stretch of the top bar).
+  struct Spot {
+    QRect area;
+    bool bottom = true;
+  };
+
   // The key cap's text.
   static QString undoKey();
-  // Places the note over the bottom of area (the card list's rectangle in the parent).
-  void place(const QRect& area);
+  // Asked for the spot each time the note is placed.
+  void setSpot(std::function<Spot()> spot);
+  // Places the note on its spot.
+  void place();
   QSize sizeHint() const override;
 
 protected:
@@ -38,7 +47,7 @@ private:
 
   stripView& m_view;
   QTimer m_timer;
-  QRect m_area;
+  std::function<Spot()> m_spot;
   int m_undoable = 0;
   std::vector<QPropertyNotifier> m_watches;
 };

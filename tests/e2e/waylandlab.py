@@ -29,11 +29,18 @@ def enter_namespaces():
     /tmp/.X11-unix of its own; returns only inside them (or at once when not root)."""
     if os.geteuid() != 0:
         return
-    if os.environ.get(_NAMESPACE_MARK) != "1":
-        os.environ[_NAMESPACE_MARK] = "1"
-        os.execvp("unshare", ["unshare", "--mount", "--net", "--fork", "--kill-child",
-                              sys.executable, *sys.argv])
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "none", "/tmp/.X11-unix"], check=True)
+    mark = os.environ.get(_NAMESPACE_MARK)
+    if mark is None:
+        # A container may not allow new namespaces: the lab then shares the machine's
+        # displays, and XWayland takes the first free one.
+        allowed = subprocess.run(["unshare", "--mount", "--net", "true"], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL).returncode == 0
+        os.environ[_NAMESPACE_MARK] = "1" if allowed else "0"
+        if allowed:
+            os.execvp("unshare", ["unshare", "--mount", "--net", "--fork", "--kill-child",
+                                  sys.executable, *sys.argv])
+    if os.environ[_NAMESPACE_MARK] == "1":
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "none", "/tmp/.X11-unix"], check=True)
 
 
 class Lab:
@@ -106,6 +113,7 @@ class Lab:
     def __enter__(self):
         signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(SystemExit(143)))
         try:
+            self.can_run(self.keyboard_program)
             self._start_sway()
             self._start_keyboard()
         except BaseException:
@@ -116,6 +124,13 @@ class Lab:
     def __exit__(self, *exc):
         self.close()
         return False
+
+    def can_run(self, program):
+        """Fails clearly when the lab's user cannot run program (a build tree in a folder
+        only root may enter)."""
+        if self.run(["test", "-x", program]).returncode != 0:
+            raise Failure(f"the lab's user (uid {LAB_USER}) cannot run {program}: the build tree must be "
+                          "readable and searchable by other users")
 
     def _start_sway(self):
         w, h = self.size

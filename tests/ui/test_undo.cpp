@@ -7,7 +7,7 @@
 #include "support/pngwriter.h"
 #include "ui/look.h"
 #include "ui/panelroot.h"
-#include "ui/shadow.h"
+#include "ui/topbar.h"
 #include "ui/undonote.h"
 
 #include <QKeyEvent>
@@ -160,8 +160,9 @@ private slots:
     QCOMPARE(f.store->Len(), 1);
   }
 
-  // The note sits over the bottom of the list, whole and centred, in both layouts, and
-  // stays away while the settings page shows.
+  // The note sits whole and centred over the bottom of the list in the sidebar, and in
+  // the strip in the top bar between the count and the hints, covering no card; it stays
+  // away while the settings page shows.
   void notePlaced_data() {
     QTest::addColumn<QString>("placement");
     QTest::addColumn<QSize>("size");
@@ -179,11 +180,18 @@ private slots:
     UndoNote* n = note(f);
     QVERIFY(n->isVisible());
     const QRect list = f.view->strip->geometry();
-    const int reach = int(std::ceil(look::shadowReach()));
-    const QRect pill = n->geometry().marginsRemoved(QMargins(reach, reach, reach, reach));
-    QVERIFY(list.contains(pill));
-    QVERIFY(std::abs(pill.center().x() - list.center().x()) <= 1);
-    QCOMPARE(list.bottom() - pill.bottom(), int(look::undoNoteBottom));
+    if (placement == u"right") {
+      QVERIFY(list.contains(n->geometry()));
+      QVERIFY(std::abs(n->geometry().center().x() - list.center().x()) <= 1);
+      QCOMPARE(list.bottom() - n->geometry().bottom(), int(look::undoNoteBottom));
+    } else {
+      TopBar* bar = f.view->root()->topBar();
+      const QRect free = bar->freeArea().translated(bar->pos());
+      QVERIFY(!free.isEmpty());
+      QVERIFY(free.contains(n->geometry()));
+      QVERIFY(!n->geometry().intersects(list));
+      QVERIFY(std::abs(n->geometry().center().x() - free.center().x()) <= 1);
+    }
     f.view->settingsOpen = true;
     QVERIFY(!n->isVisible());
   }
