@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Start-up under Wine beside the Linux build, in one run: time from launch to "ready",
-from a copy to its record ("history changed"), and the process's private memory at ready
+from a copy to its record ("history changed"), and the written private memory at ready
 (the Linux process's USS; for the Windows program, that of the Wine process running it).
 
     bench/wine_startup.py --linux build/default/src/app/vellumbox \\
@@ -20,13 +20,14 @@ from wine import WineDesktop, WineProgram  # noqa: E402
 
 
 def private_kib(pid):
-    """Private (unshared) memory of a process, in KiB, from smaps_rollup."""
-    total = 0
+    """Written private memory of a process, in KiB, from smaps_rollup: the closest to what
+    Windows counts as private bytes (Wine maps an executable's image privately, so its
+    clean pages would count too, though Windows shares them)."""
     with open(f"/proc/{pid}/smaps_rollup") as f:
         for line in f:
-            if line.startswith(("Private_Clean:", "Private_Dirty:")):
-                total += int(line.split()[1])
-    return total
+            if line.startswith("Private_Dirty:"):
+                return int(line.split()[1])
+    return 0
 
 
 def once(desktop, program):
@@ -51,7 +52,7 @@ def measure(name, make_desktop, make_program, runs):
             results.append(once(d, make_program(d)))
     ready, recorded, memory = (statistics.median(r[i] for r in results) for i in range(3))
     print(f"{name:8} start to ready {ready * 1000:7.0f} ms   copy to record {recorded * 1000:6.0f} ms   "
-          f"private memory at ready {memory / 1024:6.1f} MiB   (median of {runs})")
+          f"written private memory at ready {memory / 1024:6.1f} MiB   (median of {runs})")
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include "ui/stripview.h"
 
 #include <QScreen>
+#include <QWindow>
 
 void PanelWindow::prepareLook() {
   sys::skipTaskbarAndPager(sys::WindowHandle(winId()));
@@ -25,6 +26,10 @@ void PanelWindow::prepareLook() {
 // keyboard elsewhere. The taskbar is kept away by the window's own style instead.
 Qt::WindowFlags panelWindowFlags() {
   return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+}
+
+void PanelWindow::askPlaceAgain() {
+  windowHandle()->setGeometry(m_placed);
 }
 
 QRect workAreaOf(QScreen* screen) {
