@@ -123,7 +123,7 @@ def main():
         wait_for(lambda: program.has("vellumbox: ready"), "the installed program to be ready")
         text = "copied before the uninstall"
         subprocess.run(["xclip", "-selection", "clipboard"], input=text, text=True, check=True, timeout=10,
-                       stderr=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: program.has("vellumbox: history changed"), "the copy to be recorded")
 
         # The silent uninstall stops it; its quit writes the history.
