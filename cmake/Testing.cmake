@@ -20,6 +20,8 @@ function(vellumbox_add_qtests layer)
     add_test(NAME ${layer}.${unit} COMMAND ${target})
     set_tests_properties(${layer}.${unit} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ASSUME_STDERR_HAS_CONSOLE=1"
+      # Run from a Wayland desktop, the program's own Wayland side would watch its clipboard.
+      ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:"
       TIMEOUT 300)
     if(WIN32)
       # Under Wine a crash can end a process with exit code 0; the test library's crash

@@ -3,6 +3,7 @@
 #include "app/capture.h"
 #include "app/panelwindow.h"
 #include "app/shortcuts.h"
+#include "app/tasks.h"
 #include "app/trace.h"
 #include "app/updates/appupdater.h"
 #include "core/log.h"
@@ -17,6 +18,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThreadPool>
+#include <algorithm>
+#include <chrono>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcTrace, "vellumbox.trace", QtInfoMsg)
 
@@ -87,12 +91,21 @@ void Application::ready() {
   connect(&m_pruneTimer, &QTimer::timeout, this,
           [store = store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
   m_pruneTimer.start();
+  m_forgetTimer.setSingleShot(true);
+  connect(&m_forgetTimer, &QTimer::timeout, this,
+          [store = store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
+  armForget();
 
   followDisplays();
 
   m_settingsTrace = view->settingsOpen.addNotifier([this] {
     qCDebug(lcTrace,
             view->settingsOpen ? "vellumbox: settings page open" : "vellumbox: settings page closed");
+    // The strip takes the height the page needs, and gives it back.
+    placePanelSoon();
+  });
+  connect(&locales::catalog(), &locales::Catalog::languageChanged, this, [this] {
+    if (view->settingsOpen) placePanelSoon();
   });
   // The settings page follows the update service.
   connect(this, &Application::updatesChanged, view->prefs, &prefsState::readUpdates);
@@ -159,15 +172,24 @@ void Application::quit() {
 void Application::finish() {
   m_loopEnded = true;
   m_pruneTimer.stop();
+  m_forgetTimer.stop();
   stopCapture(*this);
-  // A copy taken just before the quit may still be on its capture task. Keep serving the
-  // UI queue while waiting, because a task can be waiting on the UI thread itself.
-  QThreadPool* pool = QThreadPool::globalInstance();
-  while (!pool->waitForDone(10)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // A copy taken just before the quit may still be on its capture task; notifications
+  // not yet shown are left out, the one being shown ends within its call's timeout.
+  tasks::notifications().clear();
+  tasks::waitForAll();
   store->Close();
 }
 
+void Application::armForget() {
+  const std::optional<Timestamp> due = store->NextForget();
+  if (!due) return m_forgetTimer.stop();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due->since(Timestamp::now())).count();
+  m_forgetTimer.start(int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max())));
+}
+
 void Application::historyChanged() {
+  if (!m_loopEnded) armForget();
   if (view) view->historyChanged();
   qCDebug(lcTrace, "vellumbox: history changed");
   if (panel && panel->isVisible())

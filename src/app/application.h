@@ -27,6 +27,8 @@ class shortcutRegistry;
 class systemShortcuts;
 class appUpdater;
 
+class QScreen;
+
 class Application : public QObject, public actions, public prefsHost {
   Q_OBJECT
 public:
@@ -70,8 +72,10 @@ public:
   void showPanel();
   void hidePanel(bool restore) override;
   void togglePanel();
-  // Places the panel on the display under the pointer, in its work area; UI thread.
-  void placePanel();
+  // Places the panel on the display under the pointer (or on), in its work area; UI thread.
+  void placePanel(QScreen* on = nullptr);
+  // placePanel on the next turn of the loop, on the panel's display, when it is shown.
+  void placePanelSoon();
   // Stores the new screen edge and moves a visible panel there; UI thread.
   void setPlacement(const QString& placement) override;
   // Shows the panel on its settings page; UI thread.
@@ -87,6 +91,9 @@ public:
   // Replaces the global shortcut, which toggles the panel (shortcuts.cpp); empty text
   // leaves none. On error no shortcut is registered. UI thread.
   Error registerShortcut(const QString& text) override;
+  // Releases the X key grab of the registered shortcut, which stays registered for the
+  // tray menu: the desktop's portal has bound it instead. UI thread.
+  void dropKeyGrab();
 
   // Whether the system starts the program at login, as it reports it now, and changing
   // that (login.cpp).
@@ -97,6 +104,7 @@ public:
   void notificationClicked();
   // The settings page's link to the system's notification settings; UI thread.
   void openNotificationSettings() override;
+  bool hasNotificationSettings() override;
 
   // The settings page's test notification and update card (settingspage.cpp).
   bool notificationsSupported() override;
@@ -107,6 +115,10 @@ public:
   QDateTime updatesLastCheck() override;
   void setUpdatesAutomatic(bool on) override;
   void checkForUpdates() override;
+
+  // The settings page's notes on a Wayland session (paste.cpp, shortcuts.cpp).
+  bool pasteCopiesOnly() override;
+  QString shortcutCommand() override;
 
   // actions: writing an item back and pasting it; UI thread.
   void paste(const ItemPtr& item, bool plain) override;
@@ -141,6 +153,9 @@ private:
 
   std::unique_ptr<QWidget> m_panelWindow;  // destroyed before the view it shows
   QTimer m_pruneTimer;
+  // Due when the next unpinned secret is to be forgotten; set again after every change.
+  QTimer m_forgetTimer;
+  void armForget();
   bool m_loopEnded = false;
   bool m_hidingPanel = false;
   std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent

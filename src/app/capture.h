@@ -3,6 +3,7 @@
 // the UI thread and only reads what the clipboard offers and who owns it; everything slow
 // (hashing, icons, image files) runs on a capture task of its own.
 
+#include "core/echofilter.h"
 #include "core/excludedapps.h"
 #include "core/item.h"
 
@@ -17,13 +18,14 @@ class QMimeData;
 void startCapture(Application& app);
 void stopCapture(Application& app);
 
-// The change callback, given what the clipboard now offers (null when nothing).
-void clipboardChanged(Application& app, const QMimeData* mime);
+// The change callback, given what the clipboard now offers (null when nothing) and the path
+// the change came by: the toolkit's clipboard, or the Wayland seat's beside it.
+void clipboardChanged(Application& app, const QMimeData* mime, CapturePath path = CapturePath::Toolkit);
 
 // The capture task's work. ownHash is the own-write hash the change callback took; the
 // item's Hash is computed here, off the UI thread.
 void capture(Application& app, Item item, const QByteArray& imageBytes, const QString& ownHash,
-             SourceApp source);
+             SourceApp source, CapturePath path = CapturePath::Toolkit);
 
 // True when the settings exclude the application; any thread.
 bool isExcluded(const Application& app, const SourceApp& source);

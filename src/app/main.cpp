@@ -3,6 +3,7 @@
 #include "app/allocator.h"
 #include "app/application.h"
 #include "app/datafolder.h"
+#include "app/displaychoice.h"
 #include "app/exitsave.h"
 #include "app/notify/systemnotifier.h"
 #include "app/shellicon.h"
@@ -12,6 +13,7 @@
 #include "app/trace.h"
 #include "app/updates/buildvalues.h"
 #include "app/updates/pluginupdater.h"
+#include "app/updates/trial.h"
 #include "app/updates/updateplugin.h"
 #include "app/version.h"
 #include "core/historyread.h"
@@ -27,6 +29,7 @@
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -36,18 +39,20 @@ namespace {
   std::exit(1);
 }
 
-// Everything that holds the single-instance lock, the history and the settings, from the
-// lock to the end of the event loop. trial is set when an update was installed meanwhile.
-int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history) {
-  SingleInstance instance(instanceFolders());
-  switch (instance.acquire(QCoreApplication::arguments(), QDir::currentPath())) {
-    case SingleInstance::Outcome::HandedOver:
-      return 0;
-    case SingleInstance::Outcome::Failed:
-      stop(instance.error());
-    case SingleInstance::Outcome::Primary:
-      break;
-  }
+// The arguments as the toolkit reads them, before it is started (a hand-over carries them).
+QStringList commandLine(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  return arguments;
+}
+
+// Everything that uses the single-instance lock, the history and the settings, from
+// listening for later launches to the end of the event loop. trial is set when an update
+// was installed meanwhile; restart when this start put the previous version back and that
+// one is to run instead.
+int runInstance(std::optional<updates::Trial>& trial, bool& restart, HistoryReadAhead& history,
+                SingleInstance& instance) {
+  if (!instance.listen()) stop(instance.error());
   // The first look-up of a copy's source opens a display connection of its own, asks the
   // server for its atoms and indexes the desktop entries (~15 ms on a full desktop, more
   // on a busy machine): done now on a pool thread, while the history is still being read,
@@ -60,6 +65,18 @@ int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history)
   const Result<QString> folder = dataFolder();
   if (!folder.ok()) stop(folder.error().message());
   const QDir dataDir(folder.value());
+
+  // An update's first start that its installer stopped watching is decided before anything
+  // else: this may be the version to put back.
+  const QString program = QCoreApplication::applicationFilePath();
+  const QString statePath = dataDir.filePath(QString::fromUtf16(updates::kStateFile));
+  const bool firstStart =
+      QCoreApplication::arguments().contains(QString::fromUtf16(updates::kAfterUpdateFlag));
+  if (updates::finishUnwatchedTrial(program, statePath, appVersion(), firstStart) ==
+      updates::Unwatched::PutBack) {
+    restart = true;
+    return 0;
+  }
 
   Result<StorePtr> opened = Store::OpenStore(dataDir.filePath(QStringLiteral("history")), &history);
   if (!opened.ok()) stop(opened.error().message());
@@ -82,9 +99,10 @@ int runInstance(std::optional<updates::Trial>& trial, HistoryReadAhead& history)
   updates::Options updateOptions;
   updateOptions.build = updates::buildValues();
   updateOptions.version = appVersion();
-  updateOptions.program = QCoreApplication::applicationFilePath();
+  updateOptions.program = program;
   updateOptions.dataDir = dataDir.path();
   updateOptions.arguments = QCoreApplication::arguments();
+  updateOptions.instanceLock = instance.lockPath();
   Result<std::unique_ptr<updates::UpdatePlugin>> registered = updates::UpdatePlugin::Register(updateOptions);
   if (!registered.ok()) stop(registered.error().message());
   const std::unique_ptr<updates::UpdatePlugin> updatePlugin = std::move(registered).value();
@@ -129,9 +147,22 @@ int main(int argc, char** argv) {
   // "--opened-at-login", which changes nothing, and the first start after an update
   // "--after-update" (updates/trial.h); the toolkit leaves unknown arguments alone.
   QCoreApplication::setApplicationName(QStringLiteral("Vellumbox"));
-  // The history is read while the toolkit starts; the store takes it once this process
-  // holds the lock, if no other has saved meanwhile.
+  // A later launch only hands its command line over: whether one runs is decided first,
+  // before the history, the fonts or the display are touched (the hand-over needs no
+  // application object; the instance listens once the toolkit's event loop exists).
+  auto instance = std::make_unique<SingleInstance>(instanceFolders());
+  switch (instance->acquire(commandLine(argc, argv), QDir::currentPath(), SingleInstance::Listen::Later)) {
+    case SingleInstance::Outcome::HandedOver:
+      return 0;
+    case SingleInstance::Outcome::Failed:
+      stop(instance->error());
+    case SingleInstance::Outcome::Primary:
+      break;
+  }
+  // The history is read while the toolkit starts; the store takes it unless another
+  // process has saved meanwhile.
   HistoryReadAhead history(historyIndexPath());
+  applyDisplayChoice();
   QApplication qapp(argc, argv);
   // The settings page shows it, and so do the toolkit's own dialogs.
   QCoreApplication::setApplicationVersion(appVersion());
@@ -142,8 +173,14 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   std::optional<updates::Trial> trial;
-  const int status = runInstance(trial, history);
+  bool restart = false;
+  const int status = runInstance(trial, restart, history, *instance);
+  instance.reset();
   // The lock, the history and the service are released: the new version can start.
   if (trial) return updates::runTrial(*trial);
+  if (restart && !updates::startProgram(QCoreApplication::applicationFilePath())) {
+    vlog::line(QStringLiteral("vellumbox: update: the version put back could not be started"));
+    return 1;
+  }
   return status;
 }

@@ -3,6 +3,8 @@
 #include "app/application.h"
 #include "app/trace.h"
 #include "system/system.h"
+#include "ui/look.h"
+#include "ui/prefs/prefspage.h"
 #include "ui/stripview.h"
 
 #include <QApplication>
@@ -12,7 +14,9 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,12 +46,13 @@ void onUi(Application* app, Fn fn) {
 
 }  // namespace
 
-QRect panelBounds(const QRect& area, const QString& placement) {
+QRect panelBounds(const QRect& area, const QString& placement, int stripHeight) {
   if (placement == u"left")
     return QRect(area.x() + kMargin, area.y() + kMargin, kSidebarWidth, area.height() - 2 * kMargin);
-  if (placement == u"bottom")
-    return QRect(area.x() + kMargin, area.y() + area.height() - kStripHeight - kMargin,
-                 area.width() - 2 * kMargin, kStripHeight);
+  if (placement == u"bottom") {
+    const int h = std::max(kStripHeight, std::min(stripHeight, area.height() - 2 * kMargin));
+    return QRect(area.x() + kMargin, area.y() + area.height() - h - kMargin, area.width() - 2 * kMargin, h);
+  }
   return QRect(area.x() + area.width() - kSidebarWidth - kMargin, area.y() + kMargin, kSidebarWidth,
                area.height() - 2 * kMargin);
 }
@@ -90,7 +95,10 @@ PanelWindow::PanelWindow(Application& app) : QWidget(nullptr), m_app(app) {
   m_blurCheck.setSingleShot(true);
   m_blurCheck.setInterval(kBlurSettleMs);
   connect(&m_blurCheck, &QTimer::timeout, this, [this] {
-    if (isVisible() && QGuiApplication::focusWindow() != windowHandle()) m_app.hidePanel(false);
+    QWindow* focus = QGuiApplication::focusWindow();
+    // A window of the panel's own (the update window over the settings page) is no blur.
+    if (focus && focus->transientParent() == windowHandle()) return;
+    if (isVisible() && focus != windowHandle()) m_app.hidePanel(false);
   });
   resize(kSidebarWidth, 800);
 }
@@ -207,11 +215,17 @@ void Application::togglePanel() {
   });
 }
 
-void Application::placePanel() {
+void Application::placePanel(QScreen* on) {
   if (!panel) return;
-  QScreen* screen = screenNearest(QCursor::pos());
+  QScreen* screen = on ? on : screenNearest(QCursor::pos());
   if (!screen) return;
-  const QRect bounds = panelBounds(workAreaOf(screen), settings->Get().Placement);
+  const QRect area = workAreaOf(screen);
+  const QString placement = settings->Get().Placement;
+  // The settings page in the strip shows every card: the strip grows to what it needs.
+  int stripHeight = 0;
+  if (placement == u"bottom" && view->settingsOpen && view->prefsPage)
+    stripHeight = int(look::topBarStyle.height) + view->prefsPage->neededHeight(area.width() - 2 * kMargin);
+  const QRect bounds = panelBounds(area, placement, stripHeight);
   if (panel->screen() != screen && panel->windowHandle()) panel->windowHandle()->setScreen(screen);
   static_cast<PanelWindow*>(panel.data())->place(bounds);
 }
@@ -219,4 +233,12 @@ void Application::placePanel() {
 void Application::setPlacement(const QString& placement) {
   settings->Update([&](Settings& s) { s.Placement = placement; });
   if (panel && panel->isVisible()) placePanel();
+  placePanelSoon();
+}
+
+void Application::placePanelSoon() {
+  // After the page has been built or laid out again for what changed.
+  QTimer::singleShot(0, this, [this] {
+    if (panel && panel->isVisible()) placePanel(panel->screen());
+  });
 }

@@ -44,8 +44,9 @@ private:
 
 // The panel's rectangle in a display's work area: a 380-wide sidebar on the right (any
 // placement but "left" and "bottom") or left, or a 360-high strip along the bottom, 10
-// units from the work area's edges.
-QRect panelBounds(const QRect& workArea, const QString& placement);
+// units from the work area's edges. stripHeight, when higher, is what the strip needs
+// for the settings page to show every card; it never exceeds the work area.
+QRect panelBounds(const QRect& workArea, const QString& placement, int stripHeight = 0);
 
 // The display nearest point: the one containing it, else the closest by straight-line
 // distance (the first on a tie). A screen that only spans others is not a display.

@@ -2,8 +2,10 @@
 
 #include "app/application.h"
 #include "app/trace.h"
+#include "app/waylandside.h"
 #include "core/shortcut.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 
@@ -63,6 +65,7 @@ Error Application::registerShortcut(const QString& text) {
   }
   if (text.isEmpty()) {
     if (hadOne) updateTrayMenu();
+    shortcutChanged(*this, text);
     return {};
   }
   auto onPress = [this] {
@@ -75,5 +78,15 @@ Error Application::registerShortcut(const QString& text) {
   }
   shortcut = text;
   updateTrayMenu();
+  shortcutChanged(*this, text);
   return {};
+}
+
+void Application::dropKeyGrab() {
+  if (m_systemKeys && !shortcut.isEmpty()) m_systemKeys->unregister(shortcut);
+}
+
+QString Application::shortcutCommand() {
+  // A second launch shows the panel: a key the desktop binds to it works everywhere.
+  return waylandSession() && !portalShortcutBound() ? QCoreApplication::applicationFilePath() : QString();
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
+#include <utility>
 
 namespace {
 // How long a second launch keeps trying to reach an instance that holds the lock but may
@@ -29,10 +30,12 @@ SingleInstance::~SingleInstance() {
   if (m_server) m_server->close();
 }
 
-SingleInstance::Outcome SingleInstance::acquire(const QStringList& arguments, const QString& workingDir) {
+SingleInstance::Outcome SingleInstance::acquire(const QStringList& arguments, const QString& workingDir,
+                                                Listen when) {
   for (const QString& dir : std::as_const(m_folders)) {
     QString untrusted;
     const Outcome outcome = acquireIn(dir, arguments, workingDir, &untrusted);
+    if (outcome == Outcome::Primary && when == Listen::Now && !listen()) return Outcome::Failed;
     if (untrusted.isEmpty()) return outcome;
     vlog::line(QStringLiteral("vellumbox: single instance: not using %1: %2")
                    .arg(QDir::toNativeSeparators(dir), untrusted));
@@ -70,18 +73,25 @@ SingleInstance::Outcome SingleInstance::acquireIn(const QString& dir, const QStr
     m_error = QStringLiteral("single instance: another instance holds the lock but does not answer");
     return Outcome::Failed;
   }
+  m_socketPath = socketPath;
+  return Outcome::Primary;
+}
+
+bool SingleInstance::listen() {
+  if (m_socketPath.isEmpty()) return m_server != nullptr;
+  const QString socketPath = std::exchange(m_socketPath, QString());
   // Holding the lock means no live instance listens: a socket left here is from a crash.
   QLocalServer::removeServer(socketPath);
   m_server = std::make_unique<QLocalServer>();
   m_server->setSocketOptions(QLocalServer::UserAccessOption);
   if (!m_server->listen(socketPath)) {
     m_error = QStringLiteral("single instance: %1").arg(m_server->errorString());
-    return Outcome::Failed;
+    return false;
   }
   connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) receive(socket);
   });
-  return Outcome::Primary;
+  return true;
 }
 
 bool SingleInstance::handOver(const QString& socketPath, const QStringList& arguments,

@@ -25,12 +25,22 @@ public:
   ~SingleInstance() override;
 
   enum class Outcome { Primary, HandedOver, Failed };
-  // Primary: this process is the instance and listens from now on. HandedOver: another
-  // instance runs and has this launch's arguments. Failed: neither; error() says why.
-  Outcome acquire(const QStringList& arguments, const QString& workingDir);
+  // When the instance starts to listen: at once, or at listen(), so that a launch can
+  // find out whether it is the instance (and hand over if not) before the toolkit's event
+  // loop exists; a hand-over needs none.
+  enum class Listen { Now, Later };
+  // Primary: this process is the instance and listens from now on (or from listen() on).
+  // HandedOver: another instance runs and has this launch's arguments. Failed: neither;
+  // error() says why.
+  Outcome acquire(const QStringList& arguments, const QString& workingDir, Listen when = Listen::Now);
+  // After a Primary acquire with Listen::Later; false with error() when it cannot. Later
+  // launches keep trying to hand over until then.
+  bool listen();
   QString error() const { return m_error; }
   // The folder in use, once acquired.
   QString folder() const { return m_folder; }
+  // The lock file in that folder, whose holder is the running instance.
+  QString lockPath() const { return m_lock ? m_lock->fileName() : QString(); }
 
   // A hand-over is a command line: a message longer than this is not one, and its
   // connection is dropped before it costs more memory.
@@ -52,5 +62,6 @@ private:
   QString m_folder;
   std::unique_ptr<QLockFile> m_lock;
   std::unique_ptr<QLocalServer> m_server;
+  QString m_socketPath;  // held, not yet listened on
   QString m_error;
 };

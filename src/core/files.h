@@ -41,4 +41,16 @@ Stamp stampOf(const QString& path);
 // to leave after the data, for a reader that needs room past the end.
 Result<QByteArray> readFile(const QString& path, bool* notFound = nullptr, qsizetype spare = 0);
 
+// What a settings-like file the program reads whole at start may weigh: far above any real
+// one, low enough that a hostile one costs nothing to refuse.
+inline constexpr qint64 kSmallFileLimit = 8 * 1024 * 1024;
+
+// Reads the whole file when it is a regular file of at most maxSize bytes. It is opened
+// without blocking and its type is checked on the opened file before any read, so a FIFO
+// or a device in its place (or a link to one) is refused at once instead of hanging or
+// filling the memory; no more than maxSize bytes are read whatever its size says.
+// notFound is set when it does not exist.
+Result<QByteArray> readSmallFile(const QString& path, bool* notFound = nullptr,
+                                 qint64 maxSize = kSmallFileLimit);
+
 }  // namespace files

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace files {
 
@@ -55,6 +56,44 @@ Stamp stampOf(const QString& path) {
   auto nanos = [](const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
   return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
           nanos(st.st_mtim),  nanos(st.st_ctim),  true};
+}
+
+Result<QByteArray> readSmallFile(const QString& path, bool* notFound, qint64 maxSize) {
+  if (notFound) *notFound = false;
+  // O_NONBLOCK: opening a FIFO waits for a writer otherwise.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT && notFound) *notFound = true;
+    return opError("open", path, systemError());
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return opError("stat", path, systemError());
+  if (!S_ISREG(st.st_mode)) return opError("open", path, QStringLiteral("not a regular file"));
+  const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(maxSize);
+  if (st.st_size > maxSize) return opError("read", path, tooLarge);
+
+  // One byte more than allowed tells a file that grew past the limit meanwhile.
+  QByteArray data(qsizetype(std::min<qint64>(st.st_size, maxSize) + 1), Qt::Uninitialized);
+  qsizetype got = 0;
+  for (;;) {
+    if (got == data.size()) {
+      if (got > maxSize) return opError("read", path, tooLarge);
+      data.resize(qsizetype(std::min<qint64>(maxSize + 1, qint64(got) * 2 + 4096)));
+    }
+    const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return opError("read", path, systemError());
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  data.resize(got);
+  return data;
 }
 
 }  // namespace files

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/settingsjson.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -20,10 +21,15 @@ void repair(Settings& s) {
       std::end(kForgetMinutes))
     s.ForgetSecretsMinutes = kDefaultForgetMinutes;
 
+  // Repeats are found by their key in a set: a long list must not cost its square.
   QList<ExcludedApp> kept;
+  QSet<QString> seen;
+  seen.reserve(s.ExcludedApps.size());
   for (const ExcludedApp& app : std::as_const(s.ExcludedApps)) {
     if (app.ID.isEmpty() && app.Path.isEmpty()) continue;
-    if (kept.contains(app)) continue;
+    QString key = excludedKey(app);
+    if (seen.contains(key)) continue;
+    seen.insert(std::move(key));
     kept.append(app);
   }
   if (kept.size() != s.ExcludedApps.size()) s.ExcludedApps = kept;
@@ -36,12 +42,13 @@ SettingsStore::SettingsStore(QString path) : path(std::move(path)) {}
 SettingsStorePtr SettingsStore::OpenSettings(const QString& path) {
   SettingsStorePtr store(new SettingsStore(path));
   bool missing = false;
-  Result<QByteArray> data = files::readFile(path, &missing);
+  Result<QByteArray> data = files::readSmallFile(path, &missing);
   if (data.ok()) {
     if (Error e = decodeSettings(data.value(), store->s))
       vlog::line(QStringLiteral("vellumbox: settings unreadable: %1").arg(e.message()));
   } else if (!missing) {
-    // There but unreadable (a folder, no permission): the defaults, and the reason why.
+    // There but unreadable (a folder, no permission, a FIFO or a device, far too large):
+    // the defaults, and the reason why.
     vlog::line(QStringLiteral("vellumbox: settings unreadable: %1").arg(data.error().message()));
   }
   repair(store->s);

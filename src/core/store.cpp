@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -34,6 +35,15 @@ const QString kPinned = QStringLiteral("pinned.json");
 constexpr qint64 kDefaultSecretSeconds = 10 * 60;
 }  // namespace
 
+namespace {
+// An item Take removed. A pinned one remembers its place among the pins, which are not
+// ordered by time.
+struct TakenItem {
+  ItemPtr item;
+  qsizetype pinnedAt = -1;
+};
+}  // namespace
+
 struct Store::Private {
   QString dir;
   std::function<Timestamp()> clock = &Timestamp::now;
@@ -43,7 +53,7 @@ struct Store::Private {
   std::mutex mu;
   std::optional<QList<ItemPtr>> items = QList<ItemPtr>();  // absent after a clear
   qint64 limit = kDefaultLimit;
-  qint64 expireSeconds = 0;  // 0: never
+  qint64 expireSeconds = 0;                      // 0: never
   qint64 secretSeconds = kDefaultSecretSeconds;  // 0: until quit
   // The pinned items, newest pin first; never pruned.
   QList<ItemPtr> pinned;
@@ -61,6 +71,8 @@ struct Store::Private {
   // Items removed from the list whose files wait for a save that no longer names them:
   // until it is on disk, "items.json" still does, and a crash must not find them gone.
   QList<ItemPtr> unsavedRemovals;
+  // Items Take removed that may still be restored: their files stay until Release.
+  QList<TakenItem> taken;
   // A clear whose save failed: clean the folders after the next save that succeeds.
   bool cleanAfterSave = false;
 
@@ -85,6 +97,13 @@ struct Store::Private {
 };
 
 namespace {
+
+// The entry of item, taken out of the taken items.
+std::optional<TakenItem> untake(QList<TakenItem>& taken, const ItemPtr& item) {
+  for (qsizetype i = 0; i < taken.size(); ++i)
+    if (taken[i].item == item) return taken.takeAt(i);
+  return std::nullopt;
+}
 
 std::optional<qsizetype> indexOfId(const QList<ItemPtr>& items, const QString& id) {
   for (qsizetype i = 0; i < items.size(); ++i)
@@ -115,10 +134,12 @@ std::optional<QList<ItemPtr>> savedHistory(const std::optional<QList<ItemPtr>>& 
   return kept;
 }
 
+// Through a temporary file: the target may be named by the index on disk already (pinned
+// and unpinned again before a save), so it is never cut short in place.
 Error copyFile(const QString& from, const QString& to) {
   Result<QByteArray> bytes = files::readFile(from);
   if (!bytes.ok()) return bytes.error();
-  return files::writeFileSynced(to, bytes.value());
+  return files::replaceFile(to, to + QStringLiteral(".tmp"), bytes.value());
 }
 
 // Moves items[i] to the front, replacing it with the copy.
@@ -157,6 +178,12 @@ Store::Store(QString dir) : d(std::make_unique<Private>()) {
 }
 
 Store::~Store() {
+  {
+    // Nothing is restored after the end: the files of taken items go with the last save.
+    std::lock_guard lock(d->mu);
+    releaseTakenLocked();
+    d->savePending = d->savePending || !d->unsavedRemovals.isEmpty();
+  }
   Close();
   {
     std::lock_guard lock(d->mu);
@@ -195,14 +222,27 @@ Result<StorePtr> Store::OpenStore(const QString& dir, HistoryReadAhead* ahead) {
 bool Store::adopt(std::optional<Result<QList<ItemPtr>>> decoded) {
   if (!decoded) return true;
   if (decoded->ok()) {
-    std::lock_guard lock(d->mu);
-    d->items = std::move(*decoded).value();
-    // A crash between the two saves of a pin leaves the item in both files: it stays pinned.
-    if (!d->pinned.isEmpty()) {
-      QSet<QString> pinnedHashes;
-      for (const ItemPtr& item : std::as_const(d->pinned)) pinnedHashes.insert(item->Hash);
-      d->items->removeIf([&](const ItemPtr& item) { return pinnedHashes.contains(item->Hash); });
+    bool both = false;
+    {
+      std::lock_guard lock(d->mu);
+      d->items = std::move(*decoded).value();
+      // A crash between the two saves of a pin leaves the item in both files: it stays
+      // pinned. Its copy under "images" is still named by "items.json" on disk, so it goes
+      // only after the save that drops it, which is due at once.
+      if (!d->pinned.isEmpty()) {
+        QSet<QString> pinnedHashes;
+        for (const ItemPtr& item : std::as_const(d->pinned)) pinnedHashes.insert(item->Hash);
+        QList<ItemPtr> inBoth;
+        d->items->removeIf([&](const ItemPtr& item) {
+          if (!pinnedHashes.contains(item->Hash)) return false;
+          inBoth.append(item);
+          return true;
+        });
+        removeFilesAfterSaveLocked(inBoth);
+        both = !inBoth.isEmpty();
+      }
     }
+    if (both) scheduleSave();
     return true;
   }
   const QString keptAs = damagedindex::nextName(d->indexPath());
@@ -318,7 +358,11 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
     lock.unlock();
     if (!imageBytes.isNull()) {
       const QString name = item.ID + QStringLiteral(".png");
-      if (Error e = files::writeFile(imagePath(name), imageBytes)) return e;
+      if (Error e = files::writeFile(imagePath(name), imageBytes)) {
+        // Nothing names a file cut short (or left empty) by a full disk: it goes at once.
+        QFile::remove(imagePath(name));
+        return e;
+      }
       item.Image = name;
       if (Error e = writeThumbnail(thumbPath(item), imageBytes))
         vlog::line(QStringLiteral("vellumbox: thumbnail: %1").arg(e.message()));
@@ -464,6 +508,81 @@ bool Store::Unpin(const QString& id) {
   return true;
 }
 
+ItemPtr Store::Take(const QString& id) {
+  awaitLoad();
+  ItemPtr item;
+  {
+    std::lock_guard lock(d->mu);
+    if (const std::optional<qsizetype> p = indexOfId(d->pinned, id)) {
+      item = d->pinned.takeAt(*p);
+      d->taken.append({item, *p});
+      d->pinnedDirty = true;
+    } else {
+      if (!d->items) return nullptr;
+      const std::optional<qsizetype> i = indexOfId(*d->items, id);
+      if (!i) return nullptr;
+      item = d->items->takeAt(*i);
+      d->taken.append({item});
+    }
+  }
+  changed();
+  return item;
+}
+
+QList<ItemPtr> Store::Restore(const QList<ItemPtr>& items) {
+  awaitLoad();
+  QList<ItemPtr> restored;
+  {
+    std::lock_guard lock(d->mu);
+    QList<ItemPtr>& list = d->items ? *d->items : d->items.emplace();
+    QList<ItemPtr> released;
+    for (const ItemPtr& item : items) {
+      const std::optional<TakenItem> taken = untake(d->taken, item);
+      if (!taken) continue;
+      const auto same = [&](const ItemPtr& other) {
+        return other->Hash == item->Hash || other->ID == item->ID;
+      };
+      if (std::any_of(list.cbegin(), list.cend(), same) ||
+          std::any_of(d->pinned.cbegin(), d->pinned.cend(), same)) {
+        released.append(item);  // copied again meanwhile: the newer one stays
+        continue;
+      }
+      if (taken->pinnedAt >= 0) {
+        d->pinned.insert(std::min(taken->pinnedAt, d->pinned.size()), item);
+        d->pinnedDirty = true;
+      } else {
+        qsizetype at = 0;
+        while (at < list.size() && !list[at]->Created.before(item->Created)) ++at;
+        list.insert(at, item);
+      }
+      restored.append(item);
+    }
+    if (!restored.isEmpty()) {
+      // Back over the limit, or past the expiry, an item goes as any other would.
+      const QList<ItemPtr> pruned = pruneLocked(d->clock());
+      for (const ItemPtr& item : pruned) restored.removeOne(item);
+      released.append(pruned);
+    }
+    removeFilesAfterSaveLocked(released);
+  }
+  if (!restored.isEmpty()) changed();
+  return restored;
+}
+
+void Store::Release(const QList<ItemPtr>& items) {
+  bool released = false;
+  {
+    std::lock_guard lock(d->mu);
+    for (const ItemPtr& item : items) {
+      if (!untake(d->taken, item)) continue;
+      removeFilesAfterSaveLocked({item});
+      released = released || !item->Image.isEmpty();
+    }
+  }
+  // The save may have been written already: the next one deletes the files.
+  if (released) scheduleSave();
+}
+
 void Store::Clear() {
   awaitLoad();
   {
@@ -471,6 +590,7 @@ void Store::Clear() {
     {
       std::lock_guard lock(d->mu);
       if (d->items) removeFilesAfterSaveLocked(*d->items);
+      releaseTakenLocked();  // cleared, they cannot come back
       d->items.reset();
       // Saved now rather than later: a crash in the next moments must not bring the
       // cleared history back.
@@ -587,9 +707,37 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
   return removed;
 }
 
+void Store::releaseTakenLocked() {
+  for (const TakenItem& t : std::exchange(d->taken, {})) removeFilesAfterSaveLocked({t.item});
+}
+
 void Store::removeFilesAfterSaveLocked(const QList<ItemPtr>& removed) {
   for (const ItemPtr& item : removed)
     if (!item->Image.isEmpty()) d->unsavedRemovals.append(item);
+}
+
+Error Store::RemakeThumbnail(const QString& id) {
+  const ItemPtr item = Get(id);
+  if (!item || item->Image.isEmpty())
+    return Error(QStringLiteral("thumbnail: no image item %1 in the history").arg(id));
+  // Made without a lock: a large image takes a while, and captures must not wait for it.
+  Result<QByteArray> png = files::readFile(imagePath(*item));
+  if (!png.ok()) return png.error();
+  Result<QByteArray> bytes = thumbnailBytes(png.value());
+  if (!bytes.ok()) return bytes.error();
+  // Under fsMu a removal cannot delete the item's files meanwhile; one after this check
+  // deletes the new preview with them.
+  std::lock_guard fsLock(d->fsMu);
+  {
+    std::lock_guard lock(d->mu);
+    const QList<ItemPtr>& list = item->Pinned ? d->pinned : d->items ? *d->items : QList<ItemPtr>();
+    const std::optional<qsizetype> at = indexOfId(list, id);
+    // Gone, or moved between the pins and the history (its files with it).
+    if (!at || list[*at]->Pinned != item->Pinned)
+      return Error(QStringLiteral("thumbnail: item %1 was removed").arg(id));
+  }
+  const QString dest = thumbPath(*item);
+  return files::replaceFile(dest, dest + QStringLiteral(".tmp"), bytes.value());
 }
 
 // ---- reading ----
@@ -784,8 +932,10 @@ void Store::cleanOrphansLocked() {
     std::lock_guard lock(d->mu);
     if (d->items) items = *d->items;
     items += d->pinned;
-    // Files still waiting for their removal are named by the index on disk.
+    // Files still waiting for their removal are named by the index on disk; those of
+    // taken items may come back.
     for (const ItemPtr& item : std::as_const(d->unsavedRemovals)) items.append(item);
+    for (const TakenItem& t : std::as_const(d->taken)) items.append(t.item);
   }
   QSet<QString> images, pinned, icons;
   for (const ItemPtr& item : items) {

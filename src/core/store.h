@@ -2,7 +2,8 @@
 // The history: an ordered list of immutable items, their image and icon files, and
 // "items.json", saved 400 ms after the last change (and at most 2 s after the first
 // unsaved one). A removed item's files are deleted only once a save that no longer names
-// it is on disk, so a crash never leaves an index naming files that are gone.
+// it is on disk, so a crash never leaves an index naming files that are gone; an item
+// taken out to be restored perhaps (Take) keeps them until it is given up.
 //
 // Pinned items are kept apart from the history, in "pinned.json" and under "pinned/": no
 // limit, expiry or clear removes them, and a reader that knows only "items.json" still reads
@@ -56,9 +57,26 @@ public:
   Error Add(Item item, const QByteArray& imageBytes = {});
   void Touch(const QString& id);
   bool Delete(const QString& id);
+  // Deletion that can be taken back: removes the item as Delete does and returns it, but
+  // keeps its files until Release (or Clear, or the store's end) gives it up. Null when no item has
+  // that ID.
+  ItemPtr Take(const QString& id);
+  // Puts items that Take removed back into the history, each before the first item older
+  // than it, as if it had never gone. An item given up meanwhile is not put back, nor is
+  // one whose content is in the history again (a later copy of it); the latter is given
+  // up. Returns the items put back.
+  QList<ItemPtr> Restore(const QList<ItemPtr>& items);
+  // Items that Take removed and will not be restored: their files are deleted once a save
+  // that no longer names them is on disk.
+  void Release(const QList<ItemPtr>& items);
   // Returns once the emptied history is on disk (unless that save fails; then it is
   // retried like any other).
   void Clear();
+
+  // Makes an image item's preview again from its image, for a preview that is missing or
+  // does not decode (a full disk cut it short). Written only while the item is in the
+  // history, so the preview of an item removed meanwhile never comes back.
+  Error RemakeThumbnail(const QString& id);
 
   // Pinned matches first, then the history's.
   QList<ItemPtr> Search(const QString& query) const;
@@ -107,6 +125,8 @@ private:
   Error loadPinned();
   bool movePinnedFiles(const Item& item, bool toPinned);
   QList<ItemPtr> pruneLocked(const Timestamp& now);
+  // Gives up every taken item: its files go after the next save; mu held.
+  void releaseTakenLocked();
   // Queues the files of removed items for deletion after the next save; mu held.
   void removeFilesAfterSaveLocked(const QList<ItemPtr>& removed);
   void cleanOrphans();

@@ -92,6 +92,10 @@ void rememberForeground() {
   g_saved = window;
 }
 
+WindowHandle rememberedForeground() {
+  return savedForeground();
+}
+
 void restoreForeground() {
   const WindowHandle window = savedForeground();
   if (!window) return;
@@ -126,6 +130,7 @@ std::string sendPaste(PasteChord chord) {
   // trigger a shortcut of, an unrelated window.
   const WindowHandle saved = savedForeground();
   if (saved && !windowExists(*x, saved)) return "the window to paste into no longer exists";
+  if (saved && foregroundWindow() != saved) return "another window than the one to paste into is in front";
   const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(x->conn, &xcb_test_id);
   if (!xtest || !xtest->present) return "could not paste: the X server has no XTest extension";
 

@@ -91,6 +91,9 @@ std::string writeClipboard(const ClipboardWrite& content);
 void rememberForeground();
 // Activates the saved window again; a window that is gone is ignored.
 void restoreForeground();
+// X11: the window rememberForeground saved, 0 when none was active (under XWayland: a
+// Wayland window had the focus).
+WindowHandle rememberedForeground();
 // The keystroke that pastes in a window. Terminal emulators take Ctrl+V as a literal
 // character; Shift+Insert pastes in all of them, from PRIMARY in some (xterm) and from
 // the clipboard in others, so a paste by Shift+Insert also puts the item in PRIMARY.
@@ -99,12 +102,19 @@ enum class PasteChord { CtrlV, ShiftInsert, CtrlShiftV };
 // of window classes). Windows: always Ctrl+V, which its console and terminal windows take.
 PasteChord pasteChord();
 // Releases held modifiers, then types the chord, in one batch of input. Returns an error
-// message, empty on success. When the saved window no longer exists nothing is typed and
-// the reason is returned: the focus is then wherever the system put it.
+// message, empty on success. When the saved window no longer exists, or another window is
+// in front, nothing is typed and the reason is returned: the focus is then wherever the
+// system or the user put it.
 std::string sendPaste(PasteChord chord = PasteChord::CtrlV);
 // Lets another process (the running instance a second launch hands over to) bring its
 // window to the foreground. False when the system refused.
 bool allowForeground(ProcessId pid);
+
+// --- Notifications ----------------------------------------------------------------------
+// Windows only: why the user's settings keep the tray icon's messages from showing (all
+// notifications off, or balloon messages off by setting or policy); empty when nothing
+// known keeps them off. A per-application switch is not among what it can see.
+std::string notificationsBlocked();
 
 // --- Global shortcuts -----------------------------------------------------------------
 enum Modifier : unsigned { ModCtrl = 1, ModAlt = 2, ModShift = 4, ModSuper = 8 };

@@ -150,7 +150,10 @@ PasteChord pasteChord() {
 
 std::string sendPaste(PasteChord chord) {
   // Typed into whatever window the system chose instead, Ctrl+V could land anywhere.
-  if (HWND window = saved(); window && !IsWindow(window)) return "the window to paste into no longer exists";
+  if (HWND window = saved()) {
+    if (!IsWindow(window)) return "the window to paste into no longer exists";
+    if (GetForegroundWindow() != window) return "another window than the one to paste into is in front";
+  }
   std::vector<win::keyboardInput> records = win::pasteSequence(win::heldModifiers(), chord);
   const UINT count = UINT(records.size());
   const UINT sent = SendInput(count, reinterpret_cast<INPUT*>(records.data()), sizeof(win::keyboardInput));

@@ -16,6 +16,7 @@ public:
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return static_cast<Card*>(widget())->accessibleText();
+    if (t == QAccessible::Description) return static_cast<Card*>(widget())->accessibleDescription();
     return QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override {

@@ -1,6 +1,8 @@
 #include "ui/card.h"
 
 #include "core/excludedapps.h"
+#include "core/matchtext.h"
+#include "core/search.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
 #include "ui/cardtext.h"
@@ -55,7 +57,7 @@ void DeleteButton::paintEvent(QPaintEvent*) {
 // --- Card -------------------------------------------------------------------------------
 
 Card::Card(stripView& view, ItemPtr item, QWidget* parent)
-    : QWidget(parent), m_view(view), m_item(std::move(item)) {
+    : QWidget(parent), m_view(view), m_item(std::move(item)), m_words(queryWords(view.query)) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setFocusPolicy(Qt::NoFocus);
   m_delete = new DeleteButton(view, this);
@@ -92,8 +94,80 @@ void Card::setContent() {
       });
     }
   } else {
-    m_body.emplace(*m_item);
+    m_body.reset();
+    ensureBody();
   }
+}
+
+bool Card::masked() const {
+  return !m_item->Secret.isEmpty() && !m_view.revealAll.value() && m_view.revealed.value() != m_item->ID;
+}
+
+void Card::ensureBody() {
+  if (m_item->Kind == kind::Image) return;
+  const bool hide = masked();
+  const QString language = hide ? locales::activeLanguage() : QString();
+  if (m_body && hide == m_bodyMasked && language == m_bodyLanguage) return;
+  if (hide) {
+    Item shown;
+    shown.Kind = kind::Text;
+    shown.Text = cardtext::maskedText(*m_item);
+    m_body.emplace(shown);
+  } else {
+    m_body.emplace(*m_item, m_words);
+  }
+  m_bodyMasked = hide;
+  m_bodyLanguage = language;
+}
+
+void Card::setWords(const QStringList& words) {
+  if (words == m_words) return;
+  m_words = words;
+  if (m_body) {
+    m_body.reset();
+    ensureBody();
+  }
+  update();
+}
+
+bool Card::matchesOnlyTheApp() {
+  if (m_words.isEmpty() || m_item->Source.Name.isEmpty()) return false;
+  if (m_body && m_body->showsMatch(bodyRect().width(), m_view.vertical)) return false;
+  return !matchRanges(m_item->Source.Name, m_words).isEmpty();
+}
+
+QString Card::headerTooltip() {
+  const QString name = m_item->Source.Name;
+  if (!matchesOnlyTheApp()) return plainToolTip(cardtext::sourceName(*m_item));
+  // The name goes in as a mark, so that only the name is highlighted, whatever the
+  // language puts around it.
+  const QString mark(QChar(0xE000));
+  const QString text = locales::SourceCopiedFrom(mark).toHtmlEscaped();
+  const bool isDark = m_view.dark;
+  QString shown;
+  qsizetype at = 0;
+  for (const MatchRange& r : matchRanges(name, m_words)) {
+    shown += name.mid(at, r.start - at).toHtmlEscaped();
+    shown += QStringLiteral("<span style=\"background-color:%1;color:%2\">%3</span>")
+                 .arg(look::matchHighlight.pick(isDark).name(), look::matchHighlightText.pick(isDark).name(),
+                      name.mid(r.start, r.length).toHtmlEscaped());
+    at = r.start + r.length;
+  }
+  shown += name.mid(at).toHtmlEscaped();
+  return QStringLiteral("<span style=\"white-space:pre\">%1</span>").arg(QString(text).replace(mark, shown));
+}
+
+QString Card::accessibleDescription() {
+  return matchesOnlyTheApp() ? locales::CardMatchedApp(m_item->Source.Name) : QString();
+}
+
+QStringList Card::bodyTexts() {
+  ensureBody();
+  return m_body ? m_body->texts(bodyRect().width(), m_view.vertical) : QStringList();
+}
+
+QList<QList<MatchRange>> Card::bodyHighlights() {
+  return m_body ? m_body->highlights(bodyRect().width(), m_view.vertical) : QList<QList<MatchRange>>();
 }
 
 void Card::setItem(ItemPtr item) {
@@ -101,7 +175,8 @@ void Card::setItem(ItemPtr item) {
   const Item& a = *item;
   const Item& b = *m_item;
   const bool sameContent = a.Kind == b.Kind && a.Text == b.Text && a.Files == b.Files && a.Image == b.Image &&
-                           a.Width == b.Width && a.Height == b.Height && a.Source == b.Source;
+                           a.Width == b.Width && a.Height == b.Height && a.Source == b.Source &&
+                           a.Pinned == b.Pinned && a.Secret == b.Secret;
   m_item = std::move(item);
   if (!sameContent) setContent();
   update();
@@ -120,6 +195,8 @@ QString Card::keyCap() const {
 }
 
 QString Card::footerText() const {
+  // A secret counts down to the moment it is forgotten, on the panel clock.
+  if (!m_item->Secret.isEmpty()) return cardtext::forgetText(*m_item, m_view.secretLifetime(), m_view.now);
   const QString language = locales::activeLanguage();
   if (language != m_footerLanguage) {
     m_footer = cardtext::footer(*m_item);
@@ -129,11 +206,15 @@ QString Card::footerText() const {
 }
 
 QString Card::accessibleText() const {
-  return cardtext::kindLabel(m_item->Kind) + QStringLiteral(", ") +
-         cardtext::ago(m_item->Created, m_view.now);
+  const QString name =
+      m_item->Secret.isEmpty() ? cardtext::kindLabel(m_item->Kind) : cardtext::secretName(m_item->Secret);
+  QString text = name + QStringLiteral(", ") + cardtext::ago(m_item->Created, m_view.now);
+  if (m_item->Pinned) text += QStringLiteral(", ") + locales::PinnedLabel();
+  return text;
 }
 
 int Card::sidebarHeight(int width) {
+  ensureBody();
   const qreal body = m_body ? m_body->sidebarHeight(width) : look::imageBodySidebarHeight;
   return int(std::ceil(look::headerStyle.height + body + look::footerStyle.height));
 }
@@ -194,17 +275,24 @@ void Card::paintHeader(QPainter& p, bool) {
   const QFont kindFont = look::font(look::headerKindStyle);
   const QFont ageFont = look::font(look::headerAgeStyle);
   const QFontMetricsF kindMetrics(kindFont), ageMetrics(ageFont);
-  p.setPen(look::headerText);
+  const look::HeaderInk ink = look::headerInk(m_accent);
+  p.setPen(ink.kind);
   p.setFont(kindFont);
-  const QString kindText =
-      kindMetrics.elidedText(cardtext::kindLabel(m_item->Kind), Qt::ElideRight, inner.width());
+  const QString kindName =
+      m_item->Secret.isEmpty() ? cardtext::kindLabel(m_item->Kind) : cardtext::secretName(m_item->Secret);
+  const qreal pinRoom = m_item->Pinned ? look::pinIconSize + look::pinIconGap : 0;
+  const QString kindText = kindMetrics.elidedText(kindName, Qt::ElideRight, inner.width() - pinRoom);
   p.drawText(QPointF(inner.left(), inner.top() + kindMetrics.ascent()), kindText);
+  if (m_item->Pinned) {
+    const qreal x = inner.left() + kindMetrics.horizontalAdvance(kindText) + look::pinIconGap;
+    const qreal y = inner.top() + (kindMetrics.height() - look::pinIconSize) / 2;
+    look::drawPinIcon(p, QRectF(x, y, look::pinIconSize, look::pinIconSize), look::headerText);
+  }
   p.setFont(ageFont);
-  p.setOpacity(look::headerAgeStyle.opacity);
+  p.setPen(ink.age);  // the age's opacity is in the colour, blended over the accent
   const QString age =
       ageMetrics.elidedText(cardtext::ago(m_item->Created, m_view.now), Qt::ElideRight, inner.width());
   p.drawText(QPointF(inner.left(), inner.top() + kindMetrics.lineSpacing() + ageMetrics.ascent()), age);
-  p.setOpacity(1);
 }
 
 void Card::paintImage(QPainter& p, const QRectF& area, bool isDark) {
@@ -261,6 +349,7 @@ void Card::paintEvent(QPaintEvent*) {
   p.restore();
   paintHeader(p, isDark);
   const QRectF body = bodyRect();
+  ensureBody();
   if (m_body) {
     m_body->paint(p, body, vertical, isDark);
   } else {
@@ -307,9 +396,14 @@ void Card::contextMenuEvent(QContextMenuEvent* event) {
   openMenu(event->globalPos());
 }
 
+QStringList Card::menuEntries() const {
+  QStringList entries{m_item->Pinned ? locales::CardUnpin() : locales::CardPin()};
+  if (!m_item->Secret.isEmpty()) entries << (masked() ? locales::CardShow() : locales::CardHide());
+  if (const QString label = excludeLabel(); !label.isEmpty()) entries << label;
+  return entries;
+}
+
 void Card::openMenu(std::optional<QPoint> at) {
-  const QString label = excludeLabel();
-  if (label.isEmpty()) return;
   // A change of the history while the menu is open may take this card away: the menu
   // belongs to the window, not the card, and nothing after its loop reads the card.
   QPointer<stripView> view(&m_view);
@@ -317,22 +411,30 @@ void Card::openMenu(std::optional<QPoint> at) {
   const QPoint below(int(look::headerStyle.padding.left()), int(headerRect().bottom()));
   const QPoint where = at ? *at : mapToGlobal(below);
   QPointer<QMenu> menu = new QMenu(window());
+  QAction* pin = menu->addAction(m_item->Pinned ? locales::CardUnpin() : locales::CardPin());
+  QAction* reveal = m_item->Secret.isEmpty()
+                        ? nullptr
+                        : menu->addAction(masked() ? locales::CardShow() : locales::CardHide());
   // An "&" in another program's name is a character, not a mnemonic.
-  QAction* exclude = menu->addAction(QString(label).replace(u'&', QStringLiteral("&&")));
-  // From the keyboard the entry starts out highlighted: Enter takes it, Escape does not.
-  if (!at) menu->setActiveAction(exclude);
+  const QString label = excludeLabel();
+  QAction* exclude =
+      label.isEmpty() ? nullptr : menu->addAction(QString(label).replace(u'&', QStringLiteral("&&")));
+  // From the keyboard the first entry starts out highlighted: Enter takes it, Escape does not.
+  if (!at) menu->setActiveAction(pin);
   QAction* chosen = menu->exec(where);
-  const bool take = menu && chosen == exclude;
+  if (!menu) return;
   delete menu.data();
-  if (take && view) view->excludeApp(item);
+  if (!chosen || !view) return;
+  if (chosen == pin) view->togglePin(item->ID);
+  if (chosen == reveal) view->toggleReveal(item->ID);
+  if (chosen == exclude) view->excludeApp(item);
 }
 
 bool Card::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     if (headerRect().contains(help->pos())) {
-      QToolTip::showText(help->globalPos(), plainToolTip(cardtext::sourceName(*m_item)), this,
-                         headerRect().toRect());
+      QToolTip::showText(help->globalPos(), headerTooltip(), this, headerRect().toRect());
     } else {
       QToolTip::hideText();
       event->ignore();

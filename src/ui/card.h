@@ -46,17 +46,33 @@ public:
   // The card's height at that width in the sidebar layout.
   int sidebarHeight(int width);
 
-  // "Text, 5 minutes ago".
+  // "Text, 5 minutes ago"; a secret is named by its rule, never by its text.
   QString accessibleText() const;
-  // The texts of the preview area (tests).
-  QStringList bodyTexts() const { return m_body ? m_body->texts() : QStringList(); }
+  // The texts of the preview area as drawn now, and their highlighted ranges.
+  QStringList bodyTexts();
+  QList<QList<MatchRange>> bodyHighlights();
+  // The search's words (folded) whose matches the card shows.
+  void setWords(const QStringList& words);
+  // Whether the search matches only the source application's name, so that nothing the
+  // card draws shows why: its header's tooltip then highlights the name, and the
+  // accessible description says so.
+  bool matchesOnlyTheApp();
+  // The header's tooltip, as rich text with every part of other programs escaped.
+  QString headerTooltip();
+  // The accessible description: empty, or why the card matched.
+  QString accessibleDescription();
+  // A secret whose text is hidden: the body names the rule and the length instead.
+  bool masked() const;
   bool hasPreview() const { return !m_preview.isNull(); }
   bool hovered() const { return m_hovered; }
   DeleteButton* deleteButton() const { return m_delete; }
-  // The context menu's one entry, empty when the source is unknown (then there is no menu).
+  // The context menu's exclusion entry, empty when the source is unknown (then the menu
+  // has none).
   QString excludeLabel() const;
+  // The menu's entries: "Pin" or "Unpin", "Show" or "Hide" for a secret, the exclusion.
+  QStringList menuEntries() const;
   // Opens that menu at a point of the screen; from the keyboard, pass no point and it
-  // opens below the header.
+  // opens below the header with its first entry highlighted.
   void openMenu(std::optional<QPoint> at = std::nullopt);
   // The key cap text, empty from the tenth result on.
   QString keyCap() const;
@@ -74,6 +90,8 @@ protected:
 
 private:
   void setContent();
+  // The body for the current masking and language.
+  void ensureBody();
   QRectF headerRect() const;
   QRectF bodyRect() const;
   QRectF footerRect() const;
@@ -85,6 +103,9 @@ private:
   stripView& m_view;
   ItemPtr m_item;
   std::optional<CardBody> m_body;  // every kind but images
+  bool m_bodyMasked = false;       // what m_body shows, and in which language
+  QString m_bodyLanguage;
+  QStringList m_words;
   QColor m_accent;
   qsizetype m_index = -1;
   bool m_hovered = false;

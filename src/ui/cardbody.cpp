@@ -27,36 +27,107 @@ QColor parseHexColor(const QString& text) {
   }
 }
 
-CardBody::CardBody(const Item& item) {
+namespace {
+
+// The part of a long text searched for a match to show: beyond it a card shows its opening.
+constexpr qsizetype kSearchedFor = 20000;
+
+}  // namespace
+
+TextBlock CardBody::block(QString text, const look::Text& style) const {
+  TextBlock b(std::move(text), style);
+  if (!m_words.isEmpty()) b.setHighlights(matchRanges(b.text(), m_words));
+  return b;
+}
+
+CardBody::CardBody(const Item& item, const QStringList& words) : m_words(words) {
   if (item.Kind == kind::Link) {
     m_shape = Shape::Link;
     const QString t = item.Text.toString().trimmed();
-    m_blocks.emplace_back(cardtext::linkHost(t), look::linkHostStyle);
-    m_blocks.emplace_back(cardtext::cut(t, cardtext::kLinkCut), look::linkTextStyle);
+    m_blocks.push_back(block(cardtext::linkHost(t), look::linkHostStyle));
+    m_blocks.push_back(block(cardtext::cut(t, cardtext::kLinkCut), look::linkTextStyle));
+    if (!words.isEmpty()) m_source = t.left(kSearchedFor);
   } else if (item.Kind == kind::Color) {
     m_shape = Shape::Color;
     const QString t = item.Text.toString().trimmed();
     m_swatch = parseHexColor(t);
-    m_blocks.emplace_back(cardtext::cut(t, cardtext::kLinkCut), look::colorCodeStyle);
+    m_blocks.push_back(block(cardtext::cut(t, cardtext::kLinkCut), look::colorCodeStyle));
   } else if (item.Kind == kind::Files) {
     m_shape = Shape::Files;
-    for (qsizetype i = 0; i < std::min(item.Files.size(), cardtext::kFilesShown); ++i) {
+    // The list starts at the first path that matches when the opening ones do not.
+    qsizetype first = 0;
+    if (!words.isEmpty()) {
+      for (qsizetype i = 0; i < item.Files.size(); ++i) {
+        if (!matchRanges(item.Files[i], words).isEmpty()) {
+          if (i >= cardtext::kFilesShown) first = i;
+          break;
+        }
+      }
+    }
+    for (qsizetype i = first; i < std::min(item.Files.size(), first + cardtext::kFilesShown); ++i) {
       const cardtext::PathParts parts = cardtext::splitPath(item.Files[i]);
-      m_blocks.emplace_back(parts.name, look::fileNameStyle);
-      m_blocks.emplace_back(cardtext::shortDir(parts.dir), look::fileDirStyle);
+      m_blocks.push_back(block(parts.name, look::fileNameStyle));
+      m_blocks.push_back(block(cardtext::shortDir(parts.dir), look::fileDirStyle));
     }
   } else {
     // Only the start of a long text is ever shown: enough units for one character more than
     // the cut keeps, so that it still knows whether the text goes on.
-    m_blocks.emplace_back(cardtext::cut(item.Text.left(2 * cardtext::kTextCut + 2), cardtext::kTextCut),
-                          look::plainTextStyle);
+    m_blocks.push_back(block(cardtext::cut(item.Text.left(2 * cardtext::kTextCut + 2), cardtext::kTextCut),
+                             look::plainTextStyle));
+    if (!words.isEmpty()) m_source = item.Text.left(kSearchedFor);
   }
 }
 
-QStringList CardBody::texts() const {
-  QStringList out;
-  for (const TextBlock& b : m_blocks) out << b.text();
+std::vector<TextBlock*> CardBody::shownBlocks(qreal inner) {
+  std::vector<TextBlock*> out;
+  for (TextBlock& b : m_blocks) out.push_back(&b);
+  if (m_source.isEmpty() || (m_shape != Shape::Text && m_shape != Shape::Link)) return out;
+  // The text, or the link's address: its opening, or the part from its first match.
+  const size_t which = m_shape == Shape::Text ? 0 : 1;
+  TextBlock& opening = m_blocks[which];
+  const qsizetype shown = opening.shownLength(inner);
+  if (shown != m_fromMatchFor) {
+    m_fromMatchFor = shown;
+    m_fromMatch.reset();
+    const qsizetype start = previewStart(m_source, m_words, shown);
+    if (start > 0) {
+      const look::Text& style = m_shape == Shape::Text ? look::plainTextStyle : look::linkTextStyle;
+      const qsizetype cut = m_shape == Shape::Text ? cardtext::kTextCut : cardtext::kLinkCut;
+      m_fromMatch = block(u'…' + cardtext::cut(m_source.mid(start, 2 * cut + 2), cut), style);
+    }
+  }
+  if (m_fromMatch) {
+    if (m_shape == Shape::Text) m_fromMatch->setMaxLines(opening.maxLines());
+    out[which] = &*m_fromMatch;
+  }
   return out;
+}
+
+QStringList CardBody::texts(qreal areaWidth, bool vertical) {
+  const QMarginsF pad = padding(vertical);
+  const qreal width = areaWidth - pad.left() - pad.right();
+  setLayout(vertical);
+  QStringList out;
+  for (TextBlock* b : shownBlocks(width)) out << b->text();
+  return out;
+}
+
+QList<QList<MatchRange>> CardBody::highlights(qreal areaWidth, bool vertical) {
+  const QMarginsF pad = padding(vertical);
+  const qreal width = areaWidth - pad.left() - pad.right();
+  setLayout(vertical);
+  QList<QList<MatchRange>> out;
+  for (TextBlock* b : shownBlocks(width)) out << b->highlights();
+  return out;
+}
+
+bool CardBody::showsMatch(qreal areaWidth, bool vertical) {
+  const QMarginsF pad = padding(vertical);
+  const qreal width = areaWidth - pad.left() - pad.right();
+  setLayout(vertical);
+  for (TextBlock* b : shownBlocks(width))
+    if (!b->highlights().isEmpty()) return true;
+  return false;
 }
 
 QMarginsF CardBody::padding(bool vertical) const {
@@ -64,8 +135,11 @@ QMarginsF CardBody::padding(bool vertical) const {
 }
 
 void CardBody::setLayout(bool vertical) {
-  if (m_shape == Shape::Text)
-    m_blocks.front().setMaxLines(vertical ? look::plainTextSidebarLines : look::plainTextStyle.maxLines);
+  if (m_shape == Shape::Text) {
+    const int lines = vertical ? look::plainTextSidebarLines : look::plainTextStyle.maxLines;
+    m_blocks.front().setMaxLines(lines);
+    if (m_fromMatch) m_fromMatch->setMaxLines(lines);
+  }
 }
 
 qreal CardBody::sidebarHeight(qreal width) {
@@ -73,20 +147,21 @@ qreal CardBody::sidebarHeight(qreal width) {
   const QMarginsF pad = padding(true);
   const qreal inner = width - pad.left() - pad.right();
   const qreal gap = look::bodySidebarStyle.gap;
+  const std::vector<TextBlock*> blocks = shownBlocks(inner);
   qreal h = 0;
   switch (m_shape) {
     case Shape::Text:
-      h = m_blocks[0].height(inner);
+      h = blocks[0]->height(inner);
       break;
     case Shape::Link:
-      h = m_blocks[0].height(inner) + gap + m_blocks[1].height(inner);
+      h = blocks[0]->height(inner) + gap + blocks[1]->height(inner);
       break;
     case Shape::Color:
-      h = look::swatchSidebarHeight + gap + m_blocks[0].height(inner);
+      h = look::swatchSidebarHeight + gap + blocks[0]->height(inner);
       break;
     case Shape::Files:
-      for (size_t i = 0; i < m_blocks.size(); i += 2)
-        h += (i ? gap : 0) + m_blocks[i].height(inner) + m_blocks[i + 1].height(inner);
+      for (size_t i = 0; i < blocks.size(); i += 2)
+        h += (i ? gap : 0) + blocks[i]->height(inner) + blocks[i + 1]->height(inner);
       break;
   }
   return pad.top() + h + pad.bottom();
@@ -100,18 +175,19 @@ void CardBody::paint(QPainter& painter, const QRectF& area, bool vertical, bool 
   painter.save();
   painter.setClipRect(area, Qt::IntersectClip);
   QPointF at = inner.topLeft();
-  const auto draw = [&](TextBlock& block, const look::Text& style) {
-    block.draw(painter, at, w, look::toneColor(style.tone, isDark));
-    at.ry() += block.height(w);
+  const std::vector<TextBlock*> blocks = shownBlocks(w);
+  const auto draw = [&](TextBlock* block, const look::Text& style) {
+    block->draw(painter, at, w, look::toneColor(style.tone, isDark), isDark);
+    at.ry() += block->height(w);
   };
   switch (m_shape) {
     case Shape::Text:
-      draw(m_blocks[0], look::plainTextStyle);
+      draw(blocks[0], look::plainTextStyle);
       break;
     case Shape::Link:
-      draw(m_blocks[0], look::linkHostStyle);
+      draw(blocks[0], look::linkHostStyle);
       at.ry() += gap;
-      draw(m_blocks[1], look::linkTextStyle);
+      draw(blocks[1], look::linkTextStyle);
       break;
     case Shape::Color: {
       const qreal h = vertical ? look::swatchSidebarHeight : look::swatchStyle.height;
@@ -124,14 +200,14 @@ void CardBody::paint(QPainter& painter, const QRectF& area, bool vertical, bool 
       painter.drawRoundedRect(swatch.adjusted(half, half, -half, -half), look::swatchStyle.radius - half,
                               look::swatchStyle.radius - half);
       at.ry() += h + gap;
-      draw(m_blocks[0], look::colorCodeStyle);
+      draw(blocks[0], look::colorCodeStyle);
       break;
     }
     case Shape::Files:
-      for (size_t i = 0; i < m_blocks.size(); i += 2) {
+      for (size_t i = 0; i < blocks.size(); i += 2) {
         if (i) at.ry() += gap;
-        draw(m_blocks[i], look::fileNameStyle);
-        draw(m_blocks[i + 1], look::fileDirStyle);
+        draw(blocks[i], look::fileNameStyle);
+        draw(blocks[i + 1], look::fileDirStyle);
       }
       break;
   }

@@ -146,7 +146,9 @@ QString maskedText(const Item& item) {
 QString forgetText(const Item& item, qint64 lifetimeSeconds, const Timestamp& now) {
   if (item.Pinned) return locales::SecretPinned();
   if (lifetimeSeconds <= 0) return locales::SecretUntilQuit();
-  const auto left = item.Created.plusSeconds(lifetimeSeconds).since(now);
+  // The panel clock ticks every 30 s and may still show a time before the copy.
+  const Timestamp& from = now.before(item.Created) ? item.Created : now;
+  const auto left = item.Created.plusSeconds(lifetimeSeconds).since(from);
   const qint64 minutes = std::chrono::ceil<std::chrono::minutes>(left).count();
   return locales::SecretForgetsIn(std::max<qint64>(1, minutes));
 }

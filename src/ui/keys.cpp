@@ -53,6 +53,11 @@ bool stripKey(stripView& view, const QKeyEvent& event) {
       return true;
     }
     if (key == Qt::Key_F) return view.focusSearch(), true;
+    if (key == Qt::Key_Z) return view.undoRemove(), true;
+    if (key == Qt::Key_P) {
+      if (const ItemPtr item = view.current()) view.togglePin(item->ID);
+      return true;
+    }
     return false;
   }
   if (m != Qt::NoModifier && m != Qt::ShiftModifier) return false;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
+#include <cmath>
 
 namespace look {
 
@@ -80,6 +81,35 @@ qreal lineHeight(const Text& style) {
   return QFontMetricsF(font(style)).lineSpacing();
 }
 
+namespace {
+
+qreal relativeLuminance(const QColor& c) {
+  const auto channel = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor blend(const QColor& over, const QColor& under, qreal opacity) {
+  return QColor::fromRgbF(float(over.redF() * opacity + under.redF() * (1 - opacity)),
+                          float(over.greenF() * opacity + under.greenF() * (1 - opacity)),
+                          float(over.blueF() * opacity + under.blueF() * (1 - opacity)));
+}
+
+}  // namespace
+
+qreal contrastRatio(const QColor& a, const QColor& b) {
+  const qreal la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+HeaderInk headerInk(const QColor& accent) {
+  constexpr qreal kLeast = 4.5;
+  const QColor ink = contrastRatio(headerText, accent) >= contrastRatio(headerDarkText, accent)
+                         ? headerText
+                         : headerDarkText;
+  const QColor age = blend(ink, accent, headerAgeStyle.opacity);
+  return {ink, contrastRatio(age, accent) >= kLeast ? age : ink};
+}
+
 QColor toneColor(Tone tone, bool isDark) {
   switch (tone) {
     case Tone::Muted:
@@ -122,6 +152,25 @@ void drawDeleteIcon(QPainter& painter, const QRectF& rect, const QColor& color) 
     return p;
   }();
   strokeInBox(painter, rect, 16, 2, path, color);
+}
+
+void drawPinIcon(QPainter& painter, const QRectF& rect, const QColor& color) {
+  // A push pin: its head, the collar that widens below it, and the needle.
+  static const QPainterPath path = [] {
+    QPainterPath p;
+    p.moveTo(5, 2);
+    p.lineTo(11, 2);
+    p.moveTo(6.2, 2);
+    p.lineTo(6.2, 6.5);
+    p.lineTo(3.5, 9.5);
+    p.lineTo(12.5, 9.5);
+    p.lineTo(9.8, 6.5);
+    p.lineTo(9.8, 2);
+    p.moveTo(8, 9.5);
+    p.lineTo(8, 14.5);
+    return p;
+  }();
+  strokeInBox(painter, rect, 16, 1.6, path, color);
 }
 
 void drawSearchIcon(QPainter& painter, const QRectF& rect, const QColor& color) {

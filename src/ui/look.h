@@ -30,6 +30,8 @@ inline const ColorPair cardSurface{QColor(0xff, 0xff, 0xff), QColor(0x2b, 0x2b, 
 inline const ColorPair imageBackdrop{QColor(0xf3, 0xf3, 0xf5), QColor(0x23, 0x23, 0x26)};
 inline const QColor defaultAccent(0x5b, 0x64, 0x72);
 inline const QColor headerText(0xff, 0xff, 0xff);
+// Header text on light accents, where white would not read.
+inline const QColor headerDarkText(0x00, 0x00, 0x00);
 inline const QColor faintBlack(0, 0, 0, 26);    // swatch border, standard shadows
 inline const QColor buttonShade(0, 0, 0, 140);  // delete button
 
@@ -39,6 +41,23 @@ inline const ColorPair mutedText{QColor(0x71, 0x71, 0x7a), QColor(0xa1, 0xa1, 0x
 inline const ColorPair hoverSurface{QColor(0xe9, 0xe9, 0xec), QColor(0x32, 0x32, 0x36)};
 inline const ColorPair accent{QColor(0x25, 0x63, 0xeb), QColor(0x3b, 0x82, 0xf6)};
 inline const ColorPair danger{QColor(0xdc, 0x26, 0x26), QColor(0xef, 0x44, 0x44)};
+
+// A search word in a card's visible text: a marker behind the word, and the word's own
+// colour over it (at least 6:1 against the marker in both appearances).
+inline const ColorPair matchHighlight{QColor(0xfd, 0xe0, 0x47), QColor(0x85, 0x4d, 0x0e)};
+inline const ColorPair matchHighlightText{QColor(0x18, 0x18, 0x1b), QColor(0xfe, 0xf9, 0xc3)};
+
+// The contrast ratio of two opaque colours (WCAG 2): 1 to 21.
+qreal contrastRatio(const QColor& a, const QColor& b);
+// The colours of a card header's texts over its accent: white, or black where that reads
+// better (light accents), so every header text reaches 4.5:1. The age is that colour at
+// the age's opacity (blended over the accent), or fully opaque where the blend would fall
+// short of 4.5:1.
+struct HeaderInk {
+  QColor kind;
+  QColor age;
+};
+HeaderInk headerInk(const QColor& accent);
 
 // Every colour of the look for one appearance.
 struct Colors {
@@ -164,7 +183,31 @@ inline constexpr Box footerStyle{-1, 34, QMarginsF(12, 0, 12, 0), 0, 0};
 inline const Text footerTextStyle{12, 400, 0, 1, Tone::Muted};
 // The delete button floats 8 below the header at the right.
 inline constexpr Anchored deleteButtonStyle{66, 8, 24, 24};
+// Pinned items: their section's label before the first of them (above it in the sidebar,
+// turned upright beside it in the strip), and the pin after the kind in the header.
+inline const Text pinnedLabelStyle{12, 600, 0, 1, Tone::Muted};
+inline constexpr qreal pinnedLabelExtent = 22;  // its height in the sidebar, its width in the strip
+inline constexpr qreal pinIconSize = 14;
+inline constexpr qreal pinIconGap = 6;
 inline constexpr qreal deleteIconSize = 12;
+
+// The note after a deletion: a pill in the inverse of the panel's colours, which stands
+// out without a shadow (one would reach over the cards and catch their clicks), with a
+// hairline edge. In the strip it sits in the top bar beside the hints; in the sidebar
+// over the bottom of the card list.
+inline constexpr Box undoNoteStyle{-1, 36, QMarginsF(16, 0, 10, 0), 10, 18};
+inline constexpr qreal undoNoteBottom = 16;  // from the bottom of the list
+inline constexpr qreal undoNoteEdge = 1;
+inline const ColorPair undoNoteEdgeColor{QColor(0, 0, 0, 40), QColor(0, 0, 0, 90)};
+inline const Text undoNoteTextStyle{13, 400, 0, 1, Tone::Normal};
+inline const Text undoNoteActionStyle{13, 600, 0, 1, Tone::Accent};
+inline const ColorPair undoNoteSurface{QColor(0x27, 0x27, 0x2a), QColor(0xf4, 0xf4, 0xf5)};
+inline const ColorPair undoNoteText{QColor(0xf4, 0xf4, 0xf5), QColor(0x18, 0x18, 0x1b)};
+// The accent, lightened or deepened to read on that surface.
+inline const ColorPair undoNoteAction{QColor(0x93, 0xc5, 0xfd), QColor(0x1d, 0x4e, 0xd8)};
+inline const ColorPair undoNoteCapPlate{QColor(0xff, 0xff, 0xff, 38), QColor(0, 0, 0, 20)};
+inline const ColorPair undoNoteCapText{QColor(0xf4, 0xf4, 0xf5, 204), QColor(0x18, 0x18, 0x1b, 204)};
+inline constexpr qreal undoNoteSeparatorOpacity = 0.5;  // the " · " between the texts
 
 // --- Settings page --------------------------------------------------------------------
 // Each sidebar bundle replaces its base bundle while the sidebar layout is shown.
@@ -206,6 +249,8 @@ QColor toneColor(Tone tone, bool isDark);
 // The two vector icons, stroked in colour inside rect (the view box scaled to fit).
 void drawSettingsIcon(QPainter& painter, const QRectF& rect, const QColor& color);
 void drawDeleteIcon(QPainter& painter, const QRectF& rect, const QColor& color);
+// The pin of a pinned card.
+void drawPinIcon(QPainter& painter, const QRectF& rect, const QColor& color);
 // The magnifier of the search field.
 void drawSearchIcon(QPainter& painter, const QRectF& rect, const QColor& color);
 

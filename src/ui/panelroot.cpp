@@ -6,6 +6,7 @@
 #include "ui/strippane.h"
 #include "ui/stripview.h"
 #include "ui/topbar.h"
+#include "ui/undonote.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -16,6 +17,13 @@ PanelRoot::PanelRoot(stripView& view, QWidget* parent) : QWidget(parent), m_view
   new StripPane(view, this);
   view.prefsPage = new PrefsPage(*view.prefs, this);
   view.prefsPage->hide();
+  m_note = new UndoNote(view, this);
+  // In the strip the top bar has room beside its hints, and the note covers no card there.
+  m_note->setSpot([this] {
+    const QRect free = m_topBar->freeArea().translated(m_topBar->pos());
+    if (!free.isEmpty() && free.width() >= m_note->sizeHint().width()) return UndoNote::Spot{free, false};
+    return UndoNote::Spot{m_view.strip ? m_view.strip->geometry() : QRect(), true};
+  });
   m_watches.push_back(view.backdrop.addNotifier([this] { update(); }));
   m_watches.push_back(view.dark.addNotifier([this] { update(); }));
 }
@@ -36,6 +44,7 @@ void PanelRoot::relayout() {
   const QRect rest(0, bar, width(), std::max(0, height() - bar));
   if (m_view.strip) m_view.strip->setGeometry(rest);
   if (m_view.prefsPage) m_view.prefsPage->setGeometry(rest);
+  m_note->place();
 }
 
 void PanelRoot::paintEvent(QPaintEvent*) {
@@ -55,6 +64,12 @@ void PanelRoot::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(background);
   p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+}
+
+void PanelRoot::hideEvent(QHideEvent* event) {
+  // The panel hides: what was deleted in it is gone for good.
+  m_view.forgetRemovals();
+  QWidget::hideEvent(event);
 }
 
 void PanelRoot::keyPressEvent(QKeyEvent* event) {

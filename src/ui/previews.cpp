@@ -1,5 +1,6 @@
 #include "ui/previews.h"
 
+#include "core/log.h"
 #include "ui/pngimage.h"
 
 #include <QCoreApplication>
@@ -28,28 +29,48 @@ QSize Previews::fitted(QSize size, int maxSide) {
                                        : QSize(scale(size.width()), maxSide);
 }
 
+namespace {
+
+QImage readPreview(const QString& path) {
+  QImageReader reader(path);
+  const QSize size = reader.size();
+  if (size.isValid()) reader.setScaledSize(Previews::fitted(size));
+  QImage image = reader.read();
+  if (image.isNull()) return image;
+  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                       : QImage::Format_RGB32);
+}
+
+}  // namespace
+
 void Previews::loadThumb(const ItemPtr& item, QObject* receiver, std::function<void(const QImage&)> loaded) {
   const QString path = m_store->thumbPath(*item);
+  // A preview lost to a full disk is made again the first time a card needs it, and only
+  // then: an image that cannot give one would cost a decoding each time.
+  const bool mayRemake = !item->Image.isEmpty() && !m_remade.contains(item->ID);
+  if (mayRemake) m_remade.insert(item->ID);
   QPointer<Previews> self(this);
   QPointer<QObject> target(receiver);
-  QThreadPool::globalInstance()->start([self, target, path, id = item->ID, loaded = std::move(loaded)] {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid()) reader.setScaledSize(fitted(size));
-    QImage image = reader.read();
-    if (image.isNull()) return;
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                          : QImage::Format_RGB32);
-    // The application object outlives any view; the pointers are only read on its thread.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, target, id, image = std::move(image), loaded] {
-          if (!self) return;
-          self->storeThumb(id, image);
-          if (target) loaded(image);
-        },
-        Qt::QueuedConnection);
-  });
+  QThreadPool::globalInstance()->start(
+      [self, target, path, store = m_store, mayRemake, id = item->ID, loaded = std::move(loaded)] {
+        QImage image = readPreview(path);
+        if (image.isNull() && mayRemake) {
+          if (Error e = store->RemakeThumbnail(id))
+            vlog::line(QStringLiteral("vellumbox: thumbnail: %1").arg(e.message()));
+          else
+            image = readPreview(path);
+        }
+        if (image.isNull()) return;
+        // The application object outlives any view; the pointers are only read on its thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, target, id, image = std::move(image), loaded] {
+              if (!self) return;
+              self->storeThumb(id, image);
+              if (target) loaded(image);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void Previews::storeThumb(const QString& id, const QImage& image) {

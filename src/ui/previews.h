@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <functional>
 #include <optional>
@@ -34,7 +35,9 @@ public:
 
   // Starts decoding the item's preview file on a pool thread. On success the preview is
   // cached (even when receiver has gone meanwhile) and then, while receiver lives, given
-  // to loaded on the UI thread. A failure leaves everything as it was.
+  // to loaded on the UI thread. A preview file that is missing or does not decode is made
+  // again from the image there, once per item for the life of the view. A failure leaves
+  // everything as it was.
   void loadThumb(const ItemPtr& item, QObject* receiver, std::function<void(const QImage&)> loaded);
 
   // The size an image of size takes when fitted within kMaxSide: never enlarged, the
@@ -47,4 +50,5 @@ private:
   StorePtr m_store;
   QHash<QString, std::optional<QImage>> m_icons;  // UI thread only
   QHash<QString, QImage> m_thumbs;                // UI thread only
+  QSet<QString> m_remade;                         // UI thread only: IDs whose preview was made again
 };

@@ -1,5 +1,6 @@
 #include "ui/strippane.h"
 
+#include "core/search.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
 #include "ui/accessible.h"
@@ -54,6 +55,31 @@ void CardList::paintEvent(QPaintEvent* event) {
   if (ringed)
     look::drawSelectedRing(p, QRectF(ringed->geometry()), look::cardStyle.radius,
                            look::accent.pick(m_view.dark));
+  if (!pinnedLabel.isEmpty() && pinnedLabel.intersects(exposed)) paintPinnedLabel(p);
+}
+
+void CardList::paintPinnedLabel(QPainter& p) {
+  const QFont font = look::font(look::pinnedLabelStyle);
+  const QFontMetricsF metrics(font);
+  p.save();
+  p.setFont(font);
+  p.setPen(look::toneColor(look::pinnedLabelStyle.tone, m_view.dark));
+  const QString text = locales::PinnedLabel();
+  if (m_view.vertical) {
+    // On the label's line, its baseline a little above the first card.
+    const qreal baseline =
+        pinnedLabel.bottom() - (pinnedLabel.height() - metrics.height()) / 2 - metrics.descent();
+    p.drawText(QPointF(pinnedLabel.left() + look::footerStyle.padding.left(), baseline),
+               metrics.elidedText(text, Qt::ElideRight, pinnedLabel.width()));
+  } else {
+    // Upright along the card's left edge, read from the bottom up, level with its top.
+    p.translate(pinnedLabel.center().x() + (metrics.ascent() - metrics.descent()) / 2,
+                pinnedLabel.top() + look::headerStyle.padding.top());
+    p.rotate(-90);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, pinnedLabel.height());
+    p.drawText(QPointF(-metrics.horizontalAdvance(shown), 0), shown);
+  }
+  p.restore();
 }
 
 QPair<QString, QString> CardList::emptyTexts() const {
@@ -145,6 +171,13 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
     for (Card* card : m_list->ordered) card->update();
   };
   m_watches.push_back(m_view.now.addNotifier(repaintAll));
+  // Revealed and masked texts differ in height.
+  const auto revealChanged = [this, repaintAll] {
+    relayout();
+    repaintAll();
+  };
+  m_watches.push_back(m_view.revealAll.addNotifier(revealChanged));
+  m_watches.push_back(m_view.revealed.addNotifier(revealChanged));
   m_watches.push_back(m_view.dark.addNotifier(repaintAll));
   m_watches.push_back(m_view.results.addNotifier([this] { m_list->update(); }));
   // Every text of the cards and the empty state is formatted as it is drawn.
@@ -153,6 +186,10 @@ StripPane::StripPane(stripView& view, QWidget* parent) : QScrollArea(parent), m_
     repaintAll();
   });
   m_watches.push_back(m_view.query.addNotifier([this] {
+    // The same cards may stay for a new query: each shows its own matches of it.
+    const QStringList words = queryWords(m_view.query);
+    for (Card* card : m_list->ordered) card->setWords(words);
+    if (m_view.vertical) relayout();
     if (m_view.results.value().isEmpty()) m_list->update();
   }));
   m_view.strip = this;
@@ -196,9 +233,15 @@ void StripPane::relayout() {
   const bool vertical = m_view.vertical;
   const QMarginsF pad = listPadding(vertical);
   const QSize port = viewport()->size();
+  const bool pins = !m_list->ordered.isEmpty() && m_list->ordered.first()->item()->Pinned;
+  m_list->pinnedLabel = QRectF();
   if (vertical) {
     const int w = std::max(1, int(port.width() - pad.left() - pad.right()));
     qreal y = pad.top();
+    if (pins) {
+      m_list->pinnedLabel = QRectF(pad.left(), y, w, look::pinnedLabelExtent);
+      y += look::pinnedLabelExtent;
+    }
     for (Card* card : m_list->ordered) {
       const int h = card->sidebarHeight(w);
       card->setGeometry(int(pad.left()), int(y), w, h);
@@ -210,6 +253,10 @@ void StripPane::relayout() {
     const int w = int(look::cardStyle.width);
     const int h = std::max(1, int(port.height() - pad.top() - pad.bottom()));
     qreal x = pad.left();
+    if (pins) {
+      m_list->pinnedLabel = QRectF(x, pad.top(), look::pinnedLabelExtent, h);
+      x += look::pinnedLabelExtent;
+    }
     for (Card* card : m_list->ordered) {
       card->setGeometry(int(x), int(pad.top()), w, h);
       x += w + look::stripStyle.gap;
@@ -254,10 +301,13 @@ void StripPane::repaintCard(const QString& id) {
 void StripPane::ensureVisible(Card* card, bool animate) {
   const bool vertical = m_view.vertical;
   QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+  // A card comes into view with the list's padding around it, as the first card sits, so
+  // its ring never touches the edge; the first and the last bring the list's very ends.
   const QRect area = ringArea(card);
-  // The first and the last card bring the list's padding along: the list's very ends.
-  int start = vertical ? area.top() : area.left();
-  int end = vertical ? area.bottom() + 1 : area.right() + 1;
+  const QMargins pad = listPadding(vertical).toMargins();
+  const QRect room = card->geometry().marginsAdded(pad).united(area);
+  int start = vertical ? room.top() : room.left();
+  int end = vertical ? room.bottom() + 1 : room.right() + 1;
   if (!m_list->ordered.isEmpty() && card == m_list->ordered.front()) start = 0;
   if (!m_list->ordered.isEmpty() && card == m_list->ordered.back())
     end = vertical ? m_list->height() : m_list->width();
@@ -311,6 +361,7 @@ bool StripPane::event(QEvent* event) {
 }
 
 void StripPane::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Shift) m_view.revealAll = true;
   if (keys::stripKey(m_view, *event)) return event->accept();
   const QString text = event->text();
   const auto m = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -319,6 +370,11 @@ void StripPane::keyPressEvent(QKeyEvent* event) {
     return event->accept();
   }
   QScrollArea::keyPressEvent(event);
+}
+
+void StripPane::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Shift) m_view.revealAll = false;
+  QScrollArea::keyReleaseEvent(event);
 }
 
 void StripPane::contextMenuEvent(QContextMenuEvent* event) {
@@ -374,5 +430,6 @@ void StripPane::focusInEvent(QFocusEvent* event) {
 }
 
 void StripPane::focusOutEvent(QFocusEvent* event) {
+  m_view.revealAll = false;  // the Shift release goes elsewhere now
   QWidget::focusOutEvent(event);
 }

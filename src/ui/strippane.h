@@ -23,6 +23,8 @@ public:
 
   // Cards in shown order.
   QList<Card*> ordered;
+  // Where the "Pinned" label goes, before the first pinned card; empty without one.
+  QRectF pinnedLabel;
   // The empty state's title and hint for the current search.
   QPair<QString, QString> emptyTexts() const;
   // Where the empty state's title and hint go, each wrapped into even lines and centred.
@@ -33,6 +35,7 @@ protected:
 
 private:
   void paintEmpty(QPainter& painter);
+  void paintPinnedLabel(QPainter& painter);
   stripView& m_view;
 };
 
@@ -57,6 +60,7 @@ protected:
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;

@@ -10,6 +10,7 @@
 #include "ui/prefs/prefspage.h"
 #include "ui/previews.h"
 #include "ui/strippane.h"
+#include "ui/undo.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -21,6 +22,7 @@ stripView::stripView(StorePtr store_, SettingsStorePtr settings_, actions* act_,
   placement = settings->Get().Placement;
   now = Timestamp::now();
   previews = new Previews(store, this);
+  m_undo = std::make_unique<DeletionUndo>(store);
   m_appearance = new Appearance(this);
   bindTo(dark, [this] { return m_appearance->dark.value(); });
   prefs = new prefsState(store, settings, host ? host : &inertPrefsHost(),
@@ -175,7 +177,43 @@ void stripView::remove(const QString& id) {
       selected = list[i - 1]->ID;
     }
   }
-  store->Delete(id);
+  if (!m_undo->remove(id)) return;
+  undoable = int(m_undo->size());
+  removals = removals + 1;
+}
+
+void stripView::undoRemove() {
+  const QList<ItemPtr> back = m_undo->undo();
+  undoable = int(m_undo->size());
+  if (back.isEmpty()) return;
+  historyChanged();  // searched again now, so that the item can be selected at once
+  if (const qsizetype i = indexOf(back.front()->ID); i >= 0) moveTo(i);
+}
+
+void stripView::forgetRemovals() {
+  m_undo->drop();
+  undoable = 0;
+}
+
+void stripView::togglePin(const QString& id) {
+  const ItemPtr item = store->Get(id);
+  if (!item) return;
+  if (!(item->Pinned ? store->Unpin(id) : store->Pin(id))) return;
+  // After the change has reached the lists (historyChanged is queued before this).
+  QMetaObject::invokeMethod(
+      this,
+      [this, id] {
+        if (selected.value() == id) moveTo(indexOf(id));
+      },
+      Qt::QueuedConnection);
+}
+
+void stripView::toggleReveal(const QString& id) {
+  revealed = revealed.value() == id ? QString() : id;
+}
+
+qint64 stripView::secretLifetime() const {
+  return settings->Get().ForgetSecretsMinutes * 60;
 }
 
 void stripView::focusSearch() {

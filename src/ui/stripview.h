@@ -7,11 +7,11 @@
 // parts of the program may write the reactive values directly, for example
 // `view->settingsOpen = true` to open the settings page of a shown panel.
 
-#include "ui/actions.h"
 #include "core/item.h"
 #include "core/settings.h"
 #include "core/store.h"
 #include "core/timestamp.h"
+#include "ui/actions.h"
 #include "ui/panelroot.h"
 #include "ui/prefs/prefspage.h"
 #include "ui/prefs/prefsstate.h"
@@ -33,6 +33,7 @@ class Appearance;
 class Card;
 class Previews;
 class StripPane;
+class DeletionUndo;
 
 // The scroll offset of the card list and how far it can go, along both axes.
 struct ScrollState {
@@ -70,10 +71,17 @@ public:
   QProperty<Timestamp> now;
   QProperty<bool> settingsOpen{false};
   QProperty<QString> placement;
+  // Deletions made from the panel, counted up by each; and how many of them Ctrl+Z can
+  // still take back. The note after a deletion follows both.
+  QProperty<int> removals{0};
+  QProperty<int> undoable{0};
   // Whether the window has the system's translucent backdrop (then its background stays
   // transparent), and whether the system appearance is dark.
   QProperty<bool> backdrop{false};
   QProperty<bool> dark{false};
+  // Secrets show their text while Shift is held on the list, and the one chosen by "Show".
+  QProperty<bool> revealAll{false};
+  QProperty<QString> revealed;
 
   // Derived values, bound in build: the sidebar layout, the matching items in store
   // order, and the first `made` of them. The lists notify only when the item objects
@@ -111,7 +119,18 @@ public:
   void pasteAt(qsizetype index, bool plain);
   void pasteChosen(bool plain);
   void copyChosen();
+  // Takes the item out of the history so that undoRemove can put it back.
   void remove(const QString& id);
+  // Puts back the items of the last deletion and selects the first of them.
+  void undoRemove();
+  // Gives up the deletions that could still be taken back (when the panel hides).
+  void forgetRemovals();
+  // Pins the item, or unpins it; it stays selected and in view.
+  void togglePin(const QString& id);
+  // Shows a secret's text, or masks it again.
+  void toggleReveal(const QString& id);
+  // How long an unpinned secret lives, in seconds (0: until quit).
+  qint64 secretLifetime() const;
   void focusSearch();
   // Focuses the card list without scrolling it; while the settings page is open, the
   // page's first control instead.
@@ -125,6 +144,7 @@ public:
 private:
   void watch();
 
+  std::unique_ptr<DeletionUndo> m_undo;
   QPointer<PanelRoot> m_root;
   Appearance* m_appearance = nullptr;
   QTimer m_clock;

@@ -15,10 +15,41 @@ TextBlock::TextBlock(QString text, const look::Text& style)
   m_lineHeight = look::lineHeight(style);
 }
 
+namespace {
+
+// The ranges from offset on, shifted to start there and cut at length.
+QList<QTextLayout::FormatRange> formatsFor(const QList<MatchRange>& ranges, qsizetype offset,
+                                           qsizetype length, bool isDark) {
+  QList<QTextLayout::FormatRange> formats;
+  for (const MatchRange& r : ranges) {
+    const qsizetype start = std::max(r.start - offset, qsizetype(0));
+    const qsizetype end = std::min(r.start + r.length - offset, length);
+    if (end <= start) continue;
+    QTextLayout::FormatRange f;
+    f.start = int(start);
+    f.length = int(end - start);
+    f.format.setBackground(look::matchHighlight.pick(isDark));
+    f.format.setForeground(look::matchHighlightText.pick(isDark));
+    formats << f;
+  }
+  return formats;
+}
+
+}  // namespace
+
+void TextBlock::setHighlights(QList<MatchRange> ranges) {
+  if (ranges == m_highlights) return;
+  m_highlights = std::move(ranges);
+  m_layout.reset();
+}
+
 void TextBlock::layout(qreal width) {
-  if (width == m_width && m_layout) return;
+  if (width == m_width && m_layout && (m_highlights.isEmpty() || m_layoutDark == m_dark)) return;
   m_width = width;
+  m_layoutDark = m_dark;
+  m_lastLayout.reset();
   m_layout = std::make_unique<QTextLayout>(m_text, m_font);
+  if (!m_highlights.isEmpty()) m_layout->setFormats(formatsFor(m_highlights, 0, m_text.size(), m_dark));
   QTextOption option;
   option.setWrapMode(m_style.maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setUseDesignMetrics(true);
@@ -49,7 +80,30 @@ void TextBlock::layout(qreal width) {
     if (more) text += u'…';
     m_lastLine = QFontMetricsF(m_font).elidedText(text, Qt::ElideRight, width);
     m_cutLast = true;
+    if (!m_highlights.isEmpty()) {
+      m_lastLayout = std::make_unique<QTextLayout>(m_lastLine, m_font);
+      QTextOption one;
+      one.setWrapMode(QTextOption::NoWrap);
+      one.setUseDesignMetrics(true);
+      m_lastLayout->setTextOption(one);
+      const qsizetype kept = m_lastLine.endsWith(u'…') ? m_lastLine.size() - 1 : m_lastLine.size();
+      m_lastLayout->setFormats(formatsFor(m_highlights, last.textStart(), kept, m_dark));
+      m_lastLayout->beginLayout();
+      QTextLine only = m_lastLayout->createLine();
+      only.setLineWidth(width * 2);
+      only.setPosition(QPointF(0, 0));
+      m_lastLayout->endLayout();
+    }
   }
+}
+
+qsizetype TextBlock::shownLength(qreal width) {
+  layout(width);
+  if (m_lines == 0) return 0;
+  const QTextLine last = m_layout->lineAt(m_lines - 1);
+  if (!m_cutLast) return last.textStart() + last.textLength();
+  const qsizetype kept = m_lastLine.endsWith(u'…') ? m_lastLine.size() - 1 : m_lastLine.size();
+  return last.textStart() + kept;
 }
 
 qreal TextBlock::height(qreal width) {
@@ -62,7 +116,9 @@ int TextBlock::lineCount(qreal width) {
   return m_lines;
 }
 
-void TextBlock::draw(QPainter& painter, const QPointF& origin, qreal width, const QColor& color) {
+void TextBlock::draw(QPainter& painter, const QPointF& origin, qreal width, const QColor& color,
+                     bool isDark) {
+  m_dark = isDark;
   layout(width);
   painter.save();
   painter.setPen(color);
@@ -76,7 +132,11 @@ void TextBlock::draw(QPainter& painter, const QPointF& origin, qreal width, cons
     const QTextLine line = m_layout->lineAt(i);
     line.draw(&painter, origin + QPointF(0, (m_lineHeight - line.height()) / 2));
   }
-  if (m_cutLast) {
+  if (m_cutLast && m_lastLayout) {
+    const QTextLine line = m_lastLayout->lineAt(0);
+    m_lastLayout->draw(
+        &painter, origin + QPointF(0, (m_lines - 1) * m_lineHeight + (m_lineHeight - line.height()) / 2));
+  } else if (m_cutLast) {
     const qreal y = origin.y() + lead + (m_lines - 1) * m_lineHeight + metrics.ascent();
     painter.drawText(QPointF(origin.x(), y), m_lastLine);
   }

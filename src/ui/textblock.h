@@ -2,6 +2,7 @@
 // One wrapped text of a card, laid out once per width and drawn from that layout: at most
 // a bundle's number of lines, the last one ending in "…" when the text goes on.
 
+#include "core/matchtext.h"
 #include "ui/look.h"
 
 #include <QString>
@@ -17,10 +18,17 @@ public:
 
   // The height the block takes at that width (laying it out when the width is new).
   qreal height(qreal width);
-  // Draws the block with its top left corner at origin.
-  void draw(QPainter& painter, const QPointF& origin, qreal width, const QColor& color);
+  // Draws the block with its top left corner at origin; the highlighted ranges in the
+  // look's highlight colours of that appearance.
+  void draw(QPainter& painter, const QPointF& origin, qreal width, const QColor& color, bool isDark = false);
+  // Ranges of text() drawn highlighted (the matches of a search).
+  void setHighlights(QList<MatchRange> ranges);
+  const QList<MatchRange>& highlights() const { return m_highlights; }
+  // How many characters of text() the drawn lines show (the last one up to its "…").
+  qsizetype shownLength(qreal width);
   // Replaces the bundle's line limit (the sidebar shows fewer lines of text).
   void setMaxLines(int lines);
+  int maxLines() const { return m_style.maxLines; }
   // Lines drawn at the last width (tests and the clipped strip layout).
   int lineCount(qreal width);
   const QString& text() const { return m_text; }
@@ -35,8 +43,12 @@ private:
   qreal m_lineHeight = 0;
   std::unique_ptr<QTextLayout> m_layout;
   int m_lines = 0;
-  QString m_lastLine;  // the last drawn line when it is cut, "…" included
+  QString m_lastLine;                         // the last drawn line when it is cut, "…" included
+  std::unique_ptr<QTextLayout> m_lastLayout;  // that line, with its highlights
   bool m_cutLast = false;
+  QList<MatchRange> m_highlights;
+  bool m_dark = false;        // the appearance the highlights are laid out for
+  bool m_layoutDark = false;  // that of the layout made
 };
 
 // A free text wrapped at word boundaries, and inside a word only where one word is wider

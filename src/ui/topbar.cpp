@@ -222,6 +222,22 @@ QList<QPair<QString, QString>> TopBar::hints() const {
   };
 }
 
+qreal TopBar::hintsWidth() const {
+  const QFontMetricsF labelMetrics(look::font(look::hintLabelStyle));
+  qreal width = 0;
+  for (const auto& [key, label] : hints())
+    width += keyCapSize(key).width() + look::hintGap + std::ceil(labelMetrics.horizontalAdvance(label));
+  return width + look::hintsStyle.gap * qreal(std::max<qsizetype>(0, hints().size() - 1));
+}
+
+QRect TopBar::freeArea() const {
+  if (m_hintsRect.isEmpty()) return {};
+  const qreal left = m_countRect.right() + look::hintsStyle.gap;
+  const qreal right = m_hintsRect.right() - hintsWidth() - look::hintsStyle.gap;
+  if (right <= left) return {};
+  return QRectF(left, 0, right - left, height()).toAlignedRect();
+}
+
 void TopBar::resizeEvent(QResizeEvent*) {
   relayout();
 }

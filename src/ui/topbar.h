@@ -65,6 +65,9 @@ public:
   QString countText() const { return m_count; }
   // The strip layout's hints, as key and label pairs.
   QList<QPair<QString, QString>> hints() const;
+  // The strip layout's free stretch of the bar, between the count and the hints, where
+  // the note after a deletion goes; empty in the sidebar.
+  QRect freeArea() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -73,6 +76,8 @@ protected:
 private:
   void relayout();
   void relabel();
+  // How wide the hints are, packed to the end of their stretch.
+  qreal hintsWidth() const;
 
   stripView& m_view;
   SearchField* m_search = nullptr;

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/capture.h"
 #include "app/readclipboard.h"
+#include "app/tasks.h"
 #include "core/ownwrite.h"
 #include "support/pngwriter.h"
 #include "support/testapp.h"
@@ -59,7 +60,7 @@ class TestCapture : public QObject {
   // Puts the offer on the clipboard and waits for the capture task it starts.
   void copy(const Offer& offer) {
     QGuiApplication::clipboard()->setMimeData(mimeOf(offer));
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
   }
 
 private slots:
@@ -86,7 +87,7 @@ private slots:
     ownWriteHash().take();
   }
   void cleanup() {
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     m_app.reset();
     QGuiApplication::clipboard()->clear();
   }

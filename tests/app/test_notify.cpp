@@ -5,6 +5,7 @@
 #include "app/capture.h"
 #include "app/notify/copied.h"
 #include "app/notify/notifier.h"
+#include "app/tasks.h"
 #include "core/ownwrite.h"
 #include "support/logcapture.h"
 #include "support/testapp.h"
@@ -69,7 +70,7 @@ class TestNotify : public QObject {
     auto* mime = new QMimeData;
     mime->setText(text);
     QGuiApplication::clipboard()->setMimeData(mime);
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
   }
 
 private slots:
@@ -90,7 +91,7 @@ private slots:
     ownWriteHash().take();
   }
   void cleanup() {
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     stopCapture(*m_app);
     m_app.reset();
     QGuiApplication::clipboard()->clear();
@@ -191,7 +192,7 @@ private slots:
     const ItemPtr first = m_app->store->Search({})[1];
     ownWriteHash().set(first->Hash);
     copyText(first->Text);
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     QCOMPARE(m_app->store->Search({})[0]->ID, first->ID);
     QCOMPARE(m_notes->requests().size(), 2);
 
@@ -237,7 +238,7 @@ private slots:
     m_notes->result = error.isEmpty() ? Error() : Error(error);
     LogCapture capture;
     copyText(QStringLiteral("announce me"));
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     QCOMPARE(capture.lines(), log);
     QCOMPARE(m_notes->requests().size(), shown);
     QCOMPARE(m_app->store->Len(), 1);

@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/panelwindow.h"
+#include "app/updates/updatewindow.h"
 #include "support/testapp.h"
 #include "ui/stripview.h"
 
@@ -116,6 +117,24 @@ private slots:
     other.show();
     other.activateWindow();
     QTRY_VERIFY(!panel()->isVisible());
+  }
+
+  // The update window asked for over the panel (from the settings page) belongs to it:
+  // taking the focus is no blur, and closing it gives the focus back to the panel.
+  void updateWindowOverThePanel() {
+    m_app->showPanel();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), panel()->windowHandle());
+    updates::UpdateWindow window;
+    window.showMessage(QStringLiteral("Vellumbox 1.0 is the newest version."));
+    QCOMPARE(window.parentWidget(), panel());
+    QTRY_COMPARE(QGuiApplication::focusWindow(), window.windowHandle());
+    QTest::qWait(300);  // past the blur's settling time
+    QVERIFY(panel()->isVisible());
+    window.close();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), panel()->windowHandle());
+    QVERIFY(panel()->isVisible());
+    window.setParent(nullptr);  // the stack object is not the panel's to delete
+    m_app->hidePanel(false);
   }
 
   // From a background task the window work happens on the UI thread, the caller waiting.

@@ -5,7 +5,9 @@
 
 #include "app/application.h"
 #include "app/capture.h"
+#include "app/paste.h"
 #include "app/readclipboard.h"
+#include "app/tasks.h"
 #include "app/writeitem.h"
 #include "support/logcapture.h"
 #include "support/pngwriter.h"
@@ -155,7 +157,7 @@ private slots:
     startCapture(*m_app);
   }
   void cleanup() {
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     if (m_app) setPasteDirect(true);
   }
   void cleanupTestCase() {
@@ -217,7 +219,7 @@ private slots:
     for (const QString& target : absent) QVERIFY2(!offered.contains(target), qPrintable(offered.join(u' ')));
     if (targets.size() == 2 && kind == kind::Text)
       QVERIFY(offered.indexOf(targets[0]) < offered.indexOf(targets[1]));
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     QCOMPARE(m_app->store->Len(), count);  // our own change, not a copy
   }
 
@@ -402,7 +404,7 @@ private slots:
 
     m_app->paste(item, false);
     QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), item->Text.toUtf8());
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     QTest::qWait(300);  // well past the paste delay
     QCOMPARE(target.keys(), QStringList());
     QCOMPARE(target.text(), QString());
@@ -437,13 +439,68 @@ private slots:
 
     LogCapture log;
     m_app->paste(item, false);
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     QTest::qWait(300);
     QVERIFY2(
         log.lines().contains(QStringLiteral("vellumbox: paste: the window to paste into no longer exists")),
         qPrintable(log.text()));
     QCOMPARE(witness.keys(mark), QStringList());
     QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), item->Text.toUtf8());
+  }
+
+  // Another window came to the front after the focus went back (the user clicked it, or a
+  // program raised itself): Ctrl+V is not typed into it, and the reason is logged.
+  void anotherWindowInFrontIsNotTypedInto() {
+    Target target(QStringLiteral("target")), witness(QStringLiteral("witness"));
+    QVERIFY(target.ready());
+    QVERIFY(witness.ready());
+    chooseTarget(target.window());
+    activate(witness.window());
+    const ItemPtr item = addText(QStringLiteral("not for the witness"));
+    QVERIFY(!writeItem(*m_app->store, *item, false));
+    const qsizetype mark = witness.mark();
+
+    LogCapture log;
+    QVERIFY(!pastetask::run(pastetask::Clock::now()));
+    QTest::qWait(300);
+    QCOMPARE(log.lines(),
+             QStringList{"vellumbox: paste: another window than the one to paste into is in front"});
+    QCOMPARE(witness.keys(mark), QStringList());
+    QCOMPARE(target.keys(), QStringList());
+  }
+
+  // A paste task that starts long after its wait (behind a stalled queue, a system that
+  // froze) types nothing: by then the user has moved on. On time, it types.
+  void latePasteTypesNothing_data() {
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("on time") << 0 << true;
+    QTest::newRow("3 s late") << 3000 << false;
+    QTest::newRow("50 s late") << 50000 << false;
+  }
+  void latePasteTypesNothing() {
+    QFETCH(int, lateMs);
+    QFETCH(bool, typed);
+    Target target(QStringLiteral("target"));
+    QVERIFY(target.ready());
+    chooseTarget(target.window());
+    const ItemPtr item = addText(QStringLiteral("late by %1 ms").arg(lateMs));
+    QVERIFY(!writeItem(*m_app->store, *item, false));
+
+    LogCapture log;
+    const auto requested = pastetask::Clock::now() - pastetask::kDelay - std::chrono::milliseconds(lateMs);
+    QCOMPARE(pastetask::run(requested), typed);
+    if (typed) {
+      QVERIFY(waitFor([&] { return target.text() == item->Text; }));
+      QCOMPARE(log.lines(), QStringList());
+      return;
+    }
+    QTest::qWait(300);
+    QCOMPARE(target.keys(), QStringList());
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.lines()[0].startsWith(QStringLiteral("vellumbox: paste: started %1").arg(lateMs / 1000)),
+             qPrintable(log.text()));
+    QVERIFY2(log.lines()[0].endsWith(u" ms late; nothing was typed"), qPrintable(log.text()));
   }
 };
 

@@ -209,6 +209,22 @@ private slots:
     if (!before.isEmpty()) xdotool(before);  // the lock back off for the next row
   }
 
+  // Super is its own modifier, not Alt's: Super+V fires on Super+V only, and Alt+V stays
+  // free for other programs to take.
+  void superIsNotAlt() {
+    QVERIFY(!m_keys->register_(QStringLiteral("Super+V"), [this] { ++m_presses; }));
+    xdotool({QStringLiteral("key"), QStringLiteral("alt+v")});
+    QTest::qWait(300);
+    QCOMPARE(m_presses, 0);
+    OtherClient other;
+    const xcb_keycode_t v = other.keycode('v');
+    QVERIFY(v);
+    QVERIFY(other.grab(v, XCB_MOD_MASK_1));
+    other.ungrab(v, XCB_MOD_MASK_1);
+    xdotool({QStringLiteral("key"), QStringLiteral("super+v")});
+    expectPresses(1);
+  }
+
   // After unregistering, presses reach nobody; registering again works.
   void unregisterStopsPresses() {
     QVERIFY(!m_keys->register_(QStringLiteral("Ctrl+Alt+V"), [this] { ++m_presses; }));

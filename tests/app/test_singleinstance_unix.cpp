@@ -12,10 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -148,6 +151,52 @@ private slots:
     QCOMPARE(spy[0][0].toStringList(), QStringList({QStringLiteral("vellumbox"), QStringLiteral("--x")}));
     QCOMPARE(spy[0][1].toString(), QStringLiteral("/w"));
     QCOMPARE(log.lines(), QStringList());
+  }
+
+  // A launch during the first one's start-up, which holds the lock but does not listen
+  // yet, keeps trying and hands over once the first listens.
+  void handOverWhileTheFirstStarts() {
+    QLockFile starting(m_shared + QStringLiteral("/vellumbox.lock"));
+    QVERIFY(starting.tryLock(0));
+    QVERIFY(QFile::setPermissions(starting.fileName(), QFile::ReadOwner | QFile::WriteOwner));
+    std::atomic<int> outcome{-1};
+    std::jthread second([this, &outcome] {
+      SingleInstance instance({m_shared});
+      outcome = int(instance.acquire({QStringLiteral("during start-up")}, {}));
+    });
+    QTest::qWait(400);  // the lock found taken and nobody listening, more than once
+    const int early = outcome.load();
+    starting.unlock();
+    SingleInstance first({m_shared});
+    const SingleInstance::Outcome firstOutcome = first.acquire({}, {});
+    QSignalSpy spy(&first, &SingleInstance::secondInstance);
+    if (firstOutcome == SingleInstance::Outcome::Primary) QTRY_COMPARE(spy.size(), 1);
+    second.join();
+    QCOMPARE(early, -1);
+    QCOMPARE(firstOutcome, SingleInstance::Outcome::Primary);
+    QCOMPARE(SingleInstance::Outcome(outcome.load()), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(spy[0][0].toStringList(), QStringList{QStringLiteral("during start-up")});
+  }
+
+  // An instance that listens later holds the lock from acquire on: a launch meanwhile keeps
+  // trying, and hands over once it listens.
+  void listenLater() {
+    SingleInstance first({m_shared});
+    QCOMPARE(first.acquire({}, {}, SingleInstance::Listen::Later), SingleInstance::Outcome::Primary);
+    QVERIFY(!QFileInfo::exists(m_shared + QStringLiteral("/vellumbox.sock")));
+    std::atomic<int> outcome{-1};
+    std::jthread second([this, &outcome] {
+      SingleInstance instance({m_shared});
+      outcome = int(instance.acquire({QStringLiteral("before listening")}, {}));
+    });
+    QTest::qWait(300);
+    QCOMPARE(outcome.load(), -1);
+    QSignalSpy spy(&first, &SingleInstance::secondInstance);
+    QVERIFY(first.listen());
+    QTRY_COMPARE(spy.size(), 1);
+    second.join();
+    QCOMPARE(SingleInstance::Outcome(outcome.load()), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(spy[0][0].toStringList(), QStringList{QStringLiteral("before listening")});
   }
 
   // A message far longer than a command line is cut off: the connection is dropped, with a

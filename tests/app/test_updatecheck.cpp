@@ -109,6 +109,10 @@ private slots:
                                  << "feed.json: timed out after 1 s";
     QTest::newRow("redirect to HTTP") << "redirect"
                                       << "redirect to a non-HTTPS address refused: http://";
+    QTest::newRow("redirect loop") << "loop"
+                                   << "feed.json: redirected in a loop, back to https://";
+    QTest::newRow("six redirects") << "hops"
+                                   << "feed.json: more than 5 redirects";
     QTest::newRow("certificate not trusted") << "untrusted"
                                              << "feed.json: certificate: ";
     QTest::newRow("no signature") << "no signature"
@@ -157,6 +161,18 @@ private slots:
       f.server.route(QStringLiteral("/feed.json"),
                      HttpsServer::Response{
                          302, {}, "http://127.0.0.1:" + QByteArray::number(f.server.port()) + "/x", {}});
+    } else if (problem == u"loop") {
+      f.serveFeed(bytes);
+      f.server.route(
+          QStringLiteral("/feed.json"),
+          HttpsServer::Response{302, {}, f.server.url(QStringLiteral("/feed.json")).toEncoded(), {}});
+    } else if (problem == u"hops") {
+      f.serveFeed(bytes);
+      for (int hop = 0; hop < 6; ++hop)
+        f.server.route(hop == 0 ? QStringLiteral("/feed.json") : QStringLiteral("/hop%1").arg(hop),
+                       HttpsServer::Response{
+                           302, {}, f.server.url(QStringLiteral("/hop%1").arg(hop + 1)).toEncoded(), {}});
+      f.server.route(QStringLiteral("/hop6"), bytes);
     } else if (problem == u"untrusted") {
       f.serveFeed(bytes);
       options.build.trusted.clear();
@@ -241,6 +257,11 @@ private slots:
         QStringLiteral("vellumbox: update check: version 2.0.0 is available but was skipped")));
     QCOMPARE(offered.count(), 0);
     QVERIFY(!plugin->window());
+    // A check by hand still offers it.
+    QVERIFY(checkOnce(*plugin));
+    QTRY_COMPARE(offered.count(), 1);
+    QCOMPARE(offered.first().first().toString(), QStringLiteral("2.0.0"));
+    QCOMPARE(plugin->window()->mode(), UpdateWindow::Mode::Offer);
   }
 };
 

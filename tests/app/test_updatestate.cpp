@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -132,27 +133,59 @@ private slots:
     QVERIFY(log.text().contains(QStringLiteral("vellumbox: update state: ")));
   }
 
+  // A state file that is a FIFO or a device is refused at once, with a log line, and the
+  // service runs on its defaults: opening a FIFO would wait for ever, a device never ends.
+  void stateFileNotARegularFile_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero";
+    QTest::newRow("a link to /dev/urandom") << "/dev/urandom";
+  }
+  void stateFileNotARegularFile() {
+#ifndef __linux__
+    QSKIP("FIFOs and devices are the POSIX side's");
+#else
+    QFETCH(QString, what);
+    UpdateFixture f;
+    if (what == u"fifo")
+      QCOMPARE(::mkfifo(QFile::encodeName(f.statePath()).constData(), 0600), 0);
+    else
+      QVERIFY(QFile::link(what, f.statePath()));
+    LogCapture log;
+    auto plugin = make(f.options());
+    QVERIFY(plugin->automaticChecks());
+    QVERIFY2(log.text().contains(
+                 QStringLiteral("vellumbox: update state: open %1: not a regular file").arg(f.statePath())),
+             qPrintable(log.text()));
+#endif
+  }
+
   // Checks come 24 hours after the last one, whether or not the program restarted
   // meanwhile; turning them off stops them, turning them on goes back to the last check.
   void dailySchedule_data() {
-    QTest::addColumn<int>("lastCheckHoursAgo");  // -1: never
+    QTest::addColumn<bool>("never");
+    QTest::addColumn<int>("lastCheckSecondsAgo");
     QTest::addColumn<bool>("checksAtStart");
-    QTest::newRow("never checked") << -1 << true;
-    QTest::newRow("checked an hour ago") << 1 << false;
-    QTest::newRow("checked 23 h 59 min ago, checks a minute later") << 0 << false;
-    QTest::newRow("checked 25 hours ago") << 25 << true;
+    QTest::newRow("never checked") << true << 0 << true;
+    QTest::newRow("checked an hour ago") << false << 3600 << false;
+    QTest::newRow("checked 23 h 59 min ago, checks a minute later") << false << 24 * 3600 - 60 << false;
+    QTest::newRow("checked 25 hours ago") << false << 25 * 3600 << true;
+    // The clock was put back: waiting for that date would stop the checks for two days.
+    QTest::newRow("checked 48 hours from now") << false << -48 * 3600 << true;
   }
   void dailySchedule() {
     using namespace std::chrono_literals;
-    QFETCH(int, lastCheckHoursAgo);
+    QFETCH(bool, never);
+    QFETCH(int, lastCheckSecondsAgo);
     QFETCH(bool, checksAtStart);
     UpdateFixture f;
     f.serveFeed(QJsonDocument(f.manifestFor(QStringLiteral("1.0.0"), f.release)).toJson());
     auto clock = std::make_shared<TestClock>();
     updates::UpdateState state;
-    if (lastCheckHoursAgo > 0) state.lastCheck = clock->now().addSecs(-3600 * lastCheckHoursAgo);
-    if (lastCheckHoursAgo == 0) state.lastCheck = clock->now().addSecs(-(24 * 3600 - 60));
-    if (state.lastCheck.isValid()) updates::writeState(f.statePath(), state);
+    if (!never) {
+      state.lastCheck = clock->now().addSecs(-lastCheckSecondsAgo);
+      updates::writeState(f.statePath(), state);
+    }
 
     updates::Options options = f.options();
     options.clock = [clock] { return clock->now(); };
@@ -200,7 +233,8 @@ private slots:
     QTest::newRow("malformed key") << "malformed key" << false << "the key is not 32 bytes of Base64";
     QTest::newRow("plain HTTP feed") << "http feed" << false
                                      << "is not HTTPS; this build cannot update itself";
-    QTest::newRow("read-only program folder") << "read-only" << false << "";
+    QTest::newRow("read-only program folder")
+        << "read-only" << false << "/app cannot be written; this copy cannot update itself";
   }
   void enabled() {
     QFETCH(QString, change);
@@ -221,12 +255,14 @@ private slots:
     }
     LogCapture log;
     auto plugin = make(options);
+    // Said at start, with automatic checks off and before anyone asks.
+    if (!logged.isEmpty()) QTRY_VERIFY2(log.peek().contains(logged), qPrintable(log.peek()));
     QCOMPARE(plugin->enabled(), enabled);
     const QString text = log.text();
     if (logged.isEmpty())
       QCOMPARE(text, QString());
     else
-      QVERIFY2(text.contains(logged), qPrintable(text));
+      QVERIFY2(text.count(logged) == 1 && text.count(u'\n') == 1, qPrintable(text));
     // A copy that cannot update never reaches the network by itself.
     if (!enabled) QVERIFY(!plugin->nextCheck().isValid());
   }

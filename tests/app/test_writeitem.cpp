@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/capture.h"
 #include "app/readclipboard.h"
+#include "app/tasks.h"
 #include "app/writeitem.h"
 #include "core/files.h"
 #include "core/ownwrite.h"
@@ -108,7 +109,7 @@ private slots:
     ownWriteHash().take();
   }
   void cleanup() {
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     m_app.reset();
     QGuiApplication::clipboard()->clear();
   }
@@ -226,7 +227,7 @@ private slots:
     } else {
       m_app->paste(chosen, operation == u"plain");
     }
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     QCOMPARE(log.lines(), QStringList());
     QCOMPARE(clipboard()->formats(), formats);
     QCOMPARE(clipboard()->text(), QStringLiteral("chosen"));
@@ -258,7 +259,7 @@ private slots:
     } else {
       m_app->paste(image, false);
     }
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     QCOMPARE(log.lines(), QStringList{QStringLiteral("vellumbox: copy: open %1: no such file").arg(path)});
     QCOMPARE(m_app->store->Search({}), before);
     QCOMPARE(m_app->hides, QList<bool>());
@@ -287,7 +288,7 @@ private slots:
     add(text(kind::Text, QStringLiteral("newer")));
 
     m_app->paste(chosen, plain);
-    QThreadPool::globalInstance()->waitForDone();
+    tasks::waitForAll();
     const QList<ItemPtr> items = m_app->store->Search({});
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->ID, chosen->ID);

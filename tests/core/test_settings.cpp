@@ -1,4 +1,5 @@
 #include "core/excludedapps.h"
+#include "core/files.h"
 #include "core/settings.h"
 #include "core/settingsjson.h"
 #include "support/logcapture.h"
@@ -195,6 +196,12 @@ private slots:
     QTest::newRow("a byte that is not UTF-8 becomes U+FFFD, the rest is taken")
         << QByteArray("{\"excludedApps\":[{\"name\":\"caf\xe9\",\"id\":\"cafe\"}],\"placement\":\"left\"}")
         << s << false;
+
+    s = defaults();
+    s.Placement = QStringLiteral("left");
+    QByteArray atLimit(R"({"placement":"left"})");
+    atLimit += QByteArray(files::kSmallFileLimit - atLimit.size(), ' ');
+    QTest::newRow("exactly at the size limit") << atLimit << s << false;
   }
 
   void opensTolerantly() {
@@ -221,16 +228,34 @@ private slots:
   }
 
   // A file that is there but cannot be read is logged like a damaged one; only a missing
-  // file is silent.
+  // file is silent. What is not a regular file, or is far too large to be settings, is not
+  // read at all: a FIFO would never end the start, a device never end the read.
   void unreadableFileIsLogged_data() {
     QTest::addColumn<QString>("what");
     QTest::newRow("a folder") << "folder";
     QTest::newRow("no read permission") << "mode 000";
+#ifndef _WIN32
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero";
+    QTest::newRow("a link to /dev/urandom") << "/dev/urandom";
+#endif
+    QTest::newRow("a byte over the size limit") << "large";
   }
   void unreadableFileIsLogged() {
     QFETCH(QString, what);
     if (what == u"folder") {
       QVERIFY(QDir().mkdir(m_path));
+#ifndef _WIN32
+    } else if (what == u"fifo") {
+      QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+    } else if (what.startsWith(u'/')) {
+      QVERIFY(QFile::link(what, m_path));
+#endif
+    } else if (what == u"large") {
+      // Valid settings, padded with white space to one byte past the limit.
+      QByteArray big(R"({"placement":"left"})");
+      big += QByteArray(files::kSmallFileLimit + 1 - big.size(), ' ');
+      writeAll(m_path, big);
     } else {
 #ifdef Q_OS_WIN
       QSKIP("no permission bits on Windows: a file's access list decides who reads it");

@@ -203,7 +203,8 @@ private slots:
   }
 
   // A crash between the two saves of a pin leaves the item in both files: it opens pinned,
-  // once, and the copies its history entry named are swept.
+  // once, and the copies its history entry named go with the save that stops naming them
+  // (a kill before it must not leave "items.json" naming a missing file).
   void crashBetweenSavesKeepsThePin() {
     const QByteArray png = testpng::make(4, 4);
     Item image = imageItem(png), text = textItem("t"), other = textItem("o");
@@ -228,6 +229,9 @@ private slots:
     QCOMPARE(store->Len(), 3);
     QVERIFY(store->Get(text.ID)->Pinned);
     QVERIFY(store->Get(image.ID)->Pinned);
+    QVERIFY(readAll(path("items.json")) != history || QFile::exists(path("images/" + image.ID + ".png")));
+    store->Close();
+    QVERIFY(readAll(path("items.json")) != history);
     QVERIFY(!QFile::exists(path("images/" + image.ID + ".png")));
     QCOMPARE(readAll(path("pinned/" + image.ID + ".png")), png);
   }

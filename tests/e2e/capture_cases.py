@@ -121,3 +121,31 @@ def xterm_source(d, a):
     with open(os.path.join(p.history, "icons", icon), "rb") as f:
         check(f.read(8) == b"\x89PNG\r\n\x1a\n", "the icon file is not a PNG")
     check(re.fullmatch(r"#[0-9a-f]{6}", source.get("color", "")), f"source color {source.get('color')!r}")
+
+
+@case
+def secret_kept_off_disk(d, a):
+    # A copied token is recorded, in memory only: after the next copy is saved and after
+    # the quit, no file of the data folder holds a byte of it, and the next start has
+    # forgotten it.
+    token = "glpat-" + "Zk29Xq7LmA0pQwEr4TyU"
+    p = Program(d, a.program).start()
+    mark = p.count()
+    d.xclip(f"deploy token: {token}\n", name="token")
+    p.wait_line("vellumbox: history changed", start=mark)
+    d.xclip("after the token", name="after")
+    p.wait_items(lambda items: texts(items) == ["after the token"], "the copy after the token saved")
+
+    def holders():
+        found = []
+        for folder, _, names in os.walk(p.data_dir):
+            for name in names:
+                with open(os.path.join(folder, name), "rb") as f:
+                    if token[6:].encode() in f.read():
+                        found.append(os.path.join(folder, name))
+        return found
+    check(holders() == [], f"the token is written in {holders()}")
+    check(p.terminate() == 0, "exit status")
+    check(holders() == [], f"the token is written in {holders()} after the quit")
+    p = Program(d, a.program).start()
+    check(texts(p.items()) == ["after the token"], f"history after a restart {texts(p.items())}")

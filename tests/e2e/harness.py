@@ -54,7 +54,8 @@ class Desktop:
         runtime = os.path.join(self.root, "run")
         for d in (home, runtime):
             os.makedirs(d, mode=0o700)
-        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "QT_", "DBUS_"))}
+        # Nothing of the desktop the tests are run from, a Wayland compositor included.
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "QT_", "DBUS_", "WAYLAND_"))}
         env.update(
             DBUS_SESSION_BUS_ADDRESS="disabled:",
             QT_QPA_PLATFORM="xcb",

@@ -5,6 +5,7 @@ import os
 import pwd
 import re
 import signal
+import subprocess
 import time
 
 from cases import case, check
@@ -60,6 +61,13 @@ def single_instance(d, a):
     first.wait_line("vellumbox: second launch: show the panel", start=mark)
     first.wait_line("vellumbox: panel shown", start=mark)
     check(first.proc.poll() is None, "the first instance ended")
+
+    # A second launch decides and hands over before it starts the toolkit: it needs no
+    # display (this one names a server that does not exist).
+    mark = first.count()
+    blind = subprocess.run([a.program], env=dict(d.env, DISPLAY=":97"), timeout=5, capture_output=True)
+    check(blind.returncode == 0, f"launch without a display: status {blind.returncode}: {blind.stderr!r}")
+    first.wait_line("vellumbox: second launch: show the panel", start=mark)
     d.xclip("still recording")
     first.wait_items(lambda items: texts(items) == ["still recording"], "a copy after the second launch")
 

@@ -1,6 +1,8 @@
 """Notifications of copies: what they say and show, a click on one, the program's own
 write-backs, and a desktop without a notification service."""
 
+import os
+import signal
 import subprocess
 import time
 
@@ -69,6 +71,27 @@ def notify_write_back(d, a):
     # Still announcing: the next copy of the user's is.
     d.xclip("gamma", name="gamma")
     wait_for(lambda: d.notifications_count() == 3, "the notification of gamma")
+
+
+@case(notifications=True)
+def notification_service_stopped(d, a):
+    # The notification service stopped (SIGSTOP) keeps its name on the bus and answers
+    # nothing: twenty quick copies are each recorded at once all the same, and the
+    # notifications that cannot wait are dropped, each with a log line.
+    p = Program(d, a.program)
+    p.write_settings(notify=True)
+    p.start()
+    os.kill(d.dunst.pid, signal.SIGSTOP)
+    try:
+        start = time.monotonic()
+        for n in range(20):
+            d.xclip(f"copy {n}", name=f"copy{n}")
+            p.wait_items(lambda items, n=n: len(items) == n + 1, f"copy {n} recorded")
+        took = time.monotonic() - start
+        p.wait_line("vellumbox: notification: dropped, the notification service is not keeping up")
+    finally:
+        os.kill(d.dunst.pid, signal.SIGCONT)
+    print(f"20 copies recorded in {took:.1f} s with the notification service stopped")
 
 
 @case(bus=True, tray=True)

@@ -19,6 +19,8 @@ SHOTS = {
     "settings-bottom-light-en": ("bottom", False, "en", 1, "1920x1080", "settings"),
     "settings-bottom-dark-es": ("bottom", True, "es", 1, "1920x1080", "settings"),
     "settings-bottom-light-en-narrow": ("bottom", False, "en", 1, "1366x768", "settings"),
+    "settings-bottom-light-en-1280": ("bottom", False, "en", 1, "1280x720", "settings"),
+    "settings-bottom-dark-es-1280": ("bottom", True, "es", 1, "1280x720", "settings"),
     "settings-right-light-es-x2": ("right", False, "es", 2, "2560x1600", "settings"),
     "settings-bottom-dark-en-x2": ("bottom", True, "en", 2, "3840x2160", "settings"),
     "list-right-light-es": ("right", False, "es", 1, "1280x800", "list"),

@@ -13,10 +13,10 @@ from harness import Desktop
 from program import Program
 
 
-def shoot(path, build, size, dark, scale, settings, count, composited=True, then=None):
+def shoot(path, build, size, dark, scale, settings, count, composited=True, then=None, prepare=None):
     """Starts the program at scale on a size screen, light or dark, with settings and count
-    generated items; does then(desktop, program) once the panel is painted; saves the
-    screen to path."""
+    generated items (changed by prepare(history folder) before the start); does
+    then(desktop, program) once the panel is painted; saves the screen to path."""
     with Desktop(size=size, bus=True) as d:
         d.portal(os.path.join(build, "tests/fakeportal"), 1 if dark else 2)
         if composited:
@@ -24,6 +24,8 @@ def shoot(path, build, size, dark, scale, settings, count, composited=True, then
         p = Program(d, os.path.join(build, "src/app/vellumbox"))
         os.makedirs(p.data_dir, mode=0o700, exist_ok=True)
         subprocess.run([os.path.join(build, "bench/makehistory"), p.history, str(count)], check=True)
+        if prepare:
+            prepare(p.history)
         p.write_settings(**settings)
         p.start(env=dict(d.env, VELLUMBOX_SHOW="1", QT_SCALE_FACTOR=str(scale)))
         p.wait_line("vellumbox: panel painted")

@@ -68,8 +68,10 @@ def settings_position(d, a):
     mark = p.count()
     keys(d, p, "shift+Tab", "shift+Tab", "End")
     wait_saved(p, "placement", "bottom")
-    strip = wait_for(lambda: (lambda g: g if g[3] == 360 else None)(d.geometry(window)), "the panel at the bottom")
-    check(strip[2] > 1000 and strip[1] > sidebar[1], f"strip {strip}")
+    # At 1280 wide the page's cards take two rows: the strip grows from 360 to show them.
+    strip = wait_for(lambda: (lambda g: g if g[2] > 1000 and g[3] > 360 else None)(d.geometry(window)),
+                     "the panel at the bottom, grown for the page")
+    check(strip[1] > sidebar[1] and strip[1] + strip[3] == sidebar[1] + sidebar[3], f"strip {strip}")
     keys(d, p, "Home")
     wait_saved(p, "placement", "right")
     wait_for(lambda: d.geometry(window) == sidebar, "the panel back at the right")

@@ -12,6 +12,7 @@ in the service's window.
 
 import base64
 import http.server
+import json
 import os
 import shutil
 import signal
@@ -122,6 +123,26 @@ def accept_offer(d, p, version):
     p.wait_line(f"vellumbox: update: version {version} installed; restarting", timeout=30)
 
 
+def first_start(program):
+    """The PID of the first start after an update (program --after-update), while it runs."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        if argv[0] == program.encode() and b"--after-update" in argv:
+            return int(entry)
+    return None
+
+
+def trial_state(d):
+    with open(os.path.join(d.env["XDG_DATA_HOME"], "Vellumbox", "updates.json")) as f:
+        return json.load(f).get("trial", {}).get("state")
+
+
 def run_update(d, a, version, build, after):
     feed = Feed(d.root)
     program = install(d, a.program)
@@ -158,7 +179,97 @@ def update_install(d, a):
         check(not os.path.exists(program + ".new"), "a staged file is left")
         data = os.path.join(d.env["XDG_DATA_HOME"], "Vellumbox")
         check(not os.path.exists(os.path.join(data, "update.part")), "the download is left in the data folder")
+        check(not os.path.exists(program + ".update-lock"), "the installation folder's lock is left")
     run_update(d, a, "99.0.0", a.next, after)
+
+
+def stopped_trial(d, a):
+    """An update to the next build accepted, and its first start stopped (SIGSTOP) as soon as
+    it runs, before it can take the single-instance lock: (feed, program, original, env,
+    installer, first start's PID)."""
+    feed = Feed(d.root)
+    program = install(d, a.program)
+    original = read(program)
+    feed.publish(a.manifest_tool, "99.0.0", a.next)
+    env = feed.env(d.env)
+    p = Program(d, program).start(env=env)
+    accept_offer(d, p, "99.0.0")
+    first = wait_for(lambda: first_start(program), "the first start after the update", interval=0.001)
+    os.kill(first, signal.SIGSTOP)
+    return feed, program, original, env, p, first
+
+
+def stop_all(d, feed, pids, launch=None):
+    """Ends the processes that are not the test's children by PID, and the launch the test
+    started (reaped, so that its PID is gone)."""
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    if launch:
+        launch.terminate()
+
+    def stopped():
+        # Any instance the failure of a check left running, too.
+        pid = running_instance(d)
+        if pid:
+            os.kill(pid, signal.SIGTERM)
+        return pid is None
+    wait_for(stopped, "the program to stop", interval=0.2)
+    feed.close()
+
+
+@case
+def update_launch_during_trial(d, a):
+    """The user launches the program while the new version is on trial: whichever becomes
+    the instance, the new version stays, and the file it runs from is not replaced."""
+    feed, program, original, env, p, first = stopped_trial(d, a)
+    launch = None
+    try:
+        launch = Program(d, program).start(wait_ready=False, env=env)
+        # The launch is the instance, and the first start hands over to it once it runs on.
+        wait_for(lambda: running_instance(d) == launch.proc.pid, "the launch to take the instance's lock")
+        os.kill(first, signal.SIGCONT)
+        status = p.proc.wait(60)
+        check(status == 0, f"the installing process ended with status {status}")
+        launch.wait_line("vellumbox: update: version 99.0.0 started, in place of version " + a.version, timeout=20)
+        check("putting back" not in p.log(), "the new version was put back:\n" + p.log())
+        check(running_instance(d) == launch.proc.pid, "the launch is no longer the instance")
+        check(os.readlink(f"/proc/{launch.proc.pid}/exe") == program,
+              f"the launch runs {os.readlink(f'/proc/{launch.proc.pid}/exe')}")
+        check(read(program) == read(a.next), "the program is not the new build")
+        check(read(program + ".previous") == original, "the previous version was not kept")
+        check(trial_state(d) == "ready", f"the trial is {trial_state(d)!r}")
+    finally:
+        stop_all(d, feed, [first], launch)
+
+
+@case
+def update_installer_killed(d, a):
+    """The installing process is killed while the new version hangs in its first start:
+    the next start puts the previous version back and runs it."""
+    feed, program, original, env, p, first = stopped_trial(d, a)
+    successor = None
+    try:
+        os.kill(p.proc.pid, signal.SIGKILL)
+        p.proc.wait(10)
+        os.kill(first, signal.SIGKILL)
+        wait_for(lambda: first_start(program) is None, "the hanging version to end")
+        check(trial_state(d) == "trying", f"the trial is {trial_state(d)!r}")
+        later = Program(d, program).start(wait_ready=False, env=env)
+        later.wait_line("vellumbox: update: version 99.0.0 never reported that it started, and its installer "
+                        "has ended; putting back version " + a.version, timeout=20)
+        # The version put back runs in its place, on the same log, and says so at ready.
+        later.wait_line("vellumbox: version 99.0.0 did not start; this one was put back", timeout=20)
+        successor = wait_for(lambda: running_instance(d), "the program running again", timeout=20)
+        check(later.proc.wait(10) == 0, "the start that put the previous version back failed")
+        check(os.readlink(f"/proc/{successor}/exe") == program, f"running {os.readlink(f'/proc/{successor}/exe')}")
+        check(read(program) == original, "the previous version is not back")
+        check(not os.path.exists(program + ".previous"), "the previous version is still aside")
+        check(trial_state(d) is None, f"the trial is {trial_state(d)!r}")
+    finally:
+        stop_all(d, feed, [first] + ([successor] if successor else []))
 
 
 @case

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the small seed corpora of the fuzz targets: make_corpus.py OUT_DIR.
 
-One folder per target (OUT_DIR/itemsjson, settings, catalog, shortcut, png), a handful of
-files each: what the program writes, what it must also read, and a few damaged forms.
+One folder per target (OUT_DIR/itemsjson, settings, catalog, shortcut, png, manifest,
+signature, updatestate), a handful of files each: what the program writes, what it must
+also read, and a few damaged forms.
 """
 
 import os
@@ -53,6 +54,39 @@ SHORTCUTS = ["Ctrl+Alt+V", "Super+Shift+F12", " ctrl + num5 ", "Alt+Plus", "Ctrl
              "Ctrl+-", "Ctrl++", "Meta+Escape", "Ctrl+Alt", "V", "Ctrl+F25", "Ctrl+Ä"]
 
 
+MANIFESTS = {
+    "full.json": '{"version": "1.4.0", "platform": "linux-amd64", '
+                 '"url": "https://downloads.example.org/vellumbox/updates/vellumbox-1.4.0-linux-amd64", '
+                 '"sha256": "' + "ab" * 32 + '", "size": 31457280, "notes": "Faster search.\\n<b>plain</b>", '
+                 '"minimumVersion": "1.0.0"}',
+    "short.json": '{"version":"2","platform":"windows-amd64","url":"https://h/x","sha256":"' + "0" * 64 + '","size":1}',
+    "edges.json": '{"VERSION":"1.2.3.4","version":"0.0.0.0","url":"https://[::1]:99/a?b#c","sha256":"' + "F" * 64 +
+                  '","size":536870912,"platform":"","minimumVersion":"999999999.0"}',
+    "wrong-types.json": '{"version":1.4,"url":["https://x"],"sha256":null,"size":"12","notes":{}}',
+    "size-float.json": '{"version":"1","platform":"p","url":"https://x/y","sha256":"' + "1" * 64 + '","size":1e300}',
+    "not-object.json": '["1.4.0"]',
+    "cut.json": '{"version": "1.4.0", "platform": "lin',
+}
+
+SIGNATURES = {
+    "signature.txt": "QyrzpLYJ6g8J3X5tq5v7W9sS3n4vSRU0fH6E5m9a0r2X9lKZ3i5b8Qd7cV1uN2wLx0pT4yR6eA8sD3fG5hJ7kA==\n",
+    "spaced.txt": "  QyrzpLYJ6g8J3X5tq5v7W9sS3n4vSRU0fH6E5m9a0r2X9lKZ3i5b8Qd7cV1uN2wLx0pT4yR6eA8sD3fG5hJ7kA==  \r\n",
+    "key.txt": "kFdrjRKxZATFeW6FyXdjk7si8R4VsLUtnP1OxrphyFI=",
+    "zero-key.txt": "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",
+    "url-safe.txt": "Qyrz-LYJ6g8J3X5tq5v7W9sS3n4vSRU0fH6E5m9a0r2X9lKZ3i5b8Qd7cV1uN2wLx0pT4yR6eA8sD3fG5hJ7k_==",
+    "short.txt": "c2hvcnQ=",
+}
+
+STATES = {
+    "full.json": '{"automaticChecks": true, "lastCheck": "2026-03-04T09:15:02.000Z", "skippedVersion": "1.3.0", '
+                 '"trial": {"version": "1.4.0", "previous": "1.3.0", "state": "trying"}, "rolledBack": "1.4.0"}',
+    "off.json": '{"automaticChecks":false,"lastCheck":"9999-12-31T23:59:59.999+14:00"}',
+    "wrong-types.json": '{"automaticChecks":"no","lastCheck":12,"trial":["1.4.0"],"rolledBack":null}',
+    "not-object.json": '[{"automaticChecks": false}]',
+    "cut.json": '{"automaticChecks": fal',
+}
+
+
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
@@ -99,6 +133,9 @@ def main():
           '{"@x":"y","count":"{n, plural, one {# item} other {# items}}","bad":"{n, plural,","num":3}')
     for name, data in PNGS.items():
         write(os.path.join(out, "png"), name, data)
+    for folder, seeds in (("manifest", MANIFESTS), ("signature", SIGNATURES), ("updatestate", STATES)):
+        for name, text in seeds.items():
+            write(os.path.join(out, folder), name, text)
 
 
 if __name__ == "__main__":

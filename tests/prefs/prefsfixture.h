@@ -28,11 +28,14 @@ public:
   bool loginOn = false;
   QString loginError;  // non-empty: changing open at login fails with it
   bool supported = true;
+  bool copiesOnly = false;   // a Wayland session where nothing types into the windows
+  QString command;           // the command the desktop binds the shortcut to, if it must
   // The test notification's outcome: "" shown, "refused", or another error's message.
   QString notifyOutcome;
   // When set, the test notification waits for a release before it answers.
   QSemaphore* notifyGate = nullptr;
   std::atomic<int> notificationsShown{0};
+  bool settingsPage = true;  // the system has a page of notification settings
   bool updates = false;
   bool updatesAuto = true;
   QDateTime updatesLast;
@@ -58,6 +61,8 @@ public:
     return {};
   }
   bool notificationsSupported() override { return supported; }
+  bool pasteCopiesOnly() override { return copiesOnly; }
+  QString shortcutCommand() override { return command; }
   Error showTestNotification() override {
     if (notifyGate) notifyGate->acquire();
     ++notificationsShown;
@@ -69,6 +74,7 @@ public:
     return error.message() == u"notifications are not allowed";
   }
   void openNotificationSettings() override { calls << QStringLiteral("notification settings"); }
+  bool hasNotificationSettings() override { return settingsPage; }
   bool hasUpdates() override { return updates; }
   bool updatesAutomatic() override { return updatesAuto; }
   QDateTime updatesLastCheck() override { return updatesLast; }

@@ -124,13 +124,15 @@ private slots:
     const int width = cards[0]->width();
     for (PrefsCard* card : cards) {
       QVERIFY(qAbs(card->width() - width) <= 1);
-      if (strip)
-        QCOMPARE(card->y(), cards[0]->y());
+      if (strip)  // two rows of five at this width
+        QVERIFY(card->y() == cards[0]->y() || card->y() == cards[5]->y());
       else
         QCOMPARE(card->x(), cards[0]->x());
     }
     if (strip) {
       QVERIFY(cards[1]->x() > cards[0]->x() + width);
+      QCOMPARE(cards[5]->x(), cards[0]->x());
+      QVERIFY(cards[5]->y() >= cards[0]->y() + cards[0]->height());
     } else {
       QVERIFY(cards[1]->y() > cards[0]->y() + cards[0]->height());
       QCOMPARE(width, p.page->cardsArea()->width() - 32);
@@ -142,13 +144,56 @@ private slots:
     QCOMPARE(p.page->versionText()->text(), u"Vellumbox 0.3.1"_s);
   }
 
+  // The strip on common screen widths, in both languages, at the height the panel gives
+  // the page: every card in sight, none behind a scroll, each title on at most two lines.
+  void stripFitsTheScreen_data() {
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QString>("language");
+    for (const int w : {1280, 1366, 1920})
+      for (const char* lang : {"en", "es"})
+        QTest::addRow("%d %s", w, lang) << w << QString::fromLatin1(lang);
+  }
+  void stripFitsTheScreen() {
+    QFETCH(int, screen);
+    QFETCH(QString, language);
+    PrefsFixture f(R"({"placement":"bottom","excludedApps":[{"name":"Terminal","id":"t"}]})");
+    f.host.updates = true;
+    f.state->updatesEnabled = true;
+    locales::catalog().setLanguage(language);
+    const int width = screen - 20;  // the panel's margins
+    Page p(f, QSize(width, 360));
+    const int needed = p.page->neededHeight(width);
+    QVERIFY(needed >= 200);
+    p.window.resize(width, needed);
+    Page::settle();
+    QScrollArea* scroll = p.page->scrollArea();
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    const QRect port = scroll->viewport()->rect();
+    const QList<PrefsCard*> cards = p.cards();
+    QCOMPARE(cards.size(), 10);
+    for (PrefsCard* card : cards) {
+      const QRect r(card->mapTo(scroll->viewport(), QPoint()), card->size());
+      QVERIFY2(port.contains(r), qPrintable(card->accessibleName()));
+      QLabel* title = nullptr;
+      for (QLabel* label : card->findChildren<QLabel*>())
+        if (label->text() == card->accessibleName()) title = label;
+      QVERIFY2(title, qPrintable(card->accessibleName()));
+      const QFontMetricsF fm(title->font());
+      const int lines = qRound(title->contentsRect().height() / fm.lineSpacing());
+      QVERIFY2(lines <= 2, qPrintable(u"%1: %2 lines"_s.arg(title->text()).arg(lines)));
+    }
+    // The panel asks for no more than a 720-high screen's work area can give.
+    QVERIFY2(int(look::topBarStyle.height) + needed <= 700 - 20, qPrintable(QString::number(needed)));
+  }
+
   // A strip too narrow for every card keeps each as wide as its content needs, every
   // word of every text and every link whole, and scrolls sideways, with the wheel too.
   void narrowStripScrollsSideways() {
     PrefsFixture f(R"({"placement":"bottom","language":"es"})");
     f.host.updates = true;
     locales::catalog().setLanguage(u"es"_s);
-    Page p(f, QSize(1000, 360));
+    Page p(f, QSize(600, 360));
     for (PrefsCard* card : p.cards()) {
       QVERIFY(card->width() >= int(look::prefsCardMinWidth));
       for (QLabel* label : card->findChildren<QLabel*>()) {
@@ -249,6 +294,12 @@ private slots:
                             << u"The system doesn't let Vellumbox show notifications. Turn them on in the "
                                u"notification settings."_s
                             << true << true;
+    // Where the system has no page of notification settings, there is no link to one.
+    QTest::newRow("denied, no settings page")
+        << u"denied, no settings page"_s << true
+        << u"The system doesn't let Vellumbox show notifications. Turn them on in the "
+           u"notification settings."_s
+        << true << false;
   }
   void notificationCard() {
     QFETCH(QString, situation);
@@ -256,12 +307,14 @@ private slots:
     QSemaphore gate;
     f.host.supported = situation != u"unsupported";
     if (situation == u"waiting") f.host.notifyGate = &gate;
-    if (situation == u"denied") f.host.notifyOutcome = u"refused"_s;
+    const bool denied = situation.startsWith(u"denied");
+    if (denied) f.host.notifyOutcome = u"refused"_s;
+    f.host.settingsPage = situation != u"denied, no settings page";
     Page p(f);
     auto* sw = p.named<SwitchButton>(u"Show a notification when something is copied"_s);
     QVERIFY(sw);
-    if (situation == u"waiting" || situation == u"denied") QTest::mouseClick(sw, Qt::LeftButton);
-    if (situation == u"denied") QTRY_VERIFY(!f.state->notifyBusy);
+    if (situation == u"waiting" || denied) QTest::mouseClick(sw, Qt::LeftButton);
+    if (denied) QTRY_VERIFY(!f.state->notifyBusy);
 
     QTEST(sw->isEnabled(), "enabled");
     QCOMPARE(sw->isBusy(), situation == u"waiting");
@@ -272,12 +325,47 @@ private slots:
     auto* settings = p.withText<LinkButton>(u"Open notification settings…"_s);
     QTEST(test->isVisibleTo(&p.window), "testLink");
     QTEST(settings->isVisibleTo(&p.window), "settingsLink");
+    if (denied) QVERIFY(!sw->isChecked());  // the switch went back to off
     if (situation == u"denied") {
-      QVERIFY(!sw->isChecked());  // the switch went back to off
       QTest::mouseClick(settings, Qt::LeftButton);
       QCOMPARE(f.host.calls.last(), u"notification settings"_s);
     }
     gate.release();
+  }
+
+  // What a Wayland session changes: the paste note when nothing can type, and the shortcut
+  // note when the desktop must bind the key.
+  void sessionNotes_data() {
+    QTest::addColumn<bool>("copiesOnly");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("pasteNote");
+    QTest::addColumn<QString>("shortcutNote");
+    const QString paste = u"When you choose an item, it is pasted where you were. Turned off, it is only copied."_s;
+    const QString shortcut = u"Click and press the new combination."_s;
+    QTest::newRow("X session") << false << QString() << paste << shortcut;
+    QTest::newRow("Wayland, typed, shortcut by hand")
+        << false << u"/usr/bin/vellumbox"_s << paste
+        << u"In this Wayland session the shortcut works only while an X11 app has the focus. To open "
+           u"Vellumbox from anywhere, bind a key to the command /usr/bin/vellumbox in your desktop's "
+           u"keyboard settings."_s;
+    QTest::newRow("Wayland, copy only")
+        << true << QString()
+        << u"In this Wayland session nothing can type into Wayland apps: the item is copied, and you "
+           u"press Ctrl+V."_s
+        << shortcut;
+  }
+  void sessionNotes() {
+    PrefsFixture f;
+    QFETCH(bool, copiesOnly);
+    QFETCH(QString, command);
+    f.host.copiesOnly = copiesOnly;
+    f.host.command = command;
+    f.state->refresh();
+    Page p(f);
+    QFETCH(QString, pasteNote);
+    QFETCH(QString, shortcutNote);
+    QVERIFY2(p.shows(pasteNote), qPrintable(pasteNote));
+    QVERIFY2(p.shows(shortcutNote), qPrintable(shortcutNote));
   }
 
   // Acting on a control from the keyboard leaves the focus on it: a switch whose change is
@@ -630,6 +718,7 @@ private slots:
                                u"Open at login"_s,
                                u"Number of items kept"_s,
                                u"Delete items after"_s,
+                               u"Forget copied passwords, keys and tokens after"_s,
                                u"Remove Terminal from excluded apps"_s,
                                u"Check for updates automatically"_s,
                                u"Check for updates…"_s,

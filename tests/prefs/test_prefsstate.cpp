@@ -103,6 +103,8 @@ private slots:
                                << QString();
     QTest::newRow("limit") << u"maxItems"_s << u"2500"_s << QByteArray(R"("maxItems": 2500,)") << QString();
     QTest::newRow("expiry") << u"expireDays"_s << u"30"_s << QByteArray(R"("expireDays": 30)") << QString();
+    QTest::newRow("secrets for an hour") << u"forgetMinutes"_s << u"60"_s << QByteArray(R"("forgetSecrets": 60)")
+                                         << QString();
     QTest::newRow("spanish") << u"language"_s << u"es"_s << QByteArray(R"("language": "es",)") << u"es"_s;
     QTest::newRow("system") << u"language"_s << u"system"_s << QByteArray(R"("language": "system",)")
                             << QString();
@@ -129,6 +131,9 @@ private slots:
     } else if (control == u"expireDays") {
       f.state->expireDays = value;
       f.state->expireChanged();
+    } else if (control == u"forgetMinutes") {
+      f.state->forgetMinutes = value;
+      f.state->forgetChanged();
     } else {
       f.state->language = value;
       f.state->languageChanged();
@@ -146,6 +151,7 @@ private slots:
     reopened.state->refresh();
     if (control == u"maxItems") QCOMPARE(reopened.state->maxItems.value(), value);
     if (control == u"expireDays") QCOMPARE(reopened.state->expireDays.value(), value);
+    if (control == u"forgetMinutes") QCOMPARE(reopened.state->forgetMinutes.value(), value);
     if (control == u"language") QCOMPARE(reopened.state->language.value(), value);
     if (control == u"paste") QVERIFY(!reopened.state->pasteDirect);
   }
@@ -162,22 +168,31 @@ private slots:
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("left");
-    // 120 items: 20 of them 10 days old, 100 from today.
+    // 121 items: a secret copied 5 minutes ago (the oldest in the list), 20 items 10 days
+    // old, 100 from today.
     QTest::newRow("limit 100") << u"maxItems"_s << u"100"_s << 100;
-    QTest::newRow("7 days") << u"expireDays"_s << u"7"_s << 100;
-    QTest::newRow("30 days") << u"expireDays"_s << u"30"_s << 120;
+    QTest::newRow("7 days") << u"expireDays"_s << u"7"_s << 101;
+    QTest::newRow("30 days") << u"expireDays"_s << u"30"_s << 121;
+    QTest::newRow("secrets 1 minute") << u"forgetMinutes"_s << u"1"_s << 120;
+    QTest::newRow("secrets 1 hour") << u"forgetMinutes"_s << u"60"_s << 121;
   }
   void smallerLimitOrExpiryPrunesAtOnce() {
     QFETCH(QString, control);
     QFETCH(QString, value);
     PrefsFixture f;
+    Item secret = textItem(u"password=Tr0ub4dor&3"_s, Timestamp::now().plusSeconds(-300));
+    secret.Secret = u"password"_s;
+    QVERIFY(!f.store->Add(secret));
     for (int i = 0; i < 20; ++i) QVERIFY(!f.store->Add(textItem(u"old %1"_s.arg(i), daysAgo(10))));
     for (int i = 0; i < 100; ++i) QVERIFY(!f.store->Add(textItem(u"new %1"_s.arg(i), Timestamp::now())));
-    QCOMPARE(f.store->Len(), 120);
+    QCOMPARE(f.store->Len(), 121);
     f.state->refresh();
     if (control == u"maxItems") {
       f.state->maxItems = value;
       f.state->maxItemsChanged();
+    } else if (control == u"forgetMinutes") {
+      f.state->forgetMinutes = value;
+      f.state->forgetChanged();
     } else {
       f.state->expireDays = value;
       f.state->expireChanged();

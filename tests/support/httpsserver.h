@@ -1,13 +1,16 @@
 #pragma once
 // A loopback HTTPS server for tests, on the test's own thread: each path answers with a
-// fixed response, or misbehaves as told (never answers, cuts the body short).
+// fixed response, or misbehaves as told (never answers, cuts the body short, or sends it
+// in small pieces with a pause before each).
 
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include "support/testcrypto.h"
@@ -18,7 +21,9 @@ public:
     int status = 200;
     QByteArray body;
     QByteArray location;  // for a redirect
-    enum class Way { Whole, Silent, Cut } way = Way::Whole;
+    enum class Way { Whole, Silent, Cut, Trickle } way = Way::Whole;
+    int pieces = 10;    // Trickle: the body in this many pieces,
+    int pauseMs = 100;  // each sent this long after the one before
   };
 
   explicit HttpsServer(const testcrypto::Tls& tls = testcrypto::makeTls()) : m_tls(tls) {
@@ -65,8 +70,25 @@ private:
     head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     if (!r.location.isEmpty()) head += "Location: " + r.location + "\r\n";
     socket->write(head + "\r\n");
+    if (r.way == Response::Way::Trickle) {
+      trickle(socket, r.body, r.pieces, r.pauseMs);
+      return;
+    }
     socket->write(r.way == Response::Way::Cut ? r.body.left(r.body.size() / 2) : r.body);
     socket->disconnectFromHost();
+  }
+
+  void trickle(QTcpSocket* socket, const QByteArray& body, int pieces, int pauseMs) {
+    const qsizetype size = (body.size() + pieces - 1) / pieces;
+    QPointer<QTcpSocket> alive(socket);
+    for (int i = 0; i < pieces; ++i) {
+      QTimer::singleShot(pauseMs * (i + 1), this,
+                         [alive, piece = body.mid(i * size, size), last = i == pieces - 1] {
+                           if (!alive) return;
+                           alive->write(piece);
+                           if (last) alive->disconnectFromHost();
+                         });
+    }
   }
 
   testcrypto::Tls m_tls;

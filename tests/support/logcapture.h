@@ -2,6 +2,7 @@
 // Collects what is written to standard error while it lives, at the descriptor level,
 // so the program's own log lines and Qt's warnings are both caught.
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -30,6 +31,13 @@ public:
     restore();
     m_file.seek(0);
     return QString::fromUtf8(m_file.readAll());
+  }
+
+  // Everything written so far; the capture goes on.
+  QString peek() const {
+    std::fflush(stderr);
+    QFile f(m_file.fileName());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
 
   // The log lines without their date prefix; ends the capture.

@@ -55,8 +55,8 @@ private slots:
   }
 
   // The menu key on the list opens the selected card's menu, below its header and with
-  // its entry highlighted, as a secondary click on the card would; a card whose source is
-  // unknown has none.
+  // its first entry highlighted, as a secondary click on the card would; the exclusion is
+  // there only when the source is known.
   void keyboardMenu_data() {
     QTest::addColumn<bool>("known");
     QTest::newRow("known source") << true;
@@ -87,20 +87,20 @@ private slots:
                             f.view->strip->mapToGlobal(QPoint(20, 10)));
     QApplication::sendEvent(f.view->strip, &press);
     QVERIFY(press.isAccepted());
-    if (!known) {
-      QVERIFY(entries.isEmpty());
-      return;
-    }
-    QCOMPARE(entries, QStringList{QStringLiteral("Don't save copies from Mail")});
+    QStringList expected{QStringLiteral("Pin")};
+    if (known) expected << QStringLiteral("Don't save copies from Mail");
+    QCOMPARE(entries, expected);
+    QCOMPARE(card->menuEntries(), expected);
     const QRect cardOnScreen(card->mapToGlobal(QPoint()), card->size());
     QVERIFY(cardOnScreen.contains(at));
     QVERIFY(at.y() >= cardOnScreen.top() + int(look::headerStyle.height) - 1);
-    QCOMPARE(f.settings->Get().ExcludedApps.size(), 1);
+    QVERIFY(f.store->Get(id)->Pinned);  // Enter took the highlighted first entry
+    QVERIFY(f.settings->Get().ExcludedApps.isEmpty());
   }
 
   // The history changes while a card's menu is open and takes the card away (a new copy
   // pushing it off the page, a prune, a delete from elsewhere): the menu stays usable, and
-  // its entry still excludes the application.
+  // its last entry still excludes the application.
   void menuOutlivesItsCard_data() {
     QTest::addColumn<bool>("choose");
     QTest::addColumn<bool>("keyboard");
@@ -129,7 +129,7 @@ private slots:
       QTRY_VERIFY(!card);
       cardGone = true;
       QVERIFY(menu->isVisible());
-      if (choose && !keyboard) menu->setActiveAction(menu->actions().value(0));
+      if (choose) menu->setActiveAction(menu->actions().last());  // the exclusion
       QTest::keyClick(menu, choose ? Qt::Key_Return : Qt::Key_Escape);
     });
     card->openMenu(keyboard ? std::nullopt : std::optional<QPoint>(card->mapToGlobal(QPoint(20, 20))));
@@ -169,7 +169,7 @@ private slots:
     QString entry;
     QTimer::singleShot(0, [&] {
       if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-        entry = menu->actions().value(0)->text();
+        entry = menu->actions().last()->text();
         menu->close();
       }
     });

@@ -1,6 +1,7 @@
 // The texts of a card, as tables: relative ages across every band, the footer's counts,
 // link hosts, path splitting and the home folder.
 
+#include "core/secrets.h"
 #include "locales/locales.h"
 #include "ui/cardtext.h"
 
@@ -101,6 +102,44 @@ private slots:
     QFETCH(Item, item);
     QFETCH(QString, expected);
     QCOMPARE(cardtext::footer(item), expected);
+  }
+
+  // The countdown under a secret: whole minutes rounded up, never more than the lifetime
+  // while the panel clock lags behind the copy, at least one while it is still there.
+  void forgetText_data() {
+    QTest::addColumn<qint64>("age");  // seconds since the copy, as the panel clock sees it
+    QTest::addColumn<qint64>("lifetime");
+    QTest::addColumn<bool>("pinned");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("just copied") << qint64(0) << qint64(600) << false << "Forgotten in 10 minutes";
+    QTest::newRow("clock behind the copy") << qint64(-25) << qint64(600) << false << "Forgotten in 10 minutes";
+    QTest::newRow("rounded up") << qint64(61) << qint64(600) << false << "Forgotten in 9 minutes";
+    QTest::newRow("last seconds") << qint64(599) << qint64(600) << false << "Forgotten in 1 minute";
+    QTest::newRow("overdue") << qint64(700) << qint64(600) << false << "Forgotten in 1 minute";
+    QTest::newRow("an hour") << qint64(0) << qint64(3600) << false << "Forgotten in 60 minutes";
+    QTest::newRow("never") << qint64(99999) << qint64(0) << false << "Forgotten when Vellumbox quits";
+    QTest::newRow("pinned") << qint64(99999) << qint64(60) << true << "Pinned, so it is saved";
+  }
+  void forgetText() {
+    QFETCH(qint64, age);
+    QFETCH(qint64, lifetime);
+    QFETCH(bool, pinned);
+    Item item = textItem(QStringLiteral("password=Tr0ub4dor&3"));
+    item.Secret = QStringLiteral("password");
+    item.Pinned = pinned;
+    QTEST(cardtext::forgetText(item, lifetime, item.Created.plusSeconds(age)), "expected");
+    QCOMPARE(cardtext::maskedText(item), QStringLiteral("Password · 20 characters"));
+  }
+
+  // Every rule has a name of its own in both languages.
+  void secretNames() {
+    for (const char* language : {"en", "es"}) {
+      locales::catalog().setLanguage(QString::fromLatin1(language));
+      QSet<QString> names;
+      for (const secrets::Rule& rule : secrets::rules()) names.insert(cardtext::secretName(rule.name));
+      QCOMPARE(names.size(), secrets::rules().size());
+    }
+    locales::catalog().setLanguage(QStringLiteral("en"));
   }
 
   void cutText_data() {

@@ -4,6 +4,7 @@
 
 #include "panelfixture.h"
 #include "ui/keys.h"
+#include "ui/look.h"
 #include "ui/panelroot.h"
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefspage.h"
@@ -87,6 +88,8 @@ private slots:
       row(at + "Shift+End", p, 0, Qt::Key_End, shift, true, 4, "strip", "");
       row(at + "slash to the search", p, 2, Qt::Key_Slash, none, true, 2, "search", "");
       row(at + "Ctrl+F to the search", p, 2, Qt::Key_F, ctrl, true, 2, "search", "");
+      row(at + "Ctrl+Z with nothing deleted", p, 2, Qt::Key_Z, ctrl, true, 2, "strip", "");
+      row(at + "Ctrl+P pins: first, still selected", p, 2, Qt::Key_P, ctrl, true, 0, "strip", "");
       row(at + "Ctrl+other goes on", p, 2, Qt::Key_X, ctrl, false, 2, "strip", "");
       row(at + "Alt+Down goes on", p, 2, Qt::Key_Down, alt, false, 2, "strip", "");
       row(at + "Ctrl+Shift+C goes on", p, 2, Qt::Key_C, ctrl | shift, false, 2, "strip", "");
@@ -408,7 +411,7 @@ private slots:
       w = QApplication::focusWidget();
     }
     QCOMPARE(w, f.view->search.data());
-    // Every control the page lets the keyboard reach, each once: 4 lists, the recorder,
+    // Every control the page lets the keyboard reach, each once: 5 lists, the recorder,
     // 2 switches, 3 footer buttons (nothing excluded; the updates switch is disabled
     // without an update service).
     QSet<QWidget*> controls;
@@ -416,7 +419,7 @@ private slots:
       if (c->isVisibleTo(f.window.get()) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus))
         controls << c;
     QCOMPARE(QSet<QWidget*>(visited.begin(), visited.end()), controls);
-    QCOMPARE(visited.size(), 10);
+    QCOMPARE(visited.size(), 11);
     QCOMPARE(visited.last()->metaObject()->className(), "PageButton");
   }
 
@@ -452,6 +455,32 @@ private slots:
     QTest::keyClick(f.view->strip, Qt::Key_Left);
     QCOMPARE(f.view->selected.value(), ids[0]);
     QTRY_COMPARE(f.mainBar()->value(), 0);
+  }
+
+  // A card the keys bring into view keeps the list's padding from the edge it comes in at.
+  void movedIntoViewKeepsThePadding_data() {
+    QTest::addColumn<QString>("placement");
+    QTest::newRow("strip") << "bottom";
+    QTest::newRow("sidebar") << "right";
+  }
+  void movedIntoViewKeepsThePadding() {
+    QFETCH(QString, placement);
+    const bool strip = placement == u"bottom";
+    PanelFixture f(placement, strip ? QSize(1000, 360) : QSize(380, 700));
+    f.addTexts(20);
+    f.view->focusStrip();
+    for (int i = 0; i < 6; ++i) QTest::keyClick(f.view->strip, strip ? Qt::Key_Right : Qt::Key_Down);
+    Card* card = f.view->cards.value(f.view->selected.value());
+    QVERIFY(card);
+    QTRY_VERIFY(f.mainBar()->value() > 0);  // the scroll runs on a later turn
+    QTRY_VERIFY(!f.view->scroll.scrolling.value());
+    const QRect shown(card->mapTo(f.view->strip->viewport(), QPoint()), card->size());
+    const QRect port = f.view->strip->viewport()->rect();
+    const QMarginsF pad = strip ? look::stripStyle.padding : look::stripSidebarStyle.padding;
+    if (strip)
+      QCOMPARE(port.right() + 1 - (shown.right() + 1), int(pad.right()));
+    else
+      QCOMPARE(port.bottom() + 1 - (shown.bottom() + 1), int(pad.bottom()));
   }
 
   // Deleting the only card leaves no selection once the store has removed it.

@@ -1,5 +1,6 @@
 // The panel's image caches against real files: previews decoded off the UI thread and
-// bounded in size and number, icons read once per file name, failures remembered.
+// bounded in size and number, a lost preview made again, icons read once per file name,
+// failures remembered.
 
 #include "core/store.h"
 #include "support/pngwriter.h"
@@ -84,6 +85,42 @@ private slots:
     QVERIFY(load(previews, "broken").isNull());
     QVERIFY(load(previews, "missing").isNull());
     QCOMPARE(previews.thumbCount(), 1);
+  }
+
+  // A preview lost to a full disk is made again from the image the first time a card
+  // needs it, on the pool thread; once per item, so an image that cannot give one is not
+  // decoded again each time.
+  void lostPreviewMadeAgain() {
+    Previews previews(m_store);
+    const QByteArray png = testpng::solid(960, 480, {0, 90, 200, 255});
+    Item image;
+    image.ID = newID();
+    image.Kind = kind::Image;
+    image.Width = 960;
+    image.Height = 480;
+    image.Hash = hashOf(kind::Image, png);
+    image.Created = Timestamp::now();
+    QVERIFY(!m_store->Add(image, png));
+    const ItemPtr item = m_store->Get(image.ID);
+    const QString thumb = m_store->thumbPath(*item);
+    QVERIFY(QFile::remove(thumb));
+
+    QImage got;
+    QObject receiver;
+    previews.loadThumb(item, &receiver, [&](const QImage& i) { got = i; });
+    QThreadPool::globalInstance()->waitForDone();
+    QTRY_VERIFY(!got.isNull());
+    QCOMPARE(got.size(), QSize(480, 240));
+    QCOMPARE(QColor(got.pixel(5, 5)), QColor(0, 90, 200));
+    QVERIFY(QFile::exists(thumb));
+
+    QVERIFY(QFile::remove(thumb));
+    bool called = false;
+    previews.loadThumb(item, &receiver, [&](const QImage&) { called = true; });
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
+    QVERIFY(!QFile::exists(thumb));
   }
 
   // The result is cached even when the card that asked has gone.

@@ -259,6 +259,27 @@ TEST(ClipboardFiles, DropListInOrder) {
                                       "\\\\server\\share\\first"}));
 }
 
+// A drop whose file list would start outside its block (another program's bug, or a
+// hostile one) gives no names, and nothing beyond the block is read.
+TEST(ClipboardFiles, OffsetOutsideTheBlock) {
+  const Bytes name = support::wideBytes(L"C:\\a.txt");
+  for (const DWORD offset :
+       {DWORD(0), DWORD(sizeof(DROPFILES) - 1), DWORD(sizeof(DROPFILES) + name.size() + 2), DWORD(64 * 1024),
+        DWORD(0x7fffffff), DWORD(0xffffffff)}) {
+    SCOPED_TRACE(offset);
+    DROPFILES header{};
+    header.pFiles = offset;
+    header.fWide = TRUE;
+    Bytes bytes(sizeof header);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    bytes.push_back(0);
+    bytes.push_back(0);
+    ASSERT_TRUE(support::putClipboard({{CF_HDROP, bytes}}));
+    EXPECT_EQ(sys::clipboardFiles(), std::vector<std::string>());
+  }
+}
+
 // --- Marks -------------------------------------------------------------------------------
 
 // Registered formats are listed under their own names, so the concealed-type names of

@@ -31,5 +31,7 @@ private:
   std::unique_ptr<Private> d;
 };
 
-// Opens the system's page of notification settings; an error where there is none.
+// Whether the system has a page of notification settings, and opening it (an error where
+// there is none).
+bool systemHasNotificationSettings();
 Error openSystemNotificationSettings();

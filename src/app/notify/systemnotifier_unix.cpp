@@ -30,6 +30,9 @@ const QString kAppId = QStringLiteral("vellumbox");
 constexpr int kImageSide = 128;
 // Clicks are honoured for this many of the latest notifications still on screen.
 constexpr std::size_t kRemembered = 64;
+// A service answers in milliseconds. One that does not answer within this is stalled, and
+// waiting the bus's default 25 s for it would hold up every notification behind it.
+constexpr int kCallTimeoutMs = 2000;
 
 // The image-data hint: width, height, row stride, alpha, bits per sample, channels, bytes.
 struct ImageData {
@@ -91,7 +94,23 @@ QDBusMessage busCall(const QString& method, const QVariantList& args = {}) {
                                                      QStringLiteral("/org/freedesktop/DBus"),
                                                      QStringLiteral("org.freedesktop.DBus"), method);
   call.setArguments(args);
-  return QDBusConnection::sessionBus().call(call);
+  return QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
+}
+
+// The service's own answer "no" to a valid request: access denied, or an error of its own
+// rather than one of the bus's (no reply, no such service, bad arguments...). Nothing else
+// on this platform tells that the user turned notifications off.
+bool refusal(const QDBusError& error) {
+  return error.type() == QDBusError::AccessDenied || error.type() == QDBusError::Other;
+}
+
+Error callError(const QDBusError& error) {
+  if (refusal(error)) return notAllowedError();
+  if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout ||
+      error.type() == QDBusError::TimedOut)
+    return Error(
+        QStringLiteral("the notification service did not answer within %1 s").arg(kCallTimeoutMs / 1000));
+  return Error(error.message());
 }
 
 // Receives the service's signals on the UI thread.
@@ -158,8 +177,12 @@ Error systemNotifier::show(const notificationRequest& request) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return Error(QStringLiteral("no session bus"));
 
-  const QDBusReply<QStringList> capabilities = bus.call(
-      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities")));
+  const QDBusReply<QStringList> capabilities =
+      bus.call(QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities")),
+               QDBus::Block, kCallTimeoutMs);
+  // A service that did not answer this would not answer the notification either.
+  if (!capabilities.isValid() && capabilities.error().type() == QDBusError::NoReply)
+    return callError(capabilities.error());
   const bool markup = capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup"));
 
   QString title = request.title;
@@ -176,13 +199,17 @@ Error systemNotifier::show(const notificationRequest& request) {
   const QStringList actions{QStringLiteral("default"), locales::TrayShow()};
   call.setArguments({QStringLiteral("Vellumbox"), uint(0), kAppId, title,
                      markup ? escapeMarkup(request.body) : request.body, actions, hints, int(-1)});
-  const QDBusReply<uint> reply = bus.call(call);
-  if (!reply.isValid()) return Error(reply.error().message());
+  const QDBusReply<uint> reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+  if (!reply.isValid()) return callError(reply.error());
 
   QMutexLocker lock(&d->mu);
   d->shown.emplace_back(reply.value(), request.identifier);
   if (d->shown.size() > kRemembered) d->shown.pop_front();
   return {};
+}
+
+bool systemHasNotificationSettings() {
+  return false;
 }
 
 Error openSystemNotificationSettings() {

@@ -3,6 +3,7 @@
 // sound plays as for any other message.
 
 #include "app/notify/systemnotifier.h"
+#include "system/system.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -51,6 +52,9 @@ bool systemNotifier::supported() {
 }
 
 Error systemNotifier::show(const notificationRequest& request) {
+  // The tray takes every message without a word: a refusal is known only from the
+  // settings that cause it.
+  if (!sys::notificationsBlocked().empty()) return notAllowedError();
   QIcon picture;
   if (!request.image.isEmpty()) {
     QImage image = QImage::fromData(request.image);
@@ -82,6 +86,10 @@ Error systemNotifier::show(const notificationRequest& request) {
       icon->showMessage(title, request.body, picture, 0);
   });
   return error;
+}
+
+bool systemHasNotificationSettings() {
+  return true;
 }
 
 Error openSystemNotificationSettings() {

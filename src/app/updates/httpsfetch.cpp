@@ -61,11 +61,27 @@ void HttpsFetch::start() {
 
   m_reply = m_network.get(request);
   QNetworkReply* reply = m_reply;
+  m_visited = {m_url};
   connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& to) {
     if (to.scheme() != u"https") {
       abort(Error(QStringLiteral("redirect to a non-HTTPS address refused: %1").arg(to.toDisplayString())));
       return;
     }
+    // The toolkit may report the redirect it is following once more (seen when the
+    // server closes each connection): not a step of its own.
+    if (m_visited.size() > 1 && to == m_visited.last() && reply->url() == to) {
+      emit reply->redirectAllowed();
+      return;
+    }
+    if (m_visited.contains(to)) {
+      abort(Error(QStringLiteral("redirected in a loop, back to %1").arg(to.toDisplayString())));
+      return;
+    }
+    if (m_visited.size() > kMaxRedirects) {
+      abort(Error(QStringLiteral("more than %1 redirects").arg(kMaxRedirects)));
+      return;
+    }
+    m_visited += to;
     emit reply->redirectAllowed();
   });
   // Certificate errors are never ignored: the handshake fails and finished reports them.
@@ -131,9 +147,14 @@ void HttpsFetch::finished() {
                                               : m_reply->errorString()));
     return;
   }
+  const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  // The toolkit ends a chain past its limit as an empty answer with a stray status.
+  if (m_visited.size() > 1 && (status < 200 || (status >= 300 && status < 400))) {
+    finish(Error(QStringLiteral("more than %1 redirects").arg(kMaxRedirects)));
+    return;
+  }
   readBody();
   if (m_done) return;
-  const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status != 200) {
     finish(Error(QStringLiteral("the server answered %1").arg(status)));
     return;

@@ -58,6 +58,7 @@ private:
   QTimer m_total;
   QTimer m_stall;
   qint64 m_received = 0;
+  QList<QUrl> m_visited;  // the address and each redirect's
   QString m_sslErrors;
   bool m_done = false;
 };

@@ -21,6 +21,7 @@ struct Options {
   QString program;        // the executable an update replaces
   QString dataDir;        // holds "updates.json" and the download
   QStringList arguments;  // this process's command line: the first start after an update is marked there
+  QString instanceLock;   // the single-instance lock file, whose holder is the running instance
   std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
   std::chrono::milliseconds interval = 24h;
   // The longest the schedule sleeps before looking at the clock again, so that a

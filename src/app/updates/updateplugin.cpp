@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace updates {
@@ -49,9 +50,9 @@ UpdatePlugin::UpdatePlugin(Options options)
         this, [this, error] { ensureWindow().showMessage(locales::UpdateInstallFailed(error)); },
         Qt::QueuedConnection);
   };
-  events.installed = [this](const QString& version) {
+  events.installed = [this](const QString& version, std::shared_ptr<FolderLock> lock) {
     QMetaObject::invokeMethod(
-        this, [this, version] { installed(version); }, Qt::QueuedConnection);
+        this, [this, version, lock] { installed(version, lock); }, Qt::QueuedConnection);
   };
   events.changed = [this] { notifySubscribers(); };
 
@@ -99,7 +100,12 @@ Availability UpdatePlugin::computeAvailability() const {
         QStringLiteral("vellumbox: updates: %1; this build cannot update itself").arg(key.error().message()));
     return Availability::NotConfigured;
   }
-  if (!folderWritable(m_options.program)) return Availability::NotWritable;
+  if (!folderWritable(m_options.program)) {
+    vlog::line(
+        QStringLiteral("vellumbox: updates: the folder %1 cannot be written; this copy cannot update itself")
+            .arg(QDir::toNativeSeparators(QFileInfo(m_options.program).absolutePath())));
+    return Availability::NotWritable;
+  }
   return Availability::Enabled;
 }
 
@@ -157,7 +163,8 @@ void UpdatePlugin::setAutomaticChecks(bool on) {
 }
 
 void UpdatePlugin::reportStarted() {
-  if (!m_options.arguments.contains(QString::fromUtf16(kAfterUpdateFlag))) return;
+  // Any start of the version on trial counts, not only the one its installer made: a launch
+  // by the user meanwhile may have become the instance.
   post([](UpdateWorker& w) { w.markStarted(); });
 }
 
@@ -213,9 +220,10 @@ void UpdatePlugin::unavailable(Availability why) {
   ensureWindow().showMessage(why == Availability::NotWritable ? locales::UpdateNotWritable() : locales::UpdateNotEnabled());
 }
 
-void UpdatePlugin::installed(const QString& version) {
+void UpdatePlugin::installed(const QString& version, std::shared_ptr<FolderLock> lock) {
   ensureWindow().showInstalling();
-  m_trial = Trial{m_options.program, m_state.path(), version, m_options.version, m_options.trialWait};
+  m_trial = Trial{m_options.program,   m_state.path(),         version,        m_options.version,
+                  m_options.trialWait, m_options.instanceLock, std::move(lock)};
   emit restartRequested();
 }
 

@@ -68,7 +68,7 @@ private:
   // On the UI thread, posted by the worker.
   void checked(const CheckResult& result, bool manual);
   void unavailable(Availability why);
-  void installed(const QString& version);
+  void installed(const QString& version, std::shared_ptr<FolderLock> lock);
 
   Options m_options;
   StateFile m_state;

@@ -11,7 +11,8 @@ namespace updates {
 UpdateState readState(const QString& path, Error* error) {
   UpdateState state;
   bool notFound = false;
-  const Result<QByteArray> bytes = files::readFile(path, &notFound);
+  // Not a FIFO or a device, and nothing large: any of these would stall or bloat the start.
+  const Result<QByteArray> bytes = files::readSmallFile(path, &notFound);
   if (!bytes.ok()) {
     if (!notFound && error) *error = bytes.error();
     return state;

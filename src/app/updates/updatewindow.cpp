@@ -2,6 +2,7 @@
 
 #include "locales/catalog_gen.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -99,7 +100,19 @@ void UpdateWindow::setMode(Mode mode) {
   m_heading->setAccessibleName(m_heading->text());
 }
 
+void UpdateWindow::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  // Back to the panel it was opened over, where the user was.
+  if (QWidget* panel = parentWidget(); panel && panel->isVisible()) panel->activateWindow();
+}
+
 void UpdateWindow::present() {
+  // Asked for from the settings page, the window belongs to the panel: it stays over it,
+  // taking the focus from it counts as no blur, and closing gives the focus back there.
+  QWidget* active = QApplication::activeWindow();
+  if (!isVisible() && active && active != this && active != parentWidget() &&
+      !active->inherits("updates::UpdateWindow"))
+    setParent(active, windowFlags() | Qt::Dialog);
   adjustSize();
   show();
   raise();

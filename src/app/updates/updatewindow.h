@@ -34,6 +34,7 @@ signals:
 
 protected:
   void reject() override;
+  void hideEvent(QHideEvent* event) override;
 
 private:
   void setMode(Mode mode);

@@ -1,6 +1,7 @@
 #include "app/updates/updateworker.h"
 
 #include "app/updates/download.h"
+#include "app/updates/folderlock.h"
 #include "app/updates/install.h"
 #include "app/updates/signature.h"
 #include "core/log.h"
@@ -44,6 +45,8 @@ QNetworkAccessManager& UpdateWorker::network() {
 }
 
 void UpdateWorker::begin() {
+  // Known, and logged when it is off, at start rather than at the first check.
+  m_availability();
   m_timer = std::make_unique<QTimer>();
   m_timer->setSingleShot(true);
   connect(m_timer.get(), &QTimer::timeout, this, &UpdateWorker::tick);
@@ -138,6 +141,13 @@ void UpdateWorker::finishCheck(const CheckResult& result, bool manual) {
 
 void UpdateWorker::install(const Manifest& manifest) {
   if (m_download) return;
+  Result<std::shared_ptr<FolderLock>> lock = FolderLock::take(m_options.program);
+  if (!lock.ok()) {
+    logLine(QStringLiteral("update install"), lock.error().message());
+    if (m_events.installFailed) m_events.installFailed(lock.error().message());
+    return;
+  }
+  m_installLock = std::move(lock).value();
   const QString path = QDir(m_options.dataDir).filePath(QString::fromUtf16(kDownloadFile));
   m_cancelled = false;
   auto* download =
@@ -154,6 +164,7 @@ void UpdateWorker::install(const Manifest& manifest) {
   download->onDone = [this, download, manifest, path](const Error& error) {
     download->deleteLater();
     m_download = nullptr;
+    std::shared_ptr<FolderLock> installLock = std::move(m_installLock);
     if (error) {
       if (m_cancelled) return;
       logLine(QStringLiteral("update download"), error.message());
@@ -176,7 +187,7 @@ void UpdateWorker::install(const Manifest& manifest) {
     });
     logLine(QStringLiteral("update"),
             QStringLiteral("version %1 installed; restarting").arg(manifest.version));
-    if (m_events.installed) m_events.installed(manifest.version);
+    if (m_events.installed) m_events.installed(manifest.version, std::move(installLock));
   };
   download->start();
 }

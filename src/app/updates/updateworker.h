@@ -18,6 +18,7 @@ class QNetworkAccessManager;
 namespace updates {
 
 class Download;
+class FolderLock;
 
 enum class Availability { Enabled, NotConfigured, NotWritable };
 
@@ -28,7 +29,8 @@ struct WorkerEvents {
   std::function<void(qint64 received, qint64 total)> progress;
   std::function<void(const QString& error)> downloadFailed;
   std::function<void(const QString& error)> installFailed;
-  std::function<void(const QString& version)> installed;
+  // The release is in place; the folder's lock goes with it, to be held through its first start.
+  std::function<void(const QString& version, std::shared_ptr<FolderLock> lock)> installed;
   std::function<void()> changed;  // the state the subscribers see
 };
 
@@ -68,6 +70,9 @@ private:
   QPointer<FeedCheck> m_check;
   bool m_checkManual = false;
   QPointer<Download> m_download;
+  // Taken before the download and held to the end of the install, so that two copies
+  // sharing one installation never replace the program at once.
+  std::shared_ptr<FolderLock> m_installLock;
   bool m_cancelled = false;
 };
 

@@ -46,10 +46,11 @@ ShortcutRecorder* shortcutCard(PageBuilder& b) {
   b.watches.bind<Shortcut>([&s] { return s.shortcut.value(); },
                            [recorder](const Shortcut& v) { recorder->setValue(v); });
   // Its key caps are named in the interface's language.
-  b.watches.bind<QString>([] { return activeLanguage(); }, [recorder](const QString&) {
-    recorder->updateGeometry();
-    recorder->update();
-  });
+  b.watches.bind<QString>([] { return activeLanguage(); },
+                          [recorder](const QString&) {
+                            recorder->updateGeometry();
+                            recorder->update();
+                          });
   // The combination is written before the end of the recording is reported.
   QObject::connect(recorder, &ShortcutRecorder::edited, recorder,
                    [&s](const Shortcut& v) { s.shortcut = v; });
@@ -58,14 +59,17 @@ ShortcutRecorder* shortcutCard(PageBuilder& b) {
 
   b.note(card, [&s] {
     const QString note = s.shortcutNote;
-    return note.isEmpty() ? PrefsShortcutNote() : note;
+    if (!note.isEmpty()) return note;
+    const QString command = s.shortcutCommand;
+    return command.isEmpty() ? PrefsShortcutNote() : PrefsShortcutDesktop(command);
   });
   const Shortcut standard = parseShortcut(kDefaultShortcut).value();
   LinkButton* restore = b.link(
       card, PageBuilder::layoutOf(card),
       [] { return PrefsShortcutRestore(shortcutDisplay(kDefaultShortcut)); }, [&s] { s.restoreShortcut(); });
   b.accessibleName(restore, &PrefsShortcutRestoreLabel);
-  b.visibleWhile(restore, [&s, standard] { return s.shortcut.value() != standard; }, recorder);
+  b.visibleWhile(
+      restore, [&s, standard] { return s.shortcut.value() != standard; }, recorder);
   return recorder;
 }
 
@@ -73,7 +77,10 @@ void pasteCard(PageBuilder& b) {
   prefsState& s = b.state;
   PrefsCard* card = b.card();
   b.headerSwitch(card, &PrefsPaste, s.pasteDirect, &PrefsPasteLabel, [&s] { s.pasteChanged(); });
-  b.note(card, [&s] { return s.pasteAllowed ? PrefsPasteNote() : PrefsPasteUnavailable(); });
+  b.note(card, [&s] {
+    if (!s.pasteAllowed) return PrefsPasteUnavailable();
+    return s.pasteCopiesOnly ? PrefsPasteCopyOnly() : PrefsPasteNote();
+  });
 }
 
 void notifyCard(PageBuilder& b) {
@@ -95,8 +102,9 @@ void notifyCard(PageBuilder& b) {
   b.link(links, row, &PrefsNotifyTest, [&s] { s.tryNotify(); });
   LinkButton* open = b.link(links, row, &PrefsNotifyOpenSettings, [&s] { s.a->openNotificationSettings(); });
   row->addStretch(1);
-  b.visibleWhile(links, [&s] { return s.notifyOK && !s.notifyBusy; }, sw);
-  b.visibleWhile(open, [&s] { return s.notifyDenied.value(); });
+  b.visibleWhile(
+      links, [&s] { return s.notifyOK && !s.notifyBusy; }, sw);
+  b.visibleWhile(open, [&s] { return s.notifyDenied.value() && s.a->hasNotificationSettings(); });
 }
 
 void loginCard(PageBuilder& b) {
@@ -119,6 +127,25 @@ void keepCard(PageBuilder& b) {
   b.note(card, &PrefsKeepNote);
 }
 
+namespace {
+
+void forgetPart(PageBuilder& b, PrefsCard* card) {
+  prefsState& s = b.state;
+  // A second title in the expiry card: a card of its own would not fit the strip's row.
+  auto* title = new QLabel(card);
+  b.styled(title, true);
+  PageBuilder::layoutOf(card)->addWidget(title);
+  b.watches.bind<QString>(&PrefsForget, [title](const QString& text) { title->setText(text); });
+  QStringList minutes;
+  for (const qint64 m : kForgetMinutes) minutes << QString::number(m);
+  // Its note would make the card too tall for the strip: the list's description says it.
+  SelectList* list =
+      b.select(card, minutes, &forgetName, s.forgetMinutes, &PrefsForgetLabel, [&s] { s.forgetChanged(); });
+  b.watches.bind<QString>(&PrefsForgetNote, [list](const QString& text) { list->setAccessibleDescription(text); });
+}
+
+}  // namespace
+
 void expireCard(PageBuilder& b) {
   prefsState& s = b.state;
   PrefsCard* card = b.card(&PrefsExpire);
@@ -126,7 +153,9 @@ void expireCard(PageBuilder& b) {
   for (const qint64 d : kExpiryDays) days << QString::number(d);
   b.select(card, days, &expireName, s.expireDays, &PrefsExpireLabel, [&s] { s.expireChanged(); });
   b.note(card, &PrefsExpireNote);
+  forgetPart(b, card);
 }
+
 
 void excludedCard(PageBuilder& b) {
   prefsState& s = b.state;

@@ -1,7 +1,7 @@
 #pragma once
 // The settings cards, each appended to the page's cards area by the builder, in the
 // page's order: position, language, shortcut, paste, notifications, open at login, item
-// limit, expiry, excluded applications, updates.
+// limit, expiry (with how long secrets are kept), excluded applications, updates.
 
 class PageBuilder;
 class ShortcutRecorder;

@@ -35,6 +35,9 @@ public:
   virtual bool notificationsRefused(const Error& error) = 0;
   // Opens the system's notification settings. UI thread.
   virtual void openNotificationSettings() = 0;
+  // Whether the system has a page of notification settings to open at all; where it has
+  // none, the page offers no link to it. UI thread.
+  virtual bool hasNotificationSettings() { return true; }
 
   // The update service, when the application has one; every other call below is made
   // only then. UI thread.
@@ -47,6 +50,14 @@ public:
 
   // Asks the application to quit, as the tray's quit does. UI thread.
   virtual void quit() = 0;
+
+  // A session where direct pasting can only copy: nothing can type into its windows
+  // (Wayland ones, without a virtual keyboard). UI thread.
+  virtual bool pasteCopiesOnly() { return false; }
+  // Where the shortcut reaches only some windows (an X key grab in a Wayland session),
+  // the command the user binds a key to in the desktop's own settings; else empty. UI
+  // thread.
+  virtual QString shortcutCommand() { return {}; }
 };
 
 // A host with nothing behind it: no global shortcut, tray, notifications or update

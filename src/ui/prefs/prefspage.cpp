@@ -3,6 +3,7 @@
 #include "locales/catalog_gen.h"
 #include "ui/look.h"
 #include "ui/prefs/cardsarea.h"
+#include "ui/prefs/cardslayout.h"
 #include "ui/prefs/pagebuilder.h"
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefscards.h"
@@ -113,7 +114,7 @@ void PrefsPage::build() {
   m_scroll->installEventFilter(this);
   m_scroll->viewport()->installEventFilter(this);
   m_cards = new CardsArea;
-  m_cardsLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_cards);
+  m_cardsLayout = new CardsLayout(m_cards);
   m_cardsLayout->setSpacing(int(look::prefsCardsStyle.gap));
   m_scroll->setWidget(m_cards);
   // The scroll area fills what it holds with the palette's colour; the panel's own
@@ -234,23 +235,22 @@ bool PrefsPage::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+int PrefsPage::neededHeight(int width) const {
+  if (!m_cardsLayout || !m_footer) return 0;
+  return m_cardsLayout->heightForWidth(width) + m_footer->sizeHint().height();
+}
+
 void PrefsPage::applyLayout(bool vertical) {
   const look::Box& page = vertical ? look::prefsPageSidebarStyle : look::prefsPageStyle;
   const QMargins pad = page.padding.toMargins();
   // The cards scroll inside the page's padding, so their shadows are not cut at its edges.
-  m_cardsLayout->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  m_cardsLayout->setStrip(!vertical);
   m_cardsLayout->setContentsMargins(pad.left(), pad.top(), pad.right(), int(page.gap));
-  m_cardsLayout->setAlignment(vertical ? Qt::AlignTop : Qt::Alignment());
   for (int i = 0; i < m_cardsLayout->count(); ++i) {
     auto* card = qobject_cast<PrefsCard*>(m_cardsLayout->itemAt(i)->widget());
     if (!card) continue;
-    // Strip: equal shares of the width, each as tall as its content. Sidebar: the full
-    // width, never squeezed.
+    // Strip: equal columns, each card as tall as its content. Sidebar: the full width.
     card->setInRow(!vertical);
-    card->setSizePolicy(vertical ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed)
-                                 : QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
-    m_cardsLayout->setStretchFactor(card, vertical ? 0 : 1);
-    m_cardsLayout->setAlignment(card, vertical ? Qt::Alignment() : Qt::AlignTop);
   }
   const int ring = look::controls::ringMargin;
   static_cast<QBoxLayout*>(m_footer->layout())

@@ -13,6 +13,7 @@
 
 class CardsArea;
 class PageButton;
+class CardsLayout;
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -34,6 +35,9 @@ public:
   QLabel* versionText() const { return m_version; }
   CardsArea* cardsArea() const { return m_cards; }
   QScrollArea* scrollArea() const { return m_scroll; }
+  // The height the built page takes at that width with every card in sight (0 while it is
+  // not built): the strip grows to it.
+  int neededHeight(int width) const;
   // Focuses the first control along the page's focus chain (the search field's Tab and
   // Down lead here while the page is open).
   void focusFirst();
@@ -56,7 +60,7 @@ private:
   QScrollArea* m_scroll = nullptr;
   std::array<ScrollIndicator*, 2> m_indicators{};  // vertical, horizontal
   CardsArea* m_cards = nullptr;
-  QBoxLayout* m_cardsLayout = nullptr;
+  CardsLayout* m_cardsLayout = nullptr;
   QWidget* m_footer = nullptr;
   ShortcutRecorder* m_recorder = nullptr;
   PageButton* m_clear = nullptr;

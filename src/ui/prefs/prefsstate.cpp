@@ -78,9 +78,12 @@ void prefsState::refresh() {
   shortcut = parsedOrEmpty(s.Shortcut);
   pasteDirect = s.PasteDirect;
   pasteAllowed = true;
+  pasteCopiesOnly = a->pasteCopiesOnly();
+  shortcutCommand = a->shortcutCommand();
   openAtLogin = openAtLoginNow();
   maxItems = QString::number(s.MaxItems);
   expireDays = QString::number(s.ExpireDays);
+  forgetMinutes = QString::number(s.ForgetSecretsMinutes);
   excluded = s.ExcludedApps;
   clearArmed = false;
   notify = s.Notify;
@@ -158,6 +161,12 @@ void prefsState::expireChanged() {
   const qint64 n = parseDecimal(expireDays);
   save([n](Settings& s) { s.ExpireDays = n; });
   store->SetExpireDays(n);
+}
+
+void prefsState::forgetChanged() {
+  const qint64 n = parseDecimal(forgetMinutes);
+  save([n](Settings& s) { s.ForgetSecretsMinutes = n; });
+  store->SetSecretLifetime(n * 60);
 }
 
 void prefsState::openAtLoginChanged() {
@@ -250,6 +259,13 @@ void prefsState::quit() {
 QString expireName(const QString& option) {
   const qint64 days = parseDecimal(option);
   return days < 1 ? locales::PrefsExpireNever() : locales::PrefsExpireDays(days);
+}
+
+QString forgetName(const QString& option) {
+  const qint64 minutes = parseDecimal(option);
+  if (minutes < 1) return locales::PrefsExpireNever();
+  if (minutes % 60 == 0) return locales::PrefsForgetHours(minutes / 60);
+  return locales::PrefsForgetMinutes(minutes);
 }
 
 QString placementName(const QString& option) {

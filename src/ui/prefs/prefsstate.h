@@ -54,10 +54,13 @@ public:
   QProperty<QString> shortcutNote;
   QProperty<bool> pasteDirect{false};
   QProperty<bool> pasteAllowed{false};
+  QProperty<bool> pasteCopiesOnly{false};
+  QProperty<QString> shortcutCommand;  // non-empty: the shortcut is bound in the desktop
   QProperty<bool> openAtLogin{false};
   QProperty<QString> loginNote;
   QProperty<QString> maxItems{QStringLiteral("500")};
   QProperty<QString> expireDays{QStringLiteral("0")};
+  QProperty<QString> forgetMinutes{QStringLiteral("10")};
   QProperty<QList<ExcludedApp>> excluded;
   QProperty<bool> clearArmed{false};
   QProperty<bool> notify{false};
@@ -95,6 +98,7 @@ public:
   void pasteChanged();
   void maxItemsChanged();
   void expireChanged();
+  void forgetChanged();
   void openAtLoginChanged();
   void notifyChanged();
   void updatesAutoChanged();
@@ -117,6 +121,8 @@ private:
 
 // Option labels of the select lists, in the current language.
 QString expireName(const QString& option);
+// "1 minute", "1 hour", "Never" for 0.
+QString forgetName(const QString& option);
 QString placementName(const QString& option);
 QString languageName(const QString& option);
 QString keepName(const QString& option);
