@@ -104,13 +104,23 @@ QList<ItemPtr> makeHistory(int count) {
 }
 
 // The shape of the 10 MB history: texts of 4,000 characters, a tenth of the words accented
-// (Latin letters only) and a few capitalised.
-QList<ItemPtr> makeLongHistory(int count) {
-  static const QStringList accented = {
-      QStringLiteral("café"),  QStringLiteral("niño"),   QStringLiteral("España"), QStringLiteral("größe"),
-      QStringLiteral("naïve"), QStringLiteral("déjà"),   QStringLiteral("façade"), QStringLiteral("crème"),
-      QStringLiteral("São"),   QStringLiteral("résumé"),
+// (Latin letters only) and a few capitalised; or (language 1 to 3) half the words Spanish,
+// German and Polish ones, mostly accented, or Russian, or Chinese and Japanese.
+QList<ItemPtr> makeLongHistory(int count, int language = 0) {
+  static const QStringList languages[] = {
+      {QStringLiteral("café"), QStringLiteral("niño"), QStringLiteral("España"), QStringLiteral("größe"),
+       QStringLiteral("naïve"), QStringLiteral("déjà"), QStringLiteral("façade"), QStringLiteral("crème"),
+       QStringLiteral("São"), QStringLiteral("résumé")},
+      {QStringLiteral("niño"), QStringLiteral("año"), QStringLiteral("está"), QStringLiteral("Straße"),
+       QStringLiteral("für"), QStringLiteral("schön"), QStringLiteral("Łódź"), QStringLiteral("źródło"),
+       QStringLiteral("się"), QStringLiteral("reunión"), QStringLiteral("el"), QStringLiteral("und")},
+      {QStringLiteral("отчёт"), QStringLiteral("работа"), QStringLiteral("встреча"), QStringLiteral("Москва"),
+       QStringLiteral("поиск"), QStringLiteral("сервер"), QStringLiteral("обновление"), QStringLiteral("и")},
+      {QStringLiteral("東京"), QStringLiteral("天気"), QStringLiteral("会議"), QStringLiteral("報告"),
+       QStringLiteral("検索"), QStringLiteral("剪贴板"), QStringLiteral("历史"), QStringLiteral("服务器")},
   };
+  const QStringList& accented = languages[language];
+  const unsigned every = language == 0 ? 10 : 2;
   std::mt19937 rng(4000);
   auto pick = [&](const QStringList& list) { return list.at(int(rng() % list.size())); };
   QList<ItemPtr> items;
@@ -123,7 +133,7 @@ QList<ItemPtr> makeLongHistory(int count) {
     QString text;
     while (text.size() < 4000) {
       if (!text.isEmpty()) text += u' ';
-      text += rng() % 10 == 0 ? pick(accented) : pick(asciiWords).toLower();
+      text += rng() % every == 0 ? pick(accented) : pick(asciiWords).toLower();
     }
     item.Text = text.left(4000);
     item.Hash = hashOf(QStringLiteral("text"), item.Text.toUtf8());
@@ -145,14 +155,14 @@ struct OpenedStore {
   StorePtr store;
 };
 
-// count 0: the long texts.
+// count 0 to 3: the long texts, in the language of that number.
 const StorePtr& store(int count) {
-  static OpenedStore small, large, longTexts;
-  OpenedStore& opened = count == 0 ? longTexts : count == 2500 ? small : large;
+  static OpenedStore small, large, longTexts[4];
+  OpenedStore& opened = count < 4 ? longTexts[count] : count == 2500 ? small : large;
   if (!opened.store) {
     QFile file(opened.dir.filePath(QStringLiteral("items.json")));
-    const QList<ItemPtr> items = count == 0 ? makeLongHistory(2500) : history(count);
-    if (count == 0) count = 2500;
+    const QList<ItemPtr> items = count < 4 ? makeLongHistory(2500, count) : history(count);
+    if (count < 4) count = 2500;
     if (!file.open(QIODevice::WriteOnly) || file.write(itemsjson::encode(items)) < 0) std::abort();
     file.close();
     Result<StorePtr> result = Store::OpenStore(opened.dir.path());
@@ -183,9 +193,12 @@ void BM_StoreSearchOneLetter(benchmark::State& state) {
 void BM_StoreSearchNoMatch(benchmark::State& state) {
   storeSearch(state, QStringLiteral("zzyzx"));
 }
-// The 10 MB history of long texts (the argument 0).
+// The 10 MB history of long texts (the argument 0; 1 to 3 in other languages, searched for
+// two words of their own).
 void BM_StoreSearchLongTwoWords(benchmark::State& state) {
-  storeSearch(state, QStringLiteral("Café repo"));
+  static const QString queries[] = {QStringLiteral("Café repo"), QStringLiteral("Nino repo"),
+                                    QStringLiteral("Отчет repo"), QStringLiteral("会議 repo")};
+  storeSearch(state, queries[state.range(0)]);
 }
 void BM_StoreSearchLongNoMatch(benchmark::State& state) {
   storeSearch(state, QStringLiteral("zzyzx"));
@@ -233,8 +246,8 @@ void BM_SearchKey(benchmark::State& state) {
 BENCHMARK(BM_StoreSearchTwoWords)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreSearchOneLetter)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreSearchNoMatch)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StoreSearchLongTwoWords)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StoreSearchLongNoMatch)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreSearchLongTwoWords)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreSearchLongNoMatch)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchTwoWords)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchOneLetter)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchNoMatch)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);

@@ -98,13 +98,23 @@ def burst(d, a, spacing, count=200):
 
 # Histories for the start-up and memory figures: count items of about chars characters,
 # prose-like, a tenth of the words accented and a few capitalised.
-HISTORIES = {"empty": (0, 0), "2500x4000": (2500, 4000), "25000x400": (25000, 400)}
+# The same 10 MB history in other languages: ordinary Spanish, German and Polish words (about
+# three in ten accented), Russian, and Chinese and Japanese, each among a few ASCII words.
+HISTORIES = {"empty": (0, 0), "2500x4000": (2500, 4000), "25000x400": (25000, 400),
+             "2500x4000 latin": (2500, 4000), "2500x4000 cyrillic": (2500, 4000), "2500x4000 cjk": (2500, 4000)}
 PLAIN_WORDS = ("clipboard history panel search item copied text source application icon colour the of "
                "and to meeting report draft review budget server update release").split()
 ACCENTED_WORDS = "café über naïve España résumé größe crème façade São déjà".split()
+LANGUAGE_WORDS = {
+    "latin": ("el la de que niño año está también straße für größe über schön łódź źródło "
+              "żółw się jest może informe reunión".split(), "y en und der die das w na".split(), 0.6),
+    "cyrillic": ("отчёт работа встреча история поиск текст сервер обновление бюджет проект "
+                 "Москва Сегодня".split(), [], 0.9),
+    "cjk": ("東京 天気 会議 報告 検索 履歴 文章 更新 予算 項目 剪贴板 历史 搜索 服务器".split(), [], 0.9),
+}
 
 
-def seed_history(p, count, chars):
+def seed_history(p, count, chars, language=None):
     os.makedirs(p.history, mode=0o700, exist_ok=True)
     rng = random.Random(20260304)
     items = []
@@ -112,7 +122,12 @@ def seed_history(p, count, chars):
         words = []
         length = 0
         while length < chars:
-            w = rng.choice(ACCENTED_WORDS) if rng.random() < 0.1 else rng.choice(PLAIN_WORDS)
+            if language:
+                local, short, share = LANGUAGE_WORDS[language]
+                w = rng.choice(local) if rng.random() < share or not short else rng.choice(short)
+                w = w if rng.random() < 0.9 else rng.choice(PLAIN_WORDS)
+            else:
+                w = rng.choice(ACCENTED_WORDS) if rng.random() < 0.1 else rng.choice(PLAIN_WORDS)
             if rng.random() < 0.05:
                 w = w.capitalize()
             words.append(w)
@@ -149,7 +164,8 @@ def startup(d, a, program, history):
     companion(d, program)
     p = Program(d, program)
     count, chars = HISTORIES[history]
-    stored = seed_history(p, count, chars) if count else 0
+    language = history.split(" ")[1] if " " in history else None
+    stored = seed_history(p, count, chars, language) if count else 0
     t0 = time.monotonic()
     p.start(wait_ready=False)
     _, ready = p.wait_line("vellumbox: ready", timeout=20)
@@ -169,12 +185,13 @@ def startup_figures(a):
     """Every history, each program in turn, ROUNDS times; medians."""
     programs = [("new", a.program)] + ([("old", a.compare)] if a.compare else [])
     runs = {}
+    histories = [h for h in HISTORIES if not a.histories or h in a.histories]
     for _ in range(a.rounds):
-        for history in HISTORIES:
+        for history in histories:
             for label, program in programs:
                 with Desktop() as d:
                     runs.setdefault((label, history), []).append(startup(d, a, program, history))
-    for history in HISTORIES:
+    for history in histories:
         for label, _ in programs:
             r = runs[(label, history)]
             m = {k: statistics.median(x[k] for x in r) for k in r[0]}
@@ -228,6 +245,7 @@ def main():
     ap.add_argument("--compare", help="another build of the program, measured in turn with this one "
                     "(start-up and memory)")
     ap.add_argument("--rounds", type=int, default=3, help="start-up runs per history and program")
+    ap.add_argument("--histories", nargs="+", choices=list(HISTORIES), help="start-up histories to measure")
     a = ap.parse_args()
 
     def part(name):

@@ -7,6 +7,7 @@
 #include "system/system.h"
 #include "ui/look.h"
 #include "ui/panelroot.h"
+#include "ui/popupstyle.h"
 #include "ui/stripview.h"
 
 #include <QGuiApplication>
@@ -15,9 +16,10 @@
 void PanelWindow::prepareLook() {
   sys::skipTaskbarAndPager(sys::WindowHandle(winId()));
   m_app.view->backdrop = false;
-  // Without a compositor, alpha shows as black: square corners then.
-  if (PanelRoot* root = m_app.view->root())
-    root->setCornerRadius(sys::compositorActive() ? look::panelRadius : 0);
+  // Without a compositor, alpha shows as black: square corners then, pop-ups' too.
+  const bool composited = sys::compositorActive();
+  PopupStyle::setRounded(composited);
+  if (PanelRoot* root = m_app.view->root()) root->setCornerRadius(composited ? look::panelRadius : 0);
 }
 
 QRect workAreaOf(QScreen* screen) {

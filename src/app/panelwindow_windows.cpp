@@ -7,6 +7,7 @@
 #include "system/system.h"
 #include "ui/look.h"
 #include "ui/panelroot.h"
+#include "ui/popupstyle.h"
 #include "ui/stripview.h"
 
 #include <QScreen>
@@ -14,6 +15,7 @@
 void PanelWindow::prepareLook() {
   const bool backdrop = sys::applyBackdrop(sys::WindowHandle(winId()));
   m_app.view->backdrop = backdrop;
+  PopupStyle::setRounded(true);  // the desktop always composes
   if (PanelRoot* root = m_app.view->root()) root->setCornerRadius(backdrop ? 0 : look::panelRadius);
 }
 

@@ -358,21 +358,40 @@ bool foldsEachCharacter(QByteArrayView text) {
   return foldEach(text, nullptr);
 }
 
-bool containsFolded(QByteArrayView text, QByteArrayView word) {
+FoldedWord::FoldedWord(QByteArrayView word) {
   // The word as UTF-16 units: the folds of the text's characters are all in the basic plane,
   // so a word with a character outside it cannot occur.
-  QVarLengthArray<char16_t, 64> w;
   const auto* q = reinterpret_cast<const unsigned char*>(word.data());
   for (qsizetype i = 0; i < word.size();) {
     if (q[i] < 0x80) {
-      w.append(q[i++]);
+      m_units.append(q[i++]);
       continue;
     }
-    if (q[i] >= 0xF0) return false;
+    if (q[i] >= 0xF0) {
+      m_never = true;
+      return;
+    }
     qsizetype length;
-    w.append(decodeShort(q + i, &length));
+    m_units.append(decodeShort(q + i, &length));
     i += length;
   }
+  if (m_units.isEmpty()) return;
+  const Normalizers norm;
+  for (char16_t c = 0x80; c < 0x800; ++c) {
+    if (shortcut::entry(c, norm.nfd, norm.nfc) != m_units[0]) continue;
+    m_firstFrom.set(c - 0x80);
+    const auto lead = static_cast<unsigned char>(0xC0 | (c >> 6));
+    if (std::find(m_leads, m_leads + m_leadCount, lead) != m_leads + m_leadCount) continue;
+    if (m_leadCount < 4)
+      m_leads[m_leadCount++] = lead;
+    else
+      m_anyLead = true;
+  }
+}
+
+bool containsFolded(QByteArrayView text, const FoldedWord& word) {
+  if (word.m_never) return false;
+  const auto& w = word.m_units;
   if (w.isEmpty()) return true;
   const Normalizers norm;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -398,9 +417,11 @@ bool containsFolded(QByteArrayView text, QByteArrayView word) {
     return true;
   };
 
-  // A match begins at any character that is not ASCII (it may fold to the word's first), or
-  // at the word's first character or its capital followed by the second, its capital or a
-  // character that is not ASCII. 0xFF never occurs in UTF-8: it stands for "none".
+  // A match begins at a character that folds to the word's first: that character or its
+  // capital followed by the second, its capital or a character that is not ASCII; a
+  // character of two bytes known to fold to it; or one of three bytes. (One beginning at a
+  // mark, which folds away, is also found at the character after it.) 0xFF never occurs in
+  // UTF-8: it stands for "none".
   auto ascii = [](char16_t c) { return c < 0x80 ? (unsigned char)c : (unsigned char)0xFF; };
   auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? (unsigned char)(c & ~0x20) : c; };
   const unsigned char first = ascii(w[0]), firstUpper = upper(first);
@@ -412,7 +433,12 @@ bool containsFolded(QByteArrayView text, QByteArrayView word) {
     return single || (i < n && (p[i] == second || p[i] == secondUpper || p[i] >= 0xC0));
   };
   auto candidate = [&](qsizetype i) {
-    if (p[i] >= 0xC0) return secondMayFollow(i + (p[i] < 0xE0 ? 2 : 3));
+    if (p[i] >= 0xE0) return secondMayFollow(i + 3);
+    if (p[i] >= 0xC0) {
+      if (i + 1 >= n) return false;
+      const unsigned c = ((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+      return c >= 0x80 && word.m_firstFrom.test(c - 0x80) && secondMayFollow(i + 2);
+    }
     return (p[i] == first || p[i] == firstUpper) && secondMayFollow(i + 1);
   };
   qsizetype i = 0;
@@ -424,13 +450,22 @@ bool containsFolded(QByteArrayView text, QByteArrayView word) {
   const __m128i f1 = _mm_set1_epi8(char(first)), f2 = _mm_set1_epi8(char(firstUpper));
   const __m128i s1 = _mm_set1_epi8(char(second)), s2 = _mm_set1_epi8(char(secondUpper));
   const __m128i all = _mm_set1_epi8(char(0xFF));
+  // The lead bytes that may start a match: those of the word's first character's two-byte
+  // forms, and every lead of three bytes.
+  auto starts = [&word, &lead](__m128i v) {
+    if (word.m_anyLead) return lead(v);
+    __m128i hit = _mm_cmpgt_epi8(_mm_xor_si128(v, _mm_set1_epi8(char(0x80))), _mm_set1_epi8(0x5F));
+    for (int k = 0; k < word.m_leadCount; ++k)
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(word.m_leads[k]))));
+    return hit;
+  };
   for (; i + 17 <= n; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
     const __m128i firstHit = _mm_or_si128(_mm_cmpeq_epi8(a, f1), _mm_cmpeq_epi8(a, f2));
     const __m128i secondHit =
         single ? all : _mm_or_si128(lead(b), _mm_or_si128(_mm_cmpeq_epi8(b, s1), _mm_cmpeq_epi8(b, s2)));
-    unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(lead(a), _mm_and_si128(firstHit, secondHit))));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(starts(a), _mm_and_si128(firstHit, secondHit))));
     for (; mask; mask &= mask - 1) {
       const qsizetype at = i + std::countr_zero(mask);
       if ((p[at] < 0xC0 || candidate(at)) && matchAt(at)) return true;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -25,26 +26,30 @@ QByteArray withSlack(QByteArrayView bytes) {
 }  // namespace
 
 namespace {
-// A text this long keeps no folded copy when it is mostly ASCII and its other characters
-// fold on their own: that halves what a history of long texts takes (10 MB of them in
-// about 15 MB rather than 25), while a search scans them at about a third of the speed of a
-// copy (a few milliseconds for those 10 MB).
+// A text this long keeps no folded copy when its characters fold on their own and most are
+// ASCII or Latin letters (accented as much as Spanish, German or Polish is): that halves
+// what a history of long texts takes (10 MB of them in about 15 MB rather than 25), while a
+// search scans them at about a third of the speed of a copy (a few milliseconds for those
+// 10 MB). In other scripts nearly every character would start a comparison.
 constexpr qsizetype kFoldedCopyUpTo = 2048;
 
-bool mostlyAscii(QByteArrayView bytes) {
-  qsizetype leads = 0;
-  for (const char c : bytes) leads += static_cast<unsigned char>(c) >= 0xC0;
-  return leads * 16 <= bytes.size();
+bool mostlyLatin(QByteArrayView bytes) {
+  // Lead bytes from 0xCE on start U+0380 and above: Greek, Cyrillic and every later script.
+  qsizetype others = 0;
+  for (const char c : bytes) others += static_cast<unsigned char>(c) >= 0xCE;
+  return others * 16 <= bytes.size();
 }
 }  // namespace
 
 SearchText searchKey(const Item& item) {
   QByteArray text;
   const QByteArray& bytes = item.Text.bytes();
-  const bool asItGoes = !item.Text.isAscii() && bytes.size() > kFoldedCopyUpTo && mostlyAscii(bytes) &&
+  const bool asItGoes = !item.Text.isAscii() && bytes.size() > kFoldedCopyUpTo && mostlyLatin(bytes) &&
                         foldsEachCharacter(bytes);
   if (!item.Text.isAscii() && !asItGoes && !foldPacked(bytes, text))
     text = packUtf16(fold(item.Text.toString()));
+  // A text that folding leaves as it is (most in scripts without capitals) shares its bytes.
+  if (!text.isEmpty() && text == bytes) text = bytes;
   // Most items have no files and share their application with the item before: its folded
   // name is made once and shared (on each thread, as the store is read on several).
   LastSource* last = lastSource();
@@ -138,7 +143,18 @@ struct Query {
       packed.append(p.bytes());
       pairs.add(p.bytes());
     }
+    folded.resize(size_t(packed.size()));
   }
+
+  // Word i made ready for texts folded as they are compared, once the first such text comes.
+  const FoldedWord& foldedWord(qsizetype i) const {
+    std::optional<FoldedWord>& w = folded[size_t(i)];
+    if (!w) w.emplace(packed[i]);
+    return *w;
+  }
+
+private:
+  mutable std::vector<std::optional<FoldedWord>> folded;
 };
 
 // What a scan reads of one item, side by side with the others' in one array rather than
@@ -168,7 +184,8 @@ Entry entryOf(const Item& item) {
           item.search.rest().size(), scan,        item.search.pairs()};
 }
 
-bool occurs(const Entry& e, const QByteArray& word) {
+bool occurs(const Entry& e, const Query& query, qsizetype index) {
+  const QByteArray& word = query.packed[index];
   const QByteArrayView text(e.text, e.textSize);
   bool inText = false;
   switch (e.scan) {
@@ -179,7 +196,7 @@ bool occurs(const Entry& e, const QByteArray& word) {
       inText = containsBytes(text, word);
       break;
     case Scan::FoldingEach:
-      inText = containsFolded(text, word);
+      inText = containsFolded(text, query.foldedWord(index));
       break;
   }
   return inText || containsBytes(QByteArrayView(e.rest, e.restSize), word, true);
@@ -188,8 +205,10 @@ bool occurs(const Entry& e, const QByteArray& word) {
 bool matchesQuery(const Item& item, const Entry& e, const Query& query) {
   if (query.plain) return matches(foldedSearchText(item), query.words);
   if (!e.pairs.covers(query.pairs)) return false;
-  return std::all_of(query.packed.begin(), query.packed.end(),
-                     [&e](const QByteArray& word) { return occurs(e, word); });
+  for (qsizetype i = 0; i < query.packed.size(); ++i) {
+    if (!occurs(e, query, i)) return false;
+  }
+  return true;
 }
 
 void prefetch(const void* p) {

@@ -398,6 +398,7 @@ void Card::contextMenuEvent(QContextMenuEvent* event) {
 
 QStringList Card::menuEntries() const {
   QStringList entries{m_item->Pinned ? locales::CardUnpin() : locales::CardPin()};
+  if (stripView::editable(*m_item)) entries << locales::CardEdit();
   if (!m_item->Secret.isEmpty()) entries << (masked() ? locales::CardShow() : locales::CardHide());
   if (const QString label = excludeLabel(); !label.isEmpty()) entries << label;
   return entries;
@@ -412,9 +413,9 @@ void Card::openMenu(std::optional<QPoint> at) {
   const QPoint where = at ? *at : mapToGlobal(below);
   QPointer<QMenu> menu = new QMenu(window());
   QAction* pin = menu->addAction(m_item->Pinned ? locales::CardUnpin() : locales::CardPin());
-  QAction* reveal = m_item->Secret.isEmpty()
-                        ? nullptr
-                        : menu->addAction(masked() ? locales::CardShow() : locales::CardHide());
+  QAction* edit = stripView::editable(*m_item) ? menu->addAction(locales::CardEdit()) : nullptr;
+  QAction* reveal =
+      m_item->Secret.isEmpty() ? nullptr : menu->addAction(masked() ? locales::CardShow() : locales::CardHide());
   // An "&" in another program's name is a character, not a mnemonic.
   const QString label = excludeLabel();
   QAction* exclude =
@@ -427,6 +428,7 @@ void Card::openMenu(std::optional<QPoint> at) {
   if (!chosen || !view) return;
   if (chosen == pin) view->togglePin(item->ID);
   if (chosen == reveal) view->toggleReveal(item->ID);
+  if (chosen == edit) view->edit(item->ID);
   if (chosen == exclude) view->excludeApp(item);
 }
 

@@ -76,6 +76,10 @@ bool stripKey(stripView& view, const QKeyEvent& event) {
       if (!bare) return false;
       if (const ItemPtr item = view.current()) view.remove(item->ID);
       return true;
+    case Qt::Key_F2:
+      if (!bare) return false;
+      if (const ItemPtr item = view.current()) view.edit(item->ID);
+      return true;
     case Qt::Key_Tab:
       if (!bare) return false;
       return true;  // the focus stays on the list

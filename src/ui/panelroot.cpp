@@ -1,5 +1,6 @@
 #include "ui/panelroot.h"
 
+#include "ui/editor.h"
 #include "ui/keys.h"
 #include "ui/look.h"
 #include "ui/prefs/prefspage.h"
@@ -17,6 +18,7 @@ PanelRoot::PanelRoot(stripView& view, QWidget* parent) : QWidget(parent), m_view
   new StripPane(view, this);
   view.prefsPage = new PrefsPage(*view.prefs, this);
   view.prefsPage->hide();
+  view.editor = new ItemEditor(view, this);
   m_note = new UndoNote(view, this);
   // In the strip the top bar has room beside its hints, and the note covers no card there.
   m_note->setSpot([this] {
@@ -44,6 +46,7 @@ void PanelRoot::relayout() {
   const QRect rest(0, bar, width(), std::max(0, height() - bar));
   if (m_view.strip) m_view.strip->setGeometry(rest);
   if (m_view.prefsPage) m_view.prefsPage->setGeometry(rest);
+  if (m_view.editor) m_view.editor->setGeometry(rest);
   m_note->place();
 }
 

@@ -1,10 +1,14 @@
 #include "ui/stripview.h"
 
+#include "core/classify.h"
 #include "core/excludedapps.h"
+#include "core/secrets.h"
 #include "ui/accessible.h"
 #include "ui/appearance.h"
+#include "ui/popupstyle.h"
 #include "ui/bind.h"
 #include "ui/card.h"
+#include "ui/editor.h"
 #include "ui/panelroot.h"
 #include "ui/prefs/prefshost.h"
 #include "ui/prefs/prefspage.h"
@@ -24,6 +28,7 @@ stripView::stripView(StorePtr store_, SettingsStorePtr settings_, actions* act_,
   previews = new Previews(store, this);
   m_undo = std::make_unique<DeletionUndo>(store);
   m_appearance = new Appearance(this);
+  new PopupStyle([this] { return dark.value(); }, this);
   bindTo(dark, [this] { return m_appearance->dark.value(); });
   prefs = new prefsState(store, settings, host ? host : &inertPrefsHost(),
                          prefsPanelValues{&placement, &settingsOpen, &vertical, &now, &dark}, this);
@@ -88,6 +93,7 @@ void stripView::watch() {
   // The page reads the settings and builds itself when it opens.
   const auto onSettings = [this] {
     if (!prefsPage) return;
+    if (settingsOpen && editor) editor->dismiss();
     // The card list comes back at its start, as if made anew.
     if (!settingsOpen && strip) strip->scrollToStart();
     if (strip) strip->setVisible(!settingsOpen);
@@ -104,6 +110,7 @@ void stripView::watch() {
 }
 
 void stripView::reset() {
+  if (editor) editor->dismiss();
   settingsOpen = false;
   query = QString();
   now = Timestamp::now();
@@ -179,6 +186,7 @@ void stripView::remove(const QString& id) {
   }
   if (!m_undo->remove(id)) return;
   undoable = int(m_undo->size());
+  lastStepEdited = false;
   removals = removals + 1;
 }
 
@@ -204,6 +212,58 @@ void stripView::togglePin(const QString& id) {
       this,
       [this, id] {
         if (selected.value() == id) moveTo(indexOf(id));
+      },
+      Qt::QueuedConnection);
+}
+
+bool stripView::editable(const Item& item) {
+  return item.Kind == kind::Text || item.Kind == kind::Link || item.Kind == kind::Color;
+}
+
+void stripView::edit(const QString& id) {
+  const ItemPtr item = store->Get(id);
+  if (!item || !editable(*item) || !editor) return;
+  selected = id;
+  editor->open(item);
+}
+
+void stripView::saveEdit(const ItemPtr& item, const QString& text) {
+  if (text.isEmpty() || text == item->Text.toString()) return;
+  Item fresh;
+  fresh.ID = newID();
+  fresh.Kind = classify(text);
+  fresh.Text = text;
+  fresh.Hash = hashOf(kind::Text, text.toUtf8());
+  fresh.Source = item->Source;
+  fresh.Created = Timestamp::now();
+  fresh.Secret = secrets::detect(fresh);
+  const QString hash = fresh.Hash, freshId = fresh.ID;
+  // Taken rather than deleted, so that undo can put it back.
+  ItemPtr taken = store->Take(item->ID);
+  if (!taken) return;
+  if (store->Add(std::move(fresh))) {
+    store->Restore({taken});
+    return;
+  }
+  // The new item, or an older one with the same text that the copy moved up instead.
+  ItemPtr added;
+  for (const ItemPtr& candidate : store->Search({}))
+    if (candidate->Hash == hash) added = candidate;
+  if (!added) return;
+  if (item->Pinned && !added->Pinned) store->Pin(added->ID);
+  // An older item moved up is not the edit's to delete on undo.
+  m_undo->push({taken}, added->ID == freshId ? QStringList{freshId} : QStringList());
+  undoable = int(m_undo->size());
+  lastStepEdited = true;
+  removals = removals + 1;
+  selected = added->ID;
+  // Once the change has reached the lists (historyChanged is queued before this).
+  const QString id = added->ID;
+  QMetaObject::invokeMethod(
+      this,
+      [this, id] {
+        selected = id;
+        moveTo(indexOf(id));
       },
       Qt::QueuedConnection);
 }

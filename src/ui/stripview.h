@@ -31,6 +31,7 @@ class QLineEdit;
 class QWidget;
 class Appearance;
 class Card;
+class ItemEditor;
 class Previews;
 class StripPane;
 class DeletionUndo;
@@ -75,6 +76,8 @@ public:
   // still take back. The note after a deletion follows both.
   QProperty<int> removals{0};
   QProperty<int> undoable{0};
+  // The last of them replaced its item by an edited text: the note says "Edited".
+  QProperty<bool> lastStepEdited{false};
   // Whether the window has the system's translucent backdrop (then its background stays
   // transparent), and whether the system appearance is dark.
   QProperty<bool> backdrop{false};
@@ -98,6 +101,7 @@ public:
   Previews* previews = nullptr;  // icons and thumbs
   prefsState* prefs = nullptr;   // the settings page's state, for the life of the view
   QPointer<PrefsPage> prefsPage;
+  QPointer<ItemEditor> editor;  // over the card list while a text is edited
 
   PanelRoot* root() const { return m_root; }
 
@@ -127,6 +131,12 @@ public:
   void forgetRemovals();
   // Pins the item, or unpins it; it stays selected and in view.
   void togglePin(const QString& id);
+  // Opens a text item in the editor (not images or files).
+  void edit(const QString& id);
+  // The edited text in place of the item: a new item at the top (classified again, pinned
+  // when the item was), the item itself removed; selected, so Enter pastes it.
+  void saveEdit(const ItemPtr& item, const QString& text);
+  static bool editable(const Item& item);
   // Shows a secret's text, or masks it again.
   void toggleReveal(const QString& id);
   // How long an unpinned secret lives, in seconds (0: until quit).

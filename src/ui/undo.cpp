@@ -13,23 +13,26 @@ bool DeletionUndo::remove(const QString& id) {
   return true;
 }
 
-void DeletionUndo::push(QList<ItemPtr> items) {
+void DeletionUndo::push(QList<ItemPtr> items, QStringList added) {
   if (items.isEmpty()) return;
-  m_steps.push_back(std::move(items));
+  m_steps.push_back({std::move(items), std::move(added)});
   while (m_steps.size() > size_t(kDepth)) {
-    m_store->Release(m_steps.front());
+    m_store->Release(m_steps.front().taken);
     m_steps.pop_front();
   }
 }
 
 QList<ItemPtr> DeletionUndo::undo() {
   if (m_steps.empty()) return {};
-  const QList<ItemPtr> step = std::move(m_steps.back());
+  const Step step = std::move(m_steps.back());
   m_steps.pop_back();
-  return m_store->Restore(step);
+  // The edited text goes first, so that the original, should they be the same content by
+  // now, is not refused as copied again.
+  for (const QString& id : step.added) m_store->Delete(id);
+  return m_store->Restore(step.taken);
 }
 
 void DeletionUndo::drop() {
-  for (const QList<ItemPtr>& step : m_steps) m_store->Release(step);
+  for (const Step& step : m_steps) m_store->Release(step.taken);
   m_steps.clear();
 }

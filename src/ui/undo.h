@@ -2,7 +2,8 @@
 // The panel's way back from deletions: a short stack of steps, each the items one deletion
 // took out of the history. The store keeps a step's items restorable, files included,
 // until the step is given up: pushed off the stack by newer ones, or dropped with the
-// stack when the panel hides. Undo puts the newest step back.
+// stack when the panel hides. Undo puts the newest step back. A step may also name items
+// it added in place of those it took (an edit): undoing it deletes them first.
 
 #include "core/item.h"
 #include "core/store.h"
@@ -22,8 +23,9 @@ public:
 
   // Takes the item out of the history as one step; false when it was not there.
   bool remove(const QString& id);
-  // Records items already taken from the store (Store::Take) as one step.
-  void push(QList<ItemPtr> items);
+  // Records items already taken from the store (Store::Take) as one step, with the IDs of
+  // the items added in their place.
+  void push(QList<ItemPtr> items, QStringList added = {});
   // Puts the newest step back; the items that came back (none when the store gave them
   // up meanwhile: cleared, or copied again).
   QList<ItemPtr> undo();
@@ -33,5 +35,9 @@ public:
 
 private:
   StorePtr m_store;
-  std::deque<QList<ItemPtr>> m_steps;  // oldest first
+  struct Step {
+    QList<ItemPtr> taken;
+    QStringList added;
+  };
+  std::deque<Step> m_steps;  // oldest first
 };

@@ -15,6 +15,11 @@ namespace {
 
 const QString kSeparator = QStringLiteral(" · ");
 
+// What the step that Undo takes back did: "Deleted", or "Edited".
+QString stepText(const stripView& view) {
+  return view.lastStepEdited ? locales::UndoEdited() : locales::UndoDeleted();
+}
+
 }  // namespace
 
 UndoNote::UndoNote(stripView& view, QWidget* parent) : QAbstractButton(parent), m_view(view) {
@@ -51,7 +56,7 @@ QString UndoNote::undoKey() {
 void UndoNote::relabel() {
   setText(locales::UndoAction());
   setAccessibleName(locales::UndoAction());
-  setAccessibleDescription(locales::UndoDeleted());
+  setAccessibleDescription(stepText(m_view));
 }
 
 QSize UndoNote::sizeHint() const {
@@ -59,7 +64,7 @@ QSize UndoNote::sizeHint() const {
   const QFontMetricsF textMetrics(look::font(look::undoNoteTextStyle));
   const QFontMetricsF actionMetrics(look::font(look::undoNoteActionStyle));
   const qreal width = box.padding.left() +
-                      textMetrics.horizontalAdvance(locales::UndoDeleted() + kSeparator) +
+                      textMetrics.horizontalAdvance(stepText(m_view) + kSeparator) +
                       actionMetrics.horizontalAdvance(locales::UndoAction()) + box.gap +
                       keyCapSize(undoKey()).width() + box.padding.right();
   const qreal edge = look::undoNoteEdge;
@@ -136,8 +141,8 @@ void UndoNote::paintEvent(QPaintEvent*) {
   qreal x = inner.left();
   p.setFont(textFont);
   p.setPen(text);
-  p.drawText(QPointF(x, baseline), locales::UndoDeleted());
-  x += textMetrics.horizontalAdvance(locales::UndoDeleted());
+  p.drawText(QPointF(x, baseline), stepText(m_view));
+  x += textMetrics.horizontalAdvance(stepText(m_view));
   p.setOpacity(look::undoNoteSeparatorOpacity);
   p.drawText(QPointF(x, baseline), kSeparator);
   x += textMetrics.horizontalAdvance(kSeparator);

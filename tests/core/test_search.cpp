@@ -95,12 +95,16 @@ public:
 
   // A long text of mostly ASCII words with now and then an accented or marked one, as a
   // long history of mostly Latin texts holds.
-  QString longText() {
+  // Mostly ASCII words among Latin, Greek or Cyrillic ones; or, given a script, mostly that
+  // script's words.
+  QString longText(int script = -1) {
     QString out;
     while (out.size() < 2200 + below(800)) {
       // Latin, Greek or Cyrillic: letters that fold on their own, some with a mark after them.
-      QString w = word(1 + below(3));
-      if (!chance(6)) {
+      QString w = word(script >= 0 ? script : 1 + below(3));
+      // A lone surrogate, which takes every text with one down the slow path, is for the others.
+      if (script >= 0) w.removeIf([](QChar c) { return c.isSurrogate(); });
+      if (script >= 0 ? chance(4) : !chance(6)) {
         w.clear();
         for (int i = 1 + below(8); i > 0; --i) w += QChar(char16_t((chance(10) ? u'A' : u'a') + below(26)));
       }
@@ -282,6 +286,42 @@ private slots:
     QCOMPARE(foldedSearchText(unnamed), QStringLiteral("anejo\n"));
   }
 
+  // What a text's search keeps beside it: nothing for ASCII and for long texts of ASCII and
+  // Latin letters, however accented; the text's own bytes where folding changes nothing;
+  // else a folded copy.
+  void foldedCopyOnlyWhereNeeded_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    const auto times = [](const QString& s, int n) { return s.repeated(n); };
+    QTest::newRow("ascii") << times(u"Plain Words "_qs, 300) << "nothing";
+    QTest::newRow("long, a few accents") << times(u"the café over there "_qs, 150) << "nothing";
+    QTest::newRow("long, every word accented") << times(u"Łódź Straße niño Ça "_qs, 150) << "nothing";
+    QTest::newRow("long, marks after letters") << times(u"Cafe\u0301 n\u0303 "_qs, 300) << "nothing";
+    QTest::newRow("long, mostly ASCII with Cyrillic")
+        << times(u"a report for the whole team, sent early on a Monday morning by the manager: Отчёт "_qs, 50)
+        << "nothing";
+    QTest::newRow("long Cyrillic") << times(u"Отчёт о работе "_qs, 200) << "copy";
+    QTest::newRow("long CJK") << times(u"東京の天気 "_qs, 500) << "shared";
+    QTest::newRow("long CJK with a capital") << u"A"_qs + times(u"東京の天気 "_qs, 500) << "copy";
+    QTest::newRow("short CJK") << u"東京の天気"_qs << "shared";
+    QTest::newRow("short accented") << u"Café"_qs << "copy";
+  }
+  void foldedCopyOnlyWhereNeeded() {
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    Item item;
+    item.Text = text;
+    item.search = searchKey(item);
+    const QByteArray& own = item.Text.bytes();
+    const QByteArray& copy = item.search.text();
+    const QString found = copy.isEmpty()                        ? u"nothing"_qs
+                          : copy.constData() == own.constData() ? u"shared"_qs
+                                                                : u"copy"_qs;
+    QCOMPARE(found, kept);
+    QCOMPARE(item.search.foldsAsItGoes(), kept == u"nothing" && !item.Text.isAscii());
+    QVERIFY(matches(item, queryWords(text.left(12))));
+  }
+
   // Folding one text: the cases where ASCII, ICU and the lower-case step meet.
   void foldForms_data() {
     QTest::addColumn<QString>("text");
@@ -361,10 +401,16 @@ private slots:
   // finds, in history order.
   void searchAsPlainRule_data() {
     QTest::addColumn<quint32>("seed");
-    for (quint32 seed : {1u, 2u, 3u, 4u}) QTest::addRow("seed %u", seed) << seed;
+    QTest::addColumn<int>("longScript");  // of the long texts' words; -1: mostly ASCII
+    for (quint32 seed : {1u, 2u, 3u, 4u}) QTest::addRow("seed %u", seed) << seed << -1;
+    QTest::newRow("long texts in accented Latin") << 5u << 1;
+    QTest::newRow("long texts in Greek") << 6u << 2;
+    QTest::newRow("long texts in Cyrillic") << 7u << 3;
+    QTest::newRow("long texts in CJK") << 8u << 4;
   }
   void searchAsPlainRule() {
     QFETCH(quint32, seed);
+    QFETCH(int, longScript);
     TextMaker make(seed);
     QList<ItemPtr> items;
     QStringList keys;
@@ -373,7 +419,7 @@ private slots:
       Item item;
       item.ID = QString::number(i);
       item.Kind = kind::Text;
-      item.Text = make.chance(15) ? make.longText() : make.text(make.below(40));
+      item.Text = make.chance(15) ? make.longText(longScript) : make.text(make.below(40));
       if (make.chance(10)) {
         item.Kind = kind::Files;
         for (int f = make.below(3); f >= 0; --f)
@@ -391,7 +437,9 @@ private slots:
       longOnes += item.search.foldsAsItGoes();
       items.append(std::make_shared<const Item>(std::move(item)));
     }
-    QVERIFY(longOnes > 0);  // long texts searched without a folded copy are among them
+    // Long texts searched without a folded copy are among them, unless their script is one
+    // whose every character would start a comparison.
+    QCOMPARE(longOnes > 0, longScript <= 1);
     for (int q = 0; q < 300; ++q) {
       QString query;
       switch (make.below(10)) {

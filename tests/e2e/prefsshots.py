@@ -23,6 +23,8 @@ SHOTS = {
     "settings-bottom-dark-es-1280": ("bottom", True, "es", 1, "1280x720", "settings"),
     "settings-right-light-es-x2": ("right", False, "es", 2, "2560x1600", "settings"),
     "settings-bottom-dark-en-x2": ("bottom", True, "en", 2, "3840x2160", "settings"),
+    "popup-right-light-en": ("right", False, "en", 1, "1280x800", "popup"),
+    "popup-bottom-dark-es": ("bottom", True, "es", 1, "1280x720", "popup"),
     "list-right-light-es": ("right", False, "es", 1, "1280x800", "list"),
     "list-bottom-dark-es": ("bottom", True, "es", 1, "1920x1080", "list"),
 }
@@ -41,10 +43,16 @@ def open_settings(d, p):
     p.wait_line("vellumbox: settings page open", start=mark)
 
 
+def open_popup(d, p):
+    """The Position list's pop-up, over the settings page."""
+    open_settings(d, p)
+    d.xdotool("key", "--delay", "60", "shift+Tab", "shift+Tab", "alt+Down")
+
+
 def take(name, path, build, count):
     placement, dark, language, scale, size, what = SHOTS[name]
     shoot(path, build, size, dark, scale, dict(SETTINGS, placement=placement, language=language), count,
-          then=open_settings if what == "settings" else None)
+          then={"settings": open_settings, "popup": open_popup}.get(what))
 
 
 if __name__ == "__main__":

@@ -35,6 +35,10 @@ SHOTS = {
     "pins-right-dark": ("right", True, 1, "1280x800", True),
     "pins-bottom-light": ("bottom", False, 1, "1600x900", True),
     "pins-bottom-dark": ("bottom", True, 1, "1600x900", True),
+    "edit-right-light": ("right", False, 1, "1280x800", True),
+    "edit-bottom-dark": ("bottom", True, 1, "1600x900", True),
+    "menu-right-light": ("right", False, 1, "1280x800", True),
+    "menu-right-dark": ("right", True, 1, "1280x800", True),
 }
 # The search typed for a shot, accents left out: the matches are highlighted all the same.
 SEARCHES = {"search-right-light": "cafe review", "search-bottom-dark": "espana"}
@@ -43,6 +47,12 @@ SEARCHES = {"search-right-light": "cafe review", "search-bottom-dark": "espana"}
 def focused(d):
     window = d.window("Vellumbox")
     wait_for(lambda: d.active_window() == window, "the panel to have the focus")
+
+
+def card_menu(d, p):
+    """The second card's context menu, opened from the keyboard."""
+    focused(d)
+    d.xdotool("key", "Down", "Menu")
 
 
 def search(query):
@@ -80,12 +90,22 @@ def delete_first(d, p):
     d.xdotool("key", "Delete")
 
 
+def edit_first(d, p):
+    """Opens the selected (first) card in the editor."""
+    focused(d)
+    d.xdotool("key", "F2")
+    time.sleep(0.3)
+
+
 def take(name, path, build, count):
     placement, dark, scale, size, composited = SHOTS[name]
     pins = name.startswith("pins-")
-    then = search(SEARCHES[name]) if name in SEARCHES else copy_token if pins else None
+    then = (search(SEARCHES[name]) if name in SEARCHES else copy_token if pins
+            else edit_first if name.startswith("edit-") else None)
     if name.startswith("deleted-"):
         then = delete_first
+    if name.startswith("menu-"):
+        then = card_menu
     shoot(path, build, size, dark, scale, {"placement": placement}, count, composited,
           then=then, prepare=pin_two if pins else None)
 

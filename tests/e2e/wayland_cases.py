@@ -8,6 +8,8 @@ import subprocess
 from cases import case, check
 from program import Program, Target, texts
 from waiting import DEFAULT_TIMEOUT, Failure, LineLog, wait_for
+from waylandfilter import Filter
+from waylandlab import LAB_USER
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ECHO = "vellumbox: change seen on the other path already"
@@ -57,8 +59,8 @@ class GtkCopier(LineLog):
         self.wait_match(lambda l: l == f"copied {text}", mark, DEFAULT_TIMEOUT, lambda: f"GTK did not copy {text!r}")
 
 
-def start(lab, a):
-    p = Program(lab, a.program).start()
+def start(lab, a, p=None):
+    p = (p or Program(lab, a.program)).start()
     check(any("vellumbox: display: an X client through XWayland (QT_QPA_PLATFORM=xcb)" in l for l in p.since(0)),
           "no platform line:\n" + p.log())
     check(any("vellumbox: wayland: capture: wlr-data-control-unstable-v1 and X; paste: virtual keyboard" in l
@@ -208,3 +210,42 @@ def wayland_portal_refused(lab, a):
     mark = p.count()
     lab.keys("key ctrl+alt+v")
     p.wait_line("vellumbox: panel painted", start=mark)
+
+
+def lab_settings(lab, p, **values):
+    """settings.json before a start, readable and writable by the lab's user."""
+    p.write_settings(**values)
+    if lab.as_user:
+        for path in (os.path.dirname(p.data_dir), p.data_dir, os.path.join(p.data_dir, "settings.json")):
+            os.chown(path, LAB_USER, LAB_USER)
+
+
+@case
+def wayland_copy_only(lab, a):
+    # A compositor without a virtual keyboard (as KWin and mutter): nothing can type into a
+    # Wayland window, so choosing an item only copies it and says so.
+    hidden = Filter(lab.runtime, lab.env["WAYLAND_DISPLAY"], {"zwp_virtual_keyboard_manager_v1"},
+                    owner=LAB_USER if lab.as_user else None)
+    p = Program(lab, a.program).start(env=dict(lab.env, WAYLAND_DISPLAY=hidden.name))
+    check(any("vellumbox: wayland: capture: wlr-data-control-unstable-v1 and X; "
+              "paste: XTest into X windows, copy only into Wayland windows" in l for l in p.since(0)),
+          "no capabilities line:\n" + p.log())
+    for text in ("gamma three", "beta two", "alpha one"):
+        lab.wl_copy(text)
+        wait_top(p, text)
+    target = wayland_target(lab, a.target)
+    lab.focus("wayland target")
+    open_panel(lab, a, p)
+    mark, tmark = p.count(), target.count()
+    lab.keys("type beta", "key Return")
+    p.wait_line("vellumbox: paste: copied only, nothing can type into that window", start=mark)
+    p.wait_line("vellumbox: panel hidden", start=mark)
+    wait_for(lambda: lab.focused() == "wayland target", "the focus back in the Wayland target")
+    wait_top(p, "beta two")
+    pasted = lab.run(["wl-paste", "--no-newline"]).stdout.decode()
+    check(pasted == "beta two", f"the clipboard holds {pasted!r}")
+    # What the lab types now arrives after anything the program could have typed.
+    lab.keys("type z")
+    target.wait("text z", tmark)
+    typed = [l.split()[:2] for l in target.since(tmark) if l.startswith(("press ", "text "))]
+    check(typed == [["press", "Z"], ["text", "z"]], f"the target got {target.since(tmark)}")

@@ -87,7 +87,7 @@ private slots:
                             f.view->strip->mapToGlobal(QPoint(20, 10)));
     QApplication::sendEvent(f.view->strip, &press);
     QVERIFY(press.isAccepted());
-    QStringList expected{QStringLiteral("Pin")};
+    QStringList expected{QStringLiteral("Pin"), QStringLiteral("Edit…")};
     if (known) expected << QStringLiteral("Don't save copies from Mail");
     QCOMPARE(entries, expected);
     QCOMPARE(card->menuEntries(), expected);

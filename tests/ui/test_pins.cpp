@@ -122,7 +122,7 @@ private slots:
     for (auto t : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
       QVERIFY(!a->text(t).contains(QStringLiteral("ghp_")));
     QCOMPARE(card->footerText(), QStringLiteral("Forgotten in 8 minutes"));
-    QCOMPARE(card->menuEntries(), QStringList({QStringLiteral("Pin"), QStringLiteral("Show")}));
+    QCOMPARE(card->menuEntries(), QStringList({QStringLiteral("Pin"), QStringLiteral("Edit…"), QStringLiteral("Show")}));
 
     f.view->focusStrip();
     QTest::keyPress(f.view->strip, Qt::Key_Shift, Qt::ShiftModifier);
@@ -133,7 +133,7 @@ private slots:
 
     f.view->toggleReveal(id);
     QCOMPARE(card->bodyTexts(), QStringList{kToken});
-    QCOMPARE(card->menuEntries(), QStringList({QStringLiteral("Pin"), QStringLiteral("Hide")}));
+    QCOMPARE(card->menuEntries(), QStringList({QStringLiteral("Pin"), QStringLiteral("Edit…"), QStringLiteral("Hide")}));
     f.view->toggleReveal(id);
     QVERIFY(card->masked());
 

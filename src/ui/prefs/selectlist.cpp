@@ -25,7 +25,15 @@ public:
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool hot = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
-    if (hot) p->fillRect(option.rect, option.palette.highlight());
+    if (hot) {
+      // The accent as a rounded plate inside the pop-up's own rounded edge.
+      p->save();
+      p->setRenderHint(QPainter::Antialiasing);
+      p->setPen(Qt::NoPen);
+      p->setBrush(option.palette.highlight());
+      p->drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), buttonRadius - 3, buttonRadius - 3);
+      p->restore();
+    }
     p->setPen(hot ? option.palette.highlightedText().color() : option.palette.text().color());
     p->setFont(option.font);
     const QRectF label = QRectF(option.rect).adjusted(buttonPadding, 0, -buttonPadding, 0);
