@@ -74,13 +74,17 @@ def latency(d, a):
 
 
 def burst(d, a, spacing, count=200):
+    """count copies spacing s apart, set in order by one process (as one program copying fast),
+    with a bare toolkit listener beside the program: (texts the program recorded, whether in
+    order, texts the listener read). A copy the listener missed too was replaced before any
+    reader could ask for it; one only the program missed is the program's loss."""
     p = Program(d, a.program).start()
-    start = time.monotonic()
-    for n in range(count):
-        target = start + n * spacing
-        while time.monotonic() < target:
-            time.sleep(max(0.0, min(0.002, target - time.monotonic())))
-        d.xclip(f"burst {spacing} {n}", name=f"burst{n % 4}")
+    watcher = d.spawn([a.helper, "--watch"], stdout=subprocess.PIPE)
+    assert watcher.stdout.readline().strip() == b"ready"
+    prefix = f"burst{spacing * 1000:.0f}"
+    setter = d.spawn([a.helper, "--burst", str(count), str(round(spacing * 1000)), prefix], stdout=subprocess.PIPE)
+    assert setter.stdout.readline().strip() == b"ready"
+    assert setter.stdout.readline().strip() == b"done"
     # Wait until the history stops growing, then count what was saved.
     last = [None, time.monotonic()]
 
@@ -92,8 +96,16 @@ def burst(d, a, spacing, count=200):
         return time.monotonic() - last[1] > 1.5
     wait_for(settled, "the burst to settle", timeout=60, interval=0.1)
     p.terminate()
-    items = p.items() or []
-    return len({i["text"] for i in items if i.get("text", "").startswith("burst")})
+    d.stop(watcher)
+    number = lambda text: int(text.split(" ")[1])
+    items = [i.get("text", "") for i in reversed(p.items() or [])]
+    recorded = [number(t) for t in items if t.startswith(prefix + " ")]
+    seen = set()
+    for line in watcher.stdout.read().decode().splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and parts[2].startswith(prefix + " "):
+            seen.add(number(parts[2]))
+    return set(recorded), recorded == sorted(recorded), seen
 
 
 # Histories for the start-up and memory figures: count items of about chars characters,
@@ -259,9 +271,12 @@ def main():
         ours, bare = fresh(latency)
         print(f"capture latency, xclip set -> in the store, median of {COPIES}: {ours:.1f} ms "
               f"(bare toolkit listener reading the same copy: {bare:.1f} ms; ratio {ours / bare:.2f})")
-    for spacing in (0.010, 0.050) if part("burst") else ():
-        got = fresh(burst, spacing)
-        print(f"200 distinct copies {spacing * 1000:.0f} ms apart: {got} recorded")
+    for spacing in (0.0, 0.010, 0.050) if part("burst") else ():
+        for run in range(a.rounds):
+            got, ordered, seen = fresh(burst, spacing)
+            print(f"200 distinct copies {spacing * 1000:.0f} ms apart, run {run + 1}: {len(got)} recorded"
+                  f"{', in order' if ordered else ', NOT in order'}; a bare listener read {len(seen)}; "
+                  f"missed by the program alone: {len(seen - got)}", flush=True)
     if part("startup"):
         startup_figures(a)
     for kind in [k for k in ("text", "image") if part(k)]:

@@ -94,7 +94,18 @@ void Application::ready() {
   m_forgetTimer.setSingleShot(true);
   connect(&m_forgetTimer, &QTimer::timeout, this,
           [store = store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
-  armForget();
+  // When the next secret is due is known once the history has loaded: waited for on a pool
+  // thread, so that ready (and the first copy) never wait for a large history.
+  QThreadPool::globalInstance()->start([self, store = store] {
+    store->NextForget();
+    if (self)
+      QMetaObject::invokeMethod(
+          self.data(),
+          [self] {
+            if (self && !self->m_loopEnded) self->armForget();
+          },
+          Qt::QueuedConnection);
+  });
 
   followDisplays();
 

@@ -148,7 +148,7 @@ bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
       handle->isVisible() && !m_placed.isNull() && handle->position() != m_placed.topLeft() &&
       !m_placeAskedAgain) {
     m_placeAskedAgain = true;
-    handle->setGeometry(m_placed);
+    askPlaceAgain();
   }
   return QWidget::eventFilter(watched, event);
 }

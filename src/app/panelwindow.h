@@ -33,6 +33,9 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // Asks once more for the place the window was put at (per platform).
+  void askPlaceAgain();
+
   Application& m_app;
   // A deactivation is only a blur once the focus has stayed away for a moment.
   QTimer m_blurCheck;

@@ -11,12 +11,17 @@
 #include "ui/stripview.h"
 
 #include <QScreen>
+#include <QWindow>
 
 void PanelWindow::prepareLook() {
   const bool backdrop = sys::applyBackdrop(sys::WindowHandle(winId()));
   m_app.view->backdrop = backdrop;
   PopupStyle::setRounded(true);  // the desktop always composes
   if (PanelRoot* root = m_app.view->root()) root->setCornerRadius(backdrop ? 0 : look::panelRadius);
+}
+
+void PanelWindow::askPlaceAgain() {
+  windowHandle()->setGeometry(m_placed);
 }
 
 QRect workAreaOf(QScreen* screen) {

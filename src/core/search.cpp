@@ -10,10 +10,7 @@
 #include <optional>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VELLUMBOX_SSE2 1
-#endif
+#include "core/simd.h"
 
 namespace {
 // A copy followed by kScanSlack zero bytes, which the array keeps as long as it is not changed.

@@ -5,10 +5,15 @@
 // names and the text (or else the PNG bytes): the bare toolkit's reaction time, which the capture benchmark
 // compares the program against.
 //
+// With --burst it sets COUNT texts "PREFIX n" one after the other, GAP_MS apart, in order
+// from one process (as one program copying fast), prints "done" after the last and stays.
+//
 //   cliphelper TEXT [--html HTML] [--marker NAME]...
 //   cliphelper --watch
+//   cliphelper --burst COUNT GAP_MS PREFIX
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
@@ -31,13 +36,38 @@ int main(int argc, char** argv) {
       } else if (mime && mime->formats().contains(u"image/png"_qs)) {
         size = mime->data(u"image/png"_qs).size();
       }
-      std::printf("changed %lld\n", static_cast<long long>(size));
+      // The first line of the text after the size, for telling copies apart.
+      const QString text = mime ? mime->text().section(u'\n', 0, 0).left(64) : QString();
+      std::printf("changed %lld %s\n", static_cast<long long>(size), qPrintable(text));
       std::fflush(stdout);
     });
     QTimer::singleShot(0, &app, [] {
       std::puts("ready");
       std::fflush(stdout);
     });
+    return app.exec();
+  }
+  if (args[0] == u"--burst" && args.size() == 4) {
+    const int count = args[1].toInt(), gap = args[2].toInt();
+    const QString prefix = args[3];
+    QElapsedTimer clock;
+    auto* timer = new QTimer(&app);
+    timer->setTimerType(Qt::PreciseTimer);
+    int n = 0;
+    QObject::connect(timer, &QTimer::timeout, &app, [&] {
+      // On time for each copy however late the timer fires: several may be due at once.
+      while (n < count && clock.elapsed() >= qint64(n) * gap) {
+        clipboard->setText(QStringLiteral("%1 %2").arg(prefix).arg(n++), QClipboard::Clipboard);
+      }
+      if (n < count) return;
+      timer->stop();
+      std::puts("done");
+      std::fflush(stdout);
+    });
+    std::puts("ready");
+    std::fflush(stdout);
+    clock.start();
+    timer->start(1);
     return app.exec();
   }
   auto* mime = new QMimeData;
