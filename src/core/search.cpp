@@ -1,10 +1,9 @@
 #include "core/search.h"
 
 #include "core/bytesearch.h"
+#include "core/lastsource.h"
 
 #include <unicode/uchar.h>
-
-#include <QThreadStorage>
 
 #include <algorithm>
 #include <cstring>
@@ -37,17 +36,6 @@ bool mostlyLatin(QByteArrayView bytes) {
   for (const char c : bytes) others += static_cast<unsigned char>(c) >= 0xCE;
   return others * 16 <= bytes.size();
 }
-
-// The last application's folded name on a thread. Not in thread_local objects: MinGW frees
-// a thread's thread_local storage before it runs the destructors of what lives there, so
-// the end of every thread that read the history wrote into freed memory (Windows then
-// failed at a later allocation, at start or at quit).
-struct NameShare {
-  QString name;
-  QByteArray rest;
-};
-QThreadStorage<NameShare*> g_lastName;
-
 }  // namespace
 
 SearchText searchKey(const Item& item) {
@@ -61,12 +49,10 @@ SearchText searchKey(const Item& item) {
   if (!text.isEmpty() && text == bytes) text = bytes;
   // Most items have no files and share their application with the item before: its folded
   // name is made once and shared (on each thread, as the store is read on several).
-  if (!g_lastName.hasLocalData()) g_lastName.setLocalData(new NameShare);
-  QString& lastName = g_lastName.localData()->name;
-  QByteArray& lastRest = g_lastName.localData()->rest;
+  LastSource* last = lastSource();
   QByteArray rest;
-  if (item.Files.isEmpty() && item.Source.Name == lastName && !lastRest.isNull()) {
-    rest = lastRest;
+  if (last && item.Files.isEmpty() && item.Source.Name == last->name && !last->rest.isNull()) {
+    rest = last->rest;
   } else {
     QString parts;
     // A file list's text is its paths, one per line: searching them again finds nothing new.
@@ -75,9 +61,9 @@ SearchText searchKey(const Item& item) {
     }
     parts += fold(item.Source.Name);
     rest = withSlack(packUtf16(parts));
-    if (item.Files.isEmpty()) {
-      lastName = item.Source.Name;
-      lastRest = rest;
+    if (last && item.Files.isEmpty()) {
+      last->name = item.Source.Name;
+      last->rest = rest;
     }
   }
   SearchText key(std::move(text), item.Text.isAscii() ? QByteArrayView(bytes) : QByteArrayView(),
