@@ -50,9 +50,10 @@ def make_prefix(prefix):
     # Shell icons need the .exe file type; the trace log is off unless the environment asks
     # (Wine hands no QT_ variable of the host on).
     run("reg", "add", r"HKCR\.exe", "/ve", "/d", "exefile", "/f")
-    # A crash ends the process, as on Windows without a debugger, instead of waiting in
-    # Wine's debugger until the case's time is up.
-    run("reg", "delete", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug", "/v", "Debugger", "/f")
+    # A crash ends the process at once, as on Windows without a debugger, instead of waiting
+    # in Wine's debugger until the case's time is up: the debugger Wine starts just exits.
+    run("reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug", "/v", "Debugger",
+        "/d", "cmd /c exit", "/f")
     run("reg", "add", r"HKCU\Environment", "/v", "QT_LOGGING_RULES", "/d", "vellumbox.trace.debug=true", "/f")
     subprocess.run([WINESERVER, "-w"], env=env, timeout=120)
     open(os.path.join(prefix, ".vellumbox-ready"), "w").close()
