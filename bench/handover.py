@@ -58,13 +58,18 @@ def main():
     a = ap.parse_args()
     builds = [("this", a.program)] + ([("other", a.compare)] if a.compare else [])
     for count in a.counts:
+        # The builds in turn each round, so that a change in the machine's load falls on both.
+        runs = {name: [] for name, _ in builds}
+        for _ in range(a.rounds):
+            for name, program in builds:
+                a.program = program
+                runs[name].append(figures(a, program, count))
         for name, program in builds:
-            a.program = program
-            runs = [figures(a, program, count) for _ in range(a.rounds)]
-            med = lambda k: statistics.median(r[k] for r in runs)
+            r = runs[name]
+            med = lambda k: statistics.median(x[k] for x in r)
             print(f"second launch at {count} items, {name} build ({program}): to painted median "
-                  f"{med(0):.1f} ms (max {max(r[1] for r in runs):.1f}); the launch's own CPU median "
-                  f"{med(2):.1f} ms (max {max(r[3] for r in runs):.1f})", flush=True)
+                  f"{med(0):.1f} ms (max {max(x[1] for x in r):.1f}); the launch's own CPU median "
+                  f"{med(2):.1f} ms (max {max(x[3] for x in r):.1f})", flush=True)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,65 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThreadPool>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// The changes' capture tasks run side by side (a large image is hashed while a text copied
+// after it is read), but each adds its item only once the change before it has added or
+// dropped its own: copies reach the history in the order they were made. The pool starts
+// tasks in the order they come, so the change whose turn it is has always started.
+class Turns {
+public:
+  quint64 take() { return m_issued++; }  // UI thread
+  void await(quint64 turn) {
+    std::unique_lock lock(m_mu);
+    m_cv.wait(lock, [&] { return m_current == turn; });
+  }
+  void pass(quint64 turn) {
+    {
+      std::lock_guard lock(m_mu);
+      m_current = turn + 1;
+    }
+    m_cv.notify_all();
+  }
+
+private:
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  quint64 m_issued = 0;
+  quint64 m_current = 0;
+};
+
+Turns& turns() {
+  static Turns t;
+  return t;
+}
+
+}  // namespace
+
+// One change's place in the order: awaited before its item is added, passed on however its
+// task ends.
+class CaptureTurn {
+public:
+  explicit CaptureTurn(quint64 turn) : m_turn(turn) {}
+  CaptureTurn(const CaptureTurn&) = delete;
+  CaptureTurn& operator=(const CaptureTurn&) = delete;
+  ~CaptureTurn() {
+    await();
+    turns().pass(m_turn);
+  }
+  void await() {
+    if (m_waited) return;
+    turns().await(m_turn);
+    m_waited = true;
+  }
+
+private:
+  quint64 m_turn;
+  bool m_waited = false;
+};
 
 void startCapture(Application& app) {
   QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &app,
@@ -50,15 +109,16 @@ void clipboardChanged(Application& app, const QMimeData* mime, CapturePath path)
   read->item.ID = newID();
   read->item.Created = Timestamp::now();
 
-  tasks::captures().start(
-      [&app, item = std::move(read->item), image = std::move(read->image), ownHash, source, path]() mutable {
-        capture(app, std::move(item), image, ownHash, std::move(source), path);
-      });
+  tasks::captures().start([&app, item = std::move(read->item), image = std::move(read->image), ownHash,
+                           source, path, turn = turns().take()]() mutable {
+    CaptureTurn inTurn(turn);
+    capture(app, std::move(item), image, ownHash, std::move(source), path, &inTurn);
+  });
   qCDebug(lcTrace, "vellumbox: change taken");
 }
 
 void capture(Application& app, Item item, const QByteArray& imageBytes, const QString& ownHash,
-             SourceApp source, CapturePath path) {
+             SourceApp source, CapturePath path, CaptureTurn* turn) {
   item.Hash = contentHash(item, imageBytes);
   // Here, off the UI thread: the scan reads up to 64 KiB.
   item.Secret = secrets::detect(item);
@@ -76,6 +136,7 @@ void capture(Application& app, Item item, const QByteArray& imageBytes, const QS
   }
   item.Source = std::move(source);
 
+  if (turn) turn->await();
   if (const Error error = app.store->Add(item, imageBytes)) {
     vlog::line(QStringLiteral("vellumbox: add: %1").arg(error.message()));
     return;

@@ -23,9 +23,11 @@ void stopCapture(Application& app);
 void clipboardChanged(Application& app, const QMimeData* mime, CapturePath path = CapturePath::Toolkit);
 
 // The capture task's work. ownHash is the own-write hash the change callback took; the
-// item's Hash is computed here, off the UI thread.
+// item's Hash is computed here, off the UI thread. turn, when given, is awaited before the
+// item is added, so that copies are added in the order of their changes.
+class CaptureTurn;
 void capture(Application& app, Item item, const QByteArray& imageBytes, const QString& ownHash,
-             SourceApp source, CapturePath path = CapturePath::Toolkit);
+             SourceApp source, CapturePath path = CapturePath::Toolkit, CaptureTurn* turn = nullptr);
 
 // True when the settings exclude the application; any thread.
 bool isExcluded(const Application& app, const SourceApp& source);

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 #include <atomic>
@@ -90,6 +91,25 @@ private slots:
     tasks::waitForAll();
     m_app.reset();
     QGuiApplication::clipboard()->clear();
+  }
+
+  // Copies whose capture tasks overlap are added in the order they were made, even when the
+  // first one's task takes longest.
+  void addedInOrder() {
+    std::atomic<int> calls{0};
+    m_app->decorate = [&calls](const SourceApp& app) {
+      if (calls++ == 0) QThread::msleep(300);
+      return app;
+    };
+    const QStringList texts = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+    for (const QString& text : texts) {
+      const std::unique_ptr<QMimeData> mime(mimeOf({{}, {}, text, true, {}, {}, {}}));
+      clipboardChanged(*m_app, mime.get());
+    }
+    tasks::waitForAll();
+    QStringList recorded;
+    for (const ItemPtr& item : m_app->store->Search({})) recorded.prepend(item->Text);
+    QCOMPARE(recorded, texts);
   }
 
   // Files win over text, text over an image; blank text falls through to the image, and
