@@ -32,6 +32,11 @@ if(NOT SPNG_FOUND)
   endif()
 endif()
 
+# libsodium (the sync folder's crypto): Debian's package; optional where it is missing.
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(SODIUM IMPORTED_TARGET libsodium)
+endif()
+
 # stb is header-only; Debian puts it under /usr/include/stb.
 find_path(STB_INCLUDE_DIR NAMES stb_image.h PATH_SUFFIXES stb REQUIRED)
 add_library(vellumbox_stb INTERFACE)

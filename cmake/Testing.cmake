@@ -28,5 +28,10 @@ function(vellumbox_add_qtests layer)
       # report still says so.
       set_tests_properties(${layer}.${unit} PROPERTIES FAIL_REGULAR_EXPRESSION "A crash occurred in ")
     endif()
+    # A static Qt links only its default platform (windows): the widget tests' layers also
+    # need the offscreen one.
+    if(TARGET Qt6::QOffscreenIntegrationPlugin AND NOT layer MATCHES "^(core|locales)$")
+      qt_import_plugins(${target} INCLUDE Qt6::QOffscreenIntegrationPlugin)
+    endif()
   endforeach()
 endfunction()

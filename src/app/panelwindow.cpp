@@ -88,7 +88,7 @@ QScreen* screenNearest(const QPoint& point) {
 
 PanelWindow::PanelWindow(Application& app) : QWidget(nullptr), m_app(app) {
   setWindowTitle(QStringLiteral("Vellumbox"));
-  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setWindowFlags(panelWindowFlags());
   // The alpha channel carries the rounded corners (and, on Windows, lets the backdrop through).
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating, false);
@@ -148,7 +148,7 @@ bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
       handle->isVisible() && !m_placed.isNull() && handle->position() != m_placed.topLeft() &&
       !m_placeAskedAgain) {
     m_placeAskedAgain = true;
-    handle->setGeometry(m_placed);
+    askPlaceAgain();
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -33,6 +33,9 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // Asks once more for the place the window was put at (per platform).
+  void askPlaceAgain();
+
   Application& m_app;
   // A deactivation is only a blur once the focus has stayed away for a moment.
   QTimer m_blurCheck;
@@ -54,3 +57,7 @@ QScreen* screenNearest(const QPoint& point);
 
 // The work area of a display in device-independent units (per platform).
 QRect workAreaOf(QScreen* screen);
+
+// The panel's window kind (per platform): frameless and above other windows, kept out of
+// taskbars.
+Qt::WindowFlags panelWindowFlags();

@@ -4,7 +4,10 @@
 
 #include "app/application.h"
 #include "app/panelwindow.h"
+#include "app/waylandside.h"
+#include "core/log.h"
 #include "system/system.h"
+#include "system/wayland.h"
 #include "ui/look.h"
 #include "ui/panelroot.h"
 #include "ui/popupstyle.h"
@@ -12,6 +15,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
+#include <cmath>
 
 void PanelWindow::prepareLook() {
   sys::skipTaskbarAndPager(sys::WindowHandle(winId()));
@@ -20,6 +25,23 @@ void PanelWindow::prepareLook() {
   const bool composited = sys::compositorActive();
   PopupStyle::setRounded(composited);
   if (PanelRoot* root = m_app.view->root()) root->setCornerRadius(composited ? look::panelRadius : 0);
+}
+
+Qt::WindowFlags panelWindowFlags() {
+  return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+}
+
+void PanelWindow::askPlaceAgain() {
+  // sway centres a floating X window on each move it asks for: only a command to the
+  // compositor moves it, in XWayland's pixels.
+  if (waylandSession() && sys::wayland::compositorIpc()) {
+    const qreal dpr = devicePixelRatioF();
+    const std::string error = sys::wayland::moveXWindow(std::uint32_t(winId()), int(std::lround(m_placed.x() * dpr)),
+                                                        int(std::lround(m_placed.y() * dpr)));
+    if (!error.empty()) vlog::line(QStringLiteral("vellumbox: panel place: %1").arg(QString::fromStdString(error)));
+    return;
+  }
+  windowHandle()->setGeometry(m_placed);
 }
 
 QRect workAreaOf(QScreen* screen) {

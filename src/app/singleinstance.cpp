@@ -3,7 +3,6 @@
 #include "app/privatepath.h"
 #include "core/files.h"
 #include "core/log.h"
-#include "system/system.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -16,11 +15,11 @@
 
 namespace {
 // How long a second launch keeps trying to reach an instance that holds the lock but may
-// still be starting up.
-constexpr int kHandOverMs = 5000;
+// still be starting up (it listens once its event loop runs); a holder silent for longer
+// is not one.
+constexpr int kHandOverMs = 3000;
 constexpr int kRetryMs = 20;
 const QString kSocketName = QStringLiteral("vellumbox.sock");
-const QString kLockName = QStringLiteral("vellumbox.lock");
 }  // namespace
 
 SingleInstance::SingleInstance(QStringList folders, QObject* parent)
@@ -47,10 +46,11 @@ SingleInstance::Outcome SingleInstance::acquire(const QStringList& arguments, co
 SingleInstance::Outcome SingleInstance::acquireIn(const QString& dir, const QStringList& arguments,
                                                   const QString& workingDir, QString* untrusted) {
   if (!QFileInfo(dir).isSymLink() && !QFileInfo::exists(dir)) files::makeDir(dir);
-  const QString lockPath = QDir(dir).filePath(kLockName), socketPath = QDir(dir).filePath(kSocketName);
-  for (const auto& [path, kind] : {std::pair{dir, PathKind::Folder},
-                                   std::pair{lockPath, PathKind::Entry},
-                                   {socketPath, PathKind::Entry}}) {
+  const QString socketPath = QDir(dir).filePath(kSocketName);
+  const QString lockPath = QDir(dir).filePath(InstanceLock::fileName());
+  const std::pair<QString, PathKind> checked[] = {
+      {dir, PathKind::Folder}, {lockPath, PathKind::Entry}, {socketPath, PathKind::Entry}};
+  for (const auto& [path, kind] : checked) {
     if (const QString problem = privatePathProblem(path, kind); !problem.isEmpty()) {
       *untrusted = path == dir ? problem : QStringLiteral("%1 %2").arg(QFileInfo(path).fileName(), problem);
       return Outcome::Failed;
@@ -58,19 +58,25 @@ SingleInstance::Outcome SingleInstance::acquireIn(const QString& dir, const QStr
   }
 
   m_folder = dir;
-  m_lock = std::make_unique<QLockFile>(lockPath);
-  // A live holder is never stale however long it runs; a dead one is detected by its PID.
-  m_lock->setStaleLockTime(0);
-  bool locked = false;
-  withOwnerOnlyFiles([&] { locked = m_lock->tryLock(0); });
-  if (!locked) {
-    if (m_lock->error() != QLockFile::LockFailedError) {
-      m_error = QStringLiteral("single instance: cannot create the lock file in %1")
-                    .arg(QDir::toNativeSeparators(dir));
-      return Outcome::Failed;
-    }
+  m_lock = std::make_unique<InstanceLock>(dir);
+  InstanceLock::State state = m_lock->take();
+  if (state == InstanceLock::State::Held) {
     if (handOver(socketPath, arguments, workingDir, kHandOverMs)) return Outcome::HandedOver;
+    // Nobody listens: the lock outlived its holder, and the process ID it names now
+    // belongs to another process (or to this one).
+    state = m_lock->takeStale();
+    if (state == InstanceLock::State::Taken)
+      vlog::line(QStringLiteral("vellumbox: single instance: the lock's holder did not answer; the lock was taken over"));
+    // Another launch may have taken it over meanwhile.
+    if (state == InstanceLock::State::Held && handOver(socketPath, arguments, workingDir, kHandOverMs))
+      return Outcome::HandedOver;
+  }
+  if (state == InstanceLock::State::Held) {
     m_error = QStringLiteral("single instance: another instance holds the lock but does not answer");
+    return Outcome::Failed;
+  }
+  if (state == InstanceLock::State::Failed) {
+    m_error = m_lock->error();
     return Outcome::Failed;
   }
   m_socketPath = socketPath;
@@ -101,18 +107,15 @@ bool SingleInstance::handOver(const QString& socketPath, const QStringList& argu
     QDataStream out(&message, QIODevice::WriteOnly);
     out << arguments << workingDir;
   }
-  // The running instance shows its panel on this message, but Windows lets only the
-  // program the user just started take the foreground: hand that right over first.
-  qint64 holder = 0;
-  if (m_lock->getLockInfo(&holder, nullptr, nullptr) && holder > 0)
-    sys::allowForeground(sys::ProcessId(holder));
-
   // The instance holding the lock may not listen yet: keep trying until it does.
   const QDeadlineTimer deadline(timeoutMs);
   while (!deadline.hasExpired()) {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
+      // The running instance shows its panel on this message: hand it the right to take
+      // the foreground first.
+      InstanceLock::allowForeground(socket);
       socket.write(message);
       socket.flush();
       while (socket.bytesToWrite() > 0 &&

@@ -1,16 +1,18 @@
 #pragma once
-// One instance per user. The running instance holds a lock file and listens on a local
-// socket only its user can open; a second launch finds the lock taken, hands its command
-// line over the socket and ends. The lock closes the start-up race (two launches at once)
-// and, being tied to a live process, lets a crash leave nothing that blocks the next start.
+// One instance per user. The running instance holds a lock (instancelock.h) and listens on
+// a local socket only its user can open; a second launch finds the lock taken, hands its
+// command line over the socket and ends. The lock closes the start-up race (two launches
+// at once) and, being tied to a live process, lets a crash leave nothing that blocks the
+// next start; a lock whose holder does not answer is treated as left behind.
 //
 // Both live in a folder private to the user: one that another local user could write to,
 // or whose lock file or socket is a link or someone else's, is never trusted (it could
 // take this launch's command line, or keep the program from starting). The next folder
 // of the list is tried instead, with a log line.
 
+#include "app/instancelock.h"
+
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -40,7 +42,7 @@ public:
   // The folder in use, once acquired.
   QString folder() const { return m_folder; }
   // The lock file in that folder, whose holder is the running instance.
-  QString lockPath() const { return m_lock ? m_lock->fileName() : QString(); }
+  QString lockPath() const { return m_lock ? m_lock->filePath() : QString(); }
 
   // A hand-over is a command line: a message longer than this is not one, and its
   // connection is dropped before it costs more memory.
@@ -60,7 +62,7 @@ private:
 
   QStringList m_folders;
   QString m_folder;
-  std::unique_ptr<QLockFile> m_lock;
+  std::unique_ptr<InstanceLock> m_lock;
   std::unique_ptr<QLocalServer> m_server;
   QString m_socketPath;  // held, not yet listened on
   QString m_error;

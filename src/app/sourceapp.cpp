@@ -78,7 +78,9 @@ SourceApp SourceDecorator::decorate(SourceApp source) {
         file + u'.' + QString::number(quintptr(QThread::currentThreadId())) + QStringLiteral(".tmp");
     if (!bytes.isEmpty() && files::replaceFile(file, temp, bytes)) {
       QFile::remove(temp);
-      failed = true;
+      // Windows refuses to replace a file another task has open, reading the icon that
+      // task's own rename has just put in place: that one is whole and the same.
+      failed = !QFileInfo::exists(file);
     }
   } else {
     failed = true;

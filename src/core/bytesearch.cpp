@@ -3,10 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VELLUMBOX_SSE2 1
-#endif
+#include "core/simd.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <io.h>
 #include <windows.h>
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 
@@ -21,7 +22,7 @@ Error renameOver(const QString& from, const QString& to) {
   if (!MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
                    reinterpret_cast<const wchar_t*>(to.utf16()),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return opError("rename", from, QStringLiteral("cannot replace %1").arg(to));
+    return opError("rename", from, QStringLiteral("cannot replace %1").arg(QDir::toNativeSeparators(to)));
   return {};
 }
 

@@ -5,10 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VELLUMBOX_SSE2 1
-#endif
+#include "core/simd.h"
 
 namespace json {
 
@@ -46,13 +43,27 @@ const char* shortEscape(char16_t c) {
   }
 }
 
-void appendEscapedAscii(QByteArray& out, unsigned char c) {
+// Writes the escape of an ASCII character that needs one (kNeedsEscape) at o, at most six
+// bytes; returns the end of what it wrote.
+inline char* putEscapedAscii(char* o, unsigned char c) {
   if (const char* esc = shortEscape(c)) {
-    out.append(esc, 2);
-    return;
+    *o++ = esc[0];
+    *o++ = esc[1];
+  } else {
+    *o++ = '\\', *o++ = 'u', *o++ = '0', *o++ = '0', *o++ = kHex[c >> 4], *o++ = kHex[c & 15];
   }
-  const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-  out.append(u, 6);
+  return o;
+}
+
+// Writes "\u2028" or "\u2029" at o; returns the end of it.
+inline char* putLineSeparator(char* o, bool paragraph) {
+  *o++ = '\\', *o++ = 'u', *o++ = '2', *o++ = '0', *o++ = '2', *o++ = paragraph ? '9' : '8';
+  return o;
+}
+
+void appendEscapedAscii(QByteArray& out, unsigned char c) {
+  char u[6];
+  out.append(u, putEscapedAscii(u, c) - u);
 }
 
 void appendCodePoint(QByteArray& out, char32_t cp) {
@@ -121,17 +132,12 @@ void appendString(QByteArray& out, QStringView text) {
           *o++ = char(c);
           continue;
         }
-        if (const char* esc = shortEscape(c)) {
-          *o++ = esc[0];
-          *o++ = esc[1];
-        } else {
-          *o++ = '\\', *o++ = 'u', *o++ = '0', *o++ = '0', *o++ = kHex[c >> 4], *o++ = kHex[c & 15];
-        }
+        o = putEscapedAscii(o, static_cast<unsigned char>(c));
       } else if (c < 0x800) {
         *o++ = char(0xC0 | (c >> 6));
         *o++ = char(0x80 | (c & 0x3F));
       } else if (c == 0x2028 || c == 0x2029) {
-        *o++ = '\\', *o++ = 'u', *o++ = '2', *o++ = '0', *o++ = '2', *o++ = c == 0x2028 ? '8' : '9';
+        o = putLineSeparator(o, c == 0x2029);
       } else if (!QChar::isSurrogate(c)) {
         *o++ = char(0xE0 | (c >> 12));
         *o++ = char(0x80 | ((c >> 6) & 0x3F));
@@ -216,15 +222,10 @@ void appendValidString(QByteArray& out, QByteArrayView utf8) {
 #endif
       const unsigned char c = *p;
       if (c < 0x80 && kNeedsEscape[c]) {
-        if (const char* esc = shortEscape(c)) {
-          *o++ = esc[0];
-          *o++ = esc[1];
-        } else {
-          *o++ = '\\', *o++ = 'u', *o++ = '0', *o++ = '0', *o++ = kHex[c >> 4], *o++ = kHex[c & 15];
-        }
+        o = putEscapedAscii(o, c);
         ++p;
       } else if (c == 0xE2 && end - p >= 3 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
-        *o++ = '\\', *o++ = 'u', *o++ = '2', *o++ = '0', *o++ = '2', *o++ = p[2] == 0xA8 ? '8' : '9';
+        o = putLineSeparator(o, p[2] == 0xA9);
         p += 3;  // may end past the block: its room covers that
       } else {
         *o++ = char(c);

@@ -1,9 +1,6 @@
 #include "core/packedtext.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VELLUMBOX_SSE2 1
-#endif
+#include "core/simd.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "core/search.h"
 
 #include "core/bytesearch.h"
+#include "core/lastsource.h"
 
 #include <unicode/uchar.h>
 
@@ -9,10 +10,7 @@
 #include <optional>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VELLUMBOX_SSE2 1
-#endif
+#include "core/simd.h"
 
 namespace {
 // A copy followed by kScanSlack zero bytes, which the array keeps as long as it is not changed.
@@ -51,11 +49,10 @@ SearchText searchKey(const Item& item) {
   if (!text.isEmpty() && text == bytes) text = bytes;
   // Most items have no files and share their application with the item before: its folded
   // name is made once and shared (on each thread, as the store is read on several).
-  thread_local QString lastName;
-  thread_local QByteArray lastRest;
+  LastSource* last = lastSource();
   QByteArray rest;
-  if (item.Files.isEmpty() && item.Source.Name == lastName && !lastRest.isNull()) {
-    rest = lastRest;
+  if (last && item.Files.isEmpty() && item.Source.Name == last->name && !last->rest.isNull()) {
+    rest = last->rest;
   } else {
     QString parts;
     // A file list's text is its paths, one per line: searching them again finds nothing new.
@@ -64,9 +61,9 @@ SearchText searchKey(const Item& item) {
     }
     parts += fold(item.Source.Name);
     rest = withSlack(packUtf16(parts));
-    if (item.Files.isEmpty()) {
-      lastName = item.Source.Name;
-      lastRest = rest;
+    if (last && item.Files.isEmpty()) {
+      last->name = item.Source.Name;
+      last->rest = rest;
     }
   }
   SearchText key(std::move(text), item.Text.isAscii() ? QByteArrayView(bytes) : QByteArrayView(),

@@ -20,12 +20,12 @@ using x11::Reply;
 
 bool compositorActive() {
   const x11::Connection* x = x11::connection();
-  return x && x11::selectionOwned(*x, "_NET_WM_CM_S0");
+  return x && x11::selectionOwner(*x, "_NET_WM_CM_S0") != XCB_NONE;
 }
 
 bool xembedTrayPresent() {
   const x11::Connection* x = x11::connection();
-  return x && x11::selectionOwned(*x, "_NET_SYSTEM_TRAY_S0");
+  return x && x11::selectionOwner(*x, "_NET_SYSTEM_TRAY_S0") != XCB_NONE;
 }
 
 bool isXembedTrayAnnouncement(const void* event) {

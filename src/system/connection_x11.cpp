@@ -76,12 +76,12 @@ std::vector<std::uint32_t> property32(const Connection& x, xcb_window_t window, 
   return std::vector<std::uint32_t>(data, data + n);
 }
 
-bool selectionOwned(const Connection& x, const char* selection) {
+xcb_window_t selectionOwner(const Connection& x, const char* selection) {
   const xcb_atom_t name = atom(x, selection);
-  if (name == XCB_ATOM_NONE) return false;
+  if (name == XCB_ATOM_NONE) return XCB_NONE;
   Reply<xcb_get_selection_owner_reply_t> r(
       xcb_get_selection_owner_reply(x.conn, xcb_get_selection_owner(x.conn, name), nullptr));
-  return r && r->owner != XCB_NONE;
+  return r ? r->owner : XCB_NONE;
 }
 
 std::string property8(const Connection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {

@@ -32,8 +32,9 @@ xcb_atom_t atom(const Connection& x, const char* name);
 std::vector<std::uint32_t> property32(const Connection& x, xcb_window_t window, xcb_atom_t property,
                                       xcb_atom_t type, std::uint32_t maxItems);
 
-// Whether the selection of that name (a manager's, as "_NET_WM_CM_S0") has an owner.
-bool selectionOwned(const Connection& x, const char* selection);
+// The window that owns the selection of that name ("CLIPBOARD", or a manager's, as
+// "_NET_WM_CM_S0"); XCB_NONE when it has no owner.
+xcb_window_t selectionOwner(const Connection& x, const char* selection);
 
 // A property of 8-bit items (a STRING), or empty.
 std::string property8(const Connection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);

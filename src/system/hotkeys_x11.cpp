@@ -33,10 +33,13 @@ using x11::Reply;
 constexpr std::uint8_t kBadAccess = 10;
 
 struct Entry {
+  KeyCombo combo;                       // as registered, which is how it is unregistered
   std::uint16_t modifiers = 0;          // the combination's X modifier mask
   std::vector<xcb_keycode_t> keycodes;  // every key that produces the keysym
-  std::vector<std::uint16_t> variants;  // the lock states grabbed for each key
   std::uint16_t numLock = 0;            // NumLock's modifier bit, 0 when unmapped
+  // Every grab made, key and full modifier mask: the ungrab undoes exactly these, whatever
+  // the keyboard map has become since.
+  std::vector<std::pair<xcb_keycode_t, std::uint16_t>> grabs;
   std::function<void()> onPress;
 };
 
@@ -118,6 +121,7 @@ public:
     KeySymbols symbols(xcb_key_symbols_alloc(m_conn));
     if (!symbols) return "could not read the keyboard map";
     Entry entry;
+    entry.combo = combo;
     for (xcb_keysym_t keysym : keysyms) {
       Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.get(), keysym));
       for (const xcb_keycode_t* c = codes.get(); c && *c != XCB_NO_SYMBOL; ++c)
@@ -131,11 +135,10 @@ public:
     entry.modifiers = x11::xModifiers(combo.modifiers, masks);
     // The grab matches the modifier state exactly, so CapsLock or NumLock being on would
     // hide the press: grab every combination of the two as well.
-    entry.variants = {0, XCB_MOD_MASK_LOCK};
+    std::vector<std::uint16_t> variants = {0, XCB_MOD_MASK_LOCK};
     entry.numLock = masks.numLock;
     if (masks.numLock)
-      entry.variants.insert(entry.variants.end(),
-                            {masks.numLock, std::uint16_t(masks.numLock | XCB_MOD_MASK_LOCK)});
+      variants.insert(variants.end(), {masks.numLock, std::uint16_t(masks.numLock | XCB_MOD_MASK_LOCK)});
 
     for (const auto& [id, other] : m_entries)
       if (other.modifiers == entry.modifiers)
@@ -143,10 +146,9 @@ public:
           if (std::find(other.keycodes.begin(), other.keycodes.end(), c) != other.keycodes.end())
             return "the shortcut " + name + " is already registered";
 
-    std::vector<std::pair<xcb_keycode_t, std::uint16_t>> grabbed;
     std::uint8_t failure = 0;
     for (xcb_keycode_t code : entry.keycodes) {
-      for (std::uint16_t variant : entry.variants) {
+      for (std::uint16_t variant : variants) {
         const std::uint16_t mods = entry.modifiers | variant;
         xcb_generic_error_t* error = xcb_request_check(
             m_conn,
@@ -156,13 +158,12 @@ public:
           std::free(error);
           break;
         }
-        grabbed.emplace_back(code, mods);
+        entry.grabs.emplace_back(code, mods);
       }
       if (failure) break;
     }
     if (failure) {
-      for (const auto& [code, mods] : grabbed) xcb_ungrab_key(m_conn, code, m_root, mods);
-      xcb_flush(m_conn);
+      ungrab(entry);
       if (failure == kBadAccess) return "another application holds " + name;
       return "could not register " + name + ": X error " + std::to_string(failure);
     }
@@ -172,31 +173,20 @@ public:
   }
 
   void remove(const KeyCombo& combo) {
-    const std::vector<xcb_keysym_t> keysyms = x11::keysymsOf(combo.key);
-    KeySymbols symbols(xcb_key_symbols_alloc(m_conn));
-    if (keysyms.empty() || !symbols) return;
-    const std::uint16_t modifiers =
-        x11::xModifiers(combo.modifiers, x11::modifierMasks(m_conn, symbols.get()));
-    for (xcb_keysym_t keysym : keysyms) {
-      Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.get(), keysym));
-      for (const xcb_keycode_t* c = codes.get(); c && *c != XCB_NO_SYMBOL; ++c) {
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-          const Entry& e = it->second;
-          if (e.modifiers != modifiers ||
-              std::find(e.keycodes.begin(), e.keycodes.end(), *c) == e.keycodes.end())
-            continue;
-          for (xcb_keycode_t code : e.keycodes)
-            for (std::uint16_t variant : e.variants)
-              xcb_ungrab_key(m_conn, code, m_root, e.modifiers | variant);
-          xcb_flush(m_conn);
-          m_entries.erase(it);
-          return;
-        }
-      }
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+      if (it->second.combo.modifiers != combo.modifiers || it->second.combo.key != combo.key) continue;
+      ungrab(it->second);
+      m_entries.erase(it);
+      return;
     }
   }
 
 private:
+  void ungrab(const Entry& entry) {
+    for (const auto& [code, mods] : entry.grabs) xcb_ungrab_key(m_conn, code, m_root, mods);
+    xcb_flush(m_conn);
+  }
+
   void wake() {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(m_wake[1], &byte, 1);

@@ -110,6 +110,18 @@ std::string sendPaste(PasteChord chord = PasteChord::CtrlV);
 // window to the foreground. False when the system refused.
 bool allowForeground(ProcessId pid);
 
+// --- Single instance --------------------------------------------------------------------
+// Windows only: takes the mutex of that name in the session's namespace for the rest of the
+// process's life. The kernel releases it with its holder however that ends, so unlike a
+// lock file naming a process ID it can never be left behind. Taken also when its last
+// holder ended without releasing it; Held while another live process (or an earlier call
+// in this one) holds it; Failed with error set when the system refused.
+enum class MutexState { Taken, Held, Failed };
+MutexState takeSessionMutex(const std::string& name, std::string* error);
+// Windows only: the process at the server end of a connected named pipe (a handle); 0 when
+// unknown.
+ProcessId pipeServerProcess(std::intptr_t pipe);
+
 // --- Notifications ----------------------------------------------------------------------
 // Windows only: why the user's settings keep the tray icon's messages from showing (all
 // notifications off, or balloon messages off by setting or policy); empty when nothing
@@ -145,8 +157,9 @@ void preloadFonts();
 // backdrop is active. Windows only: X11 has no backdrop to ask for.
 bool applyBackdrop(WindowHandle window);
 
-// X11: asks the window manager to leave a window out of taskbars and pagers. Call it while
-// the window is unmapped (the manager drops the states of a withdrawn window).
+// Leaves a window out of taskbars and pagers (and, on Windows, Alt+Tab). Call it while the
+// window is hidden: the X window manager drops the states of a withdrawn window, and the
+// Windows taskbar looks at a window's style only when it is shown.
 void skipTaskbarAndPager(WindowHandle window);
 
 // X11: whether a compositing manager runs (the _NET_WM_CM_S0 selection has an owner), so

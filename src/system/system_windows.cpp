@@ -19,6 +19,7 @@ constexpr DWORD kWindowCornerPreference = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
 constexpr DWORD kSystemBackdropType = 38;      // DWMWA_SYSTEMBACKDROP_TYPE
 constexpr int kCornerRound = 2;                // DWMWCP_ROUND
 constexpr int kBackdropTransientWindow = 3;    // DWMSBT_TRANSIENTWINDOW (acrylic)
+constexpr DWORD kFirstBackdropBuild = 22621;   // Windows 11 22H2
 
 constexpr DWORD kLimitedQuery = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
 constexpr DWORD kPathUnits = 32768;      // the longest path the system can report
@@ -41,6 +42,28 @@ std::wstring trimmed(std::wstring text) {
   while (begin < end && isSpace(text[begin])) ++begin;
   while (end > begin && isSpace(text[end - 1])) --end;
   return text.substr(begin, end - begin);
+}
+
+// Whether the system draws a backdrop behind a window that asks for one. A successful
+// attribute call proves nothing (Wine accepts it and draws nothing, leaving the desktop to
+// show through): only Windows 11 22H2 and later (build 22621) has it, and only while
+// desktop composition runs. The build comes from ntdll, which no compatibility shim
+// rewrites; Wine is known by its own export there.
+bool backdropOffered() {
+  static const bool offered = [] {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || GetProcAddress(ntdll, "wine_get_version")) return false;
+    using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    auto getVersion = reinterpret_cast<GetVersion>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlGetVersion")));
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (!getVersion || getVersion(&version) != 0) return false;
+    if (version.dwMajorVersion < 10 || version.dwBuildNumber < kFirstBackdropBuild) return false;
+    BOOL composition = FALSE;
+    return SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition;
+  }();
+  return offered;
 }
 
 }  // namespace
@@ -105,16 +128,25 @@ bool allowForeground(ProcessId pid) {
   return AllowSetForegroundWindow(DWORD(pid)) != FALSE;
 }
 
+void skipTaskbarAndPager(WindowHandle window) {
+  HWND hwnd = toHwnd(window);
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+  if (!(style & WS_EX_TOOLWINDOW)) SetWindowLongPtrW(hwnd, GWL_EXSTYLE, (style | WS_EX_TOOLWINDOW) & ~WS_EX_APPWINDOW);
+}
+
 bool applyBackdrop(WindowHandle window) {
+  if (!backdropOffered()) return false;
   HWND hwnd = toHwnd(window);
   // The backdrop shows only through a frame that covers the whole client area.
   const MARGINS whole{-1, -1, -1, -1};
   DwmExtendFrameIntoClientArea(hwnd, &whole);
   const int corners = kCornerRound;
   DwmSetWindowAttribute(hwnd, kWindowCornerPreference, &corners, sizeof corners);
-  // Before Windows 11 22H2 the attribute is refused and the panel stays opaque.
   const int backdrop = kBackdropTransientWindow;
-  return SUCCEEDED(DwmSetWindowAttribute(hwnd, kSystemBackdropType, &backdrop, sizeof backdrop));
+  if (SUCCEEDED(DwmSetWindowAttribute(hwnd, kSystemBackdropType, &backdrop, sizeof backdrop))) return true;
+  const MARGINS none{0, 0, 0, 0};
+  DwmExtendFrameIntoClientArea(hwnd, &none);
+  return false;
 }
 
 }  // namespace sys

@@ -18,8 +18,16 @@ constexpr wchar_t kApprovedKey[] =
 // Marks a launch made by the login entry.
 constexpr wchar_t kLoginFlag[] = L"--opened-at-login";
 
+// The path as Windows writes it: the toolkit hands over forward slashes, which the shell
+// accepts but Task Manager and other tools show as an odd path.
+std::wstring nativePath(std::wstring path) {
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
 std::wstring command(const std::string& exePath) {
-  return L"\"" + win::widen(exePath) + L"\" " + kLoginFlag;
+  return L"\"" + nativePath(win::widen(exePath)) + L"\" " + kLoginFlag;
 }
 
 // The value's bytes; false when it is missing or unreadable.
@@ -55,7 +63,8 @@ bool openAtLogin(const std::string& appId, const std::string& exePath) {
   if (!readValue(kRunKey, name, &type, &data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
   const auto* text = reinterpret_cast<const wchar_t*>(data.data());
   const std::wstring value(text, wcsnlen(text, data.size() / sizeof(wchar_t)));
-  if (!equalIgnoringCase(value, command(exePath))) return false;
+  // Another tool (or an older version) may have written the same path with forward slashes.
+  if (!equalIgnoringCase(nativePath(value), command(exePath))) return false;
 
   // Explorer's record: the lowest bit of the first byte set means disabled by the user.
   std::vector<BYTE> approved;

@@ -56,12 +56,7 @@ ProcessId windowManagerPid(const x11::Connection& x, xcb_window_t window) {
 
 WindowHandle clipboardOwnerWindow() {
   const x11::Connection* x = x11::connection();
-  if (!x) return 0;
-  const xcb_atom_t clipboard = x11::atom(*x, "CLIPBOARD");
-  if (clipboard == XCB_ATOM_NONE) return 0;
-  Reply<xcb_get_selection_owner_reply_t> r(
-      xcb_get_selection_owner_reply(x->conn, xcb_get_selection_owner(x->conn, clipboard), nullptr));
-  return r ? r->owner : 0;
+  return x ? x11::selectionOwner(*x, "CLIPBOARD") : 0;
 }
 
 WindowHandle foregroundWindow() {

@@ -57,4 +57,13 @@ std::string setSelection(std::vector<Representation> offers);
 // on success.
 std::string sendPaste(PasteChord chord);
 
+// Whether the compositor takes commands on an IPC socket (sway's, named by SWAYSOCK). sway
+// centres every floating X window on mapping and on each move it asks for; only a command
+// there moves it.
+bool compositorIpc();
+// Moves the X window (XWayland's id) to x, y of the compositor's layout (XWayland's root
+// pixels) through that socket. Waits for the answer, a few milliseconds at most. Returns an
+// error message, empty on success.
+std::string moveXWindow(std::uint32_t window, int x, int y);
+
 }  // namespace sys::wayland

@@ -286,7 +286,7 @@ void Card::paintHeader(QPainter& p, bool) {
   if (m_item->Pinned) {
     const qreal x = inner.left() + kindMetrics.horizontalAdvance(kindText) + look::pinIconGap;
     const qreal y = inner.top() + (kindMetrics.height() - look::pinIconSize) / 2;
-    look::drawPinIcon(p, QRectF(x, y, look::pinIconSize, look::pinIconSize), look::headerText);
+    look::drawPinIcon(p, QRectF(x, y, look::pinIconSize, look::pinIconSize), ink.kind);
   }
   p.setFont(ageFont);
   p.setPen(ink.age);  // the age's opacity is in the colour, blended over the accent

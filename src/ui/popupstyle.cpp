@@ -35,9 +35,9 @@ bool PopupStyle::rounded() {
   return g_rounded;
 }
 
-QString PopupStyle::menuSheet(bool dark) {
+QString PopupStyle::menuSheet(bool dark, bool rounded) {
   const look::Colors& c = look::colors(dark);
-  const int radius = g_rounded ? int(look::controls::buttonRadius) : 0;
+  const int radius = rounded ? int(look::controls::buttonRadius) : 0;
   return QStringLiteral(
              "QMenu { background-color: %1; color: %2; border: 1px solid %3; border-radius: %4px; padding: 4px; }"
              "QMenu::item { padding: 6px 16px; border-radius: %5px; background-color: transparent; }"
@@ -61,12 +61,15 @@ bool PopupStyle::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::Polish && g_rounded && !widget->testAttribute(Qt::WA_TranslucentBackground))
     widget->setAttribute(Qt::WA_TranslucentBackground);
   const bool dark = m_dark && m_dark();
+  // Polished before rounding was known (a menu made early), a pop-up stays square: its
+  // corners would show an opaque background.
+  const bool round = g_rounded && widget->testAttribute(Qt::WA_TranslucentBackground);
   if (menu) {
-    const QString sheet = menuSheet(dark);
+    const QString sheet = menuSheet(dark, round);
     if (menu->styleSheet() != sheet) menu->setStyleSheet(sheet);
   } else {
     const look::Colors& c = look::colors(dark);
-    const int radius = g_rounded ? int(look::controls::buttonRadius) : 0;
+    const int radius = round ? int(look::controls::buttonRadius) : 0;
     // The list inside draws no plate of its own, so the container's rounded one shows.
     const QString sheet = QStringLiteral("QComboBoxPrivateContainer { background-color: %1; border: 1px solid %2;"
                                          " border-radius: %3px; }"

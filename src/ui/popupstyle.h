@@ -18,8 +18,8 @@ public:
   static void setRounded(bool rounded);
   static bool rounded();
 
-  // The style sheet of a menu in that appearance.
-  static QString menuSheet(bool dark);
+  // The style sheet of a menu in that appearance, with rounded corners or square ones.
+  static QString menuSheet(bool dark, bool rounded);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,7 @@
 #include "app/readclipboard.h"
 #include "support/pngwriter.h"
 
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -44,9 +45,12 @@ private slots:
 
     const QStringList paths = {QStringLiteral("/tmp/b/second #1.txt"),
                                QStringLiteral("/tmp/\u00e9t\u00e9/a%20b"), QStringLiteral("/first")};
+    // Recorded with the system's own separators.
+    QStringList native;
+    for (const QString& path : paths) native << QDir::toNativeSeparators(path);
     const QByteArray png = testpng::solid(3, 2, {0, 0, 255, 255});
     QTest::newRow("files before text") << Offer{{kFiles, kText}, paths, QStringLiteral("names"), {}, {}}
-                                       << "files" << paths.join(u'\n') << QString() << paths << 0;
+                                       << "files" << native.join(u'\n') << QString() << native << 0;
     QTest::newRow("unreadable files, then text")
         << Offer{{kFiles, kText}, std::nullopt, QStringLiteral("words"), {}, {}} << "text"
         << "words" << QString() << QStringList() << 0;

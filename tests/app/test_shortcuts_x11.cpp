@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +49,22 @@ public:
   void ungrab(xcb_keycode_t key, std::uint16_t mods) {
     xcb_ungrab_key(m_conn, key, m_root, mods);
     xcb_flush(m_conn);
+  }
+
+  // The key symbols of one key, as many as the server keeps per key.
+  std::vector<xcb_keysym_t> keysyms(xcb_keycode_t key) {
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> r(
+        xcb_get_keyboard_mapping_reply(m_conn, xcb_get_keyboard_mapping(m_conn, key, 1), nullptr), &std::free);
+    if (!r) return {};
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r.get());
+    return std::vector<xcb_keysym_t>(syms, syms + r->keysyms_per_keycode);
+  }
+  // True when the server took the new symbols of that key.
+  bool remap(xcb_keycode_t key, const std::vector<xcb_keysym_t>& syms) {
+    xcb_generic_error_t* error = xcb_request_check(
+        m_conn, xcb_change_keyboard_mapping_checked(m_conn, 1, key, std::uint8_t(syms.size()), syms.data()));
+    std::free(error);
+    return !error;
   }
 
 private:
@@ -223,6 +240,22 @@ private slots:
     other.ungrab(v, XCB_MOD_MASK_1);
     xdotool({QStringLiteral("key"), QStringLiteral("super+v")});
     expectPresses(1);
+  }
+
+  // A key map changed between registering and unregistering (the key no longer carries
+  // the symbol) still leaves no grab of ours behind.
+  void keymapChangeLeavesNoGrab() {
+    OtherClient other;
+    const xcb_keycode_t v = other.keycode('v');
+    QVERIFY(v);
+    const std::vector<xcb_keysym_t> original = other.keysyms(v);
+    QVERIFY(!original.empty());
+    QVERIFY(!m_keys->register_(QStringLiteral("Ctrl+Alt+V"), [] {}));
+    QVERIFY(other.remap(v, std::vector<xcb_keysym_t>(original.size(), XCB_NO_SYMBOL)));
+    m_keys->unregister(QStringLiteral("Ctrl+Alt+V"));
+    const bool freed = other.grab(v, kCtrlAlt) && other.grab(v, kCtrlAlt | kNumLock | XCB_MOD_MASK_LOCK);
+    QVERIFY(other.remap(v, original));
+    QVERIFY(freed);
   }
 
   // After unregistering, presses reach nobody; registering again works.

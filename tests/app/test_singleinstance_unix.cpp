@@ -153,6 +153,36 @@ private slots:
     QCOMPARE(log.lines(), QStringList());
   }
 
+  // A lock file whose holder does not answer is one left behind: its process ID now
+  // belongs to another process, here this very one (as after a restart that hands the IDs
+  // out again). It is taken over, with a log line, and later launches hand over to the
+  // new instance.
+  void silentHolderIsStale() {
+    const QString lock = m_shared + QStringLiteral("/vellumbox.lock");
+    QByteArray naming;  // the lock file of this process, as its holder's would read
+    {
+      QLockFile made(lock);
+      QVERIFY(made.tryLock(0));
+      QFile f(lock);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      naming = f.readAll();
+    }
+    QFile left(lock);
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    QCOMPARE(left.write(naming), naming.size());
+    left.close();
+    QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0600) == 0);
+    LogCapture log;
+    SingleInstance instance({m_shared});
+    QCOMPARE(instance.acquire({}, {}), SingleInstance::Outcome::Primary);
+    QCOMPARE(log.lines(), QStringList{QStringLiteral(
+                              "vellumbox: single instance: the lock's holder did not answer; the lock was taken over")});
+    QSignalSpy spy(&instance, &SingleInstance::secondInstance);
+    SingleInstance second({m_shared});
+    QCOMPARE(second.acquire({QStringLiteral("again")}, {}), SingleInstance::Outcome::HandedOver);
+    QTRY_COMPARE(spy.size(), 1);
+  }
+
   // A launch during the first one's start-up, which holds the lock but does not listen
   // yet, keeps trying and hands over once the first listens.
   void handOverWhileTheFirstStarts() {

@@ -260,6 +260,9 @@ private slots:
 
   // The desktop entry's icon, drawn at 128 pixels, also when asked from another thread.
   void shellIconFromDesktopEntry() {
+#ifdef Q_OS_WIN
+    QSKIP("desktop entries are the Linux desktop's; Windows takes the icon from the executable");
+#endif
     QTemporaryDir dir;
     const QString exe = dir.path() + QStringLiteral("/bin/paint-tool");
     QDir().mkpath(dir.path() + QStringLiteral("/bin"));
@@ -295,6 +298,9 @@ private slots:
 
   // A theme name goes through the icon theme: xterm's own entry names "mini.xterm".
   void shellIconFromTheme() {
+#ifdef Q_OS_WIN
+    QSKIP("icon themes and desktop entries are the Linux desktop's");
+#endif
     if (!QFile::exists(QStringLiteral("/usr/share/applications/debian-xterm.desktop")))
       QSKIP("xterm's desktop entry is not installed");
     qputenv("XDG_DATA_HOME", QByteArray("/nonexistent"));

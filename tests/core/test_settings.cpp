@@ -257,6 +257,9 @@ private slots:
       big += QByteArray(files::kSmallFileLimit + 1 - big.size(), ' ');
       writeAll(m_path, big);
     } else {
+#ifdef Q_OS_WIN
+      QSKIP("no permission bits on Windows: a file's access list decides who reads it");
+#endif
       writeAll(m_path, R"({"placement":"left"})");
       QVERIFY(QFile::setPermissions(m_path, {}));
       if (QFile probe(m_path); probe.open(QIODevice::ReadOnly)) QSKIP("this user reads any file");

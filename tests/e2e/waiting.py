@@ -51,7 +51,8 @@ class LineLog:
         def read():
             for raw in stream:
                 with self._cond:
-                    self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
+                    # A Windows program's C runtime ends its lines with CR LF.
+                    self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\r\n")))
                     self._cond.notify_all()
         self._reader = threading.Thread(target=read, daemon=True)
         self._reader.start()

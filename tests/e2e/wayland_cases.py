@@ -220,6 +220,44 @@ def lab_settings(lab, p, **values):
             os.chown(path, LAB_USER, LAB_USER)
 
 
+def panel_rect(lab):
+    """The panel's place in sway's tree: (x, y, width, height)."""
+    rect = lab.window("Vellumbox")["rect"]
+    return rect["x"], rect["y"], rect["width"], rect["height"]
+
+
+@case
+def wayland_panel_place(lab, a):
+    # sway centres every floating X window on mapping and on each move it asks for; the
+    # panel is placed at its edge all the same, with the size it asked for, and keeps the
+    # focus. The lab's output is 1280x800 with no bar: the work area is all of it.
+    expected = {"right": (890, 10, 380, 780), "left": (10, 10, 380, 780), "bottom": (10, 430, 1260, 360)}
+    for placement, place in expected.items():
+        p = Program(lab, a.program)
+        lab_settings(lab, p, placement=placement)
+        p = start(lab, a, p)
+        lab.wl_copy(f"{placement} item")
+        wait_top(p, f"{placement} item")
+        target = wayland_target(lab, a.target)
+        lab.focus("wayland target")
+        # Escape hides it; the next show finds the window where the first one left it, and
+        # a choice pastes into the window the focus went back to.
+        for keys, pasted in ((["key Escape"], None), ([f"type {placement}", "key Return"], f"{placement} item")):
+            open_panel(lab, a, p)
+            try:
+                wait_for(lambda: panel_rect(lab) == place, f"the {placement} panel at {place}", timeout=3)
+            except Failure as failure:
+                raise Failure(f"{failure}: it is at {panel_rect(lab)}")
+            mark, tmark = p.count(), target.count()
+            lab.keys(*keys)
+            p.wait_line("vellumbox: panel hidden", start=mark)
+            wait_for(lambda: lab.focused() == "wayland target", "the focus back in the Wayland target")
+            if pasted:
+                target.wait(f"text {pasted}", tmark)
+        lab.stop(target.proc)
+        p.terminate()
+
+
 @case
 def wayland_copy_only(lab, a):
     # A compositor without a virtual keyboard (as KWin and mutter): nothing can type into a

@@ -100,6 +100,8 @@ int main() {
     ok = RegisterHotKey(window, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'B') != FALSE;
   else if (mode == L"edit")
     ok = showEdit();
+  else if (mode == L"mutex")  // held until this process ends, never released
+    ok = WaitForSingleObject(CreateMutexW(nullptr, FALSE, L"Local\\VellumboxTestInstance"), 0) == WAIT_OBJECT_0;
   if (!ok) return 1;
   SetEvent(ready);
 

@@ -67,3 +67,39 @@ TEST(Login, RunValueLifecycle) {
   EXPECT_FALSE(hasValue(kApproved));
   EXPECT_FALSE(sys::openAtLogin(kAppId, exe));
 }
+
+// The toolkit hands the program's path over with forward slashes: the value written is the
+// native path, and a value another tool wrote either way names the same program.
+TEST(Login, RunValueIsNativePath) {
+  struct Row {
+    const wchar_t* written;  // by another tool; nullptr: by setOpenAtLogin
+    const char* exe;
+    const wchar_t* expected;  // the value read back
+    bool on;
+  };
+  const Row rows[] = {
+      {nullptr, "C:/Program Files/Vellumbox/vellumbox.exe",
+       L"\"C:\\Program Files\\Vellumbox\\vellumbox.exe\" --opened-at-login", true},
+      {L"\"C:\\Program Files\\Vellumbox\\vellumbox.exe\" --opened-at-login", "C:/Program Files/Vellumbox/vellumbox.exe",
+       nullptr, true},
+      {L"\"C:/Program Files/Vellumbox/vellumbox.exe\" --opened-at-login", "C:\\Program Files\\Vellumbox\\vellumbox.exe",
+       nullptr, true},
+      {L"\"C:\\Program Files\\Vellumbox\\vellumbox.exe\"", "C:/Program Files/Vellumbox/vellumbox.exe", nullptr, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.exe);
+    if (row.written) {
+      const std::wstring value = row.written;
+      ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kRun, L"vellumbox-test", REG_SZ, value.c_str(),
+                                DWORD((value.size() + 1) * sizeof(wchar_t))),
+                ERROR_SUCCESS);
+    } else {
+      ASSERT_EQ(sys::setOpenAtLogin(kAppId, row.exe, true), "");
+    }
+    if (row.expected) {
+      EXPECT_EQ(runValue(), row.expected);
+    }
+    EXPECT_EQ(sys::openAtLogin(kAppId, row.exe), row.on);
+    ASSERT_EQ(sys::setOpenAtLogin(kAppId, row.exe, false), "");
+  }
+}

@@ -1,0 +1,61 @@
+# vellumbox_trim_icu_data(sdk list): replaces the static ICU data library of an unpacked
+# static SDK by one holding only the items cmake/windows-icu-data.txt keeps (icupkg and
+# genccode are the host's ICU tools, of the same ICU version). Leaves the full data when
+# the tools are missing, and says so.
+function(vellumbox_trim_icu_data sdk list)
+  set(lib ${sdk}/lib/libsicudt.a)
+  find_program(vb_icupkg icupkg)
+  find_program(vb_genccode genccode)
+  if(NOT vb_icupkg OR NOT vb_genccode)
+    message(WARNING "icupkg or genccode (icu-devtools) missing: the Windows build carries ICU's full data")
+    return()
+  endif()
+  set(work ${sdk}/icudata)
+  file(REMOVE_RECURSE ${work})
+  file(MAKE_DIRECTORY ${work}/full ${work}/trimmed)
+  execute_process(COMMAND x86_64-w64-mingw32-ar x ${lib} WORKING_DIRECTORY ${work} COMMAND_ERROR_IS_FATAL ANY)
+  file(GLOB objects ${work}/icudt*_dat.o)
+  list(LENGTH objects count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "${lib}: expected one icudt<version>_dat.o, found: ${objects}")
+  endif()
+  get_filename_component(entry ${objects} NAME_WE)  # icudt72_dat
+  string(REGEX REPLACE "_dat$" "" entry ${entry})   # icudt72
+  # icupkg wants the package named as its items are: icudt72l (l: little-endian).
+  set(full ${work}/full/${entry}l.dat)
+  execute_process(COMMAND x86_64-w64-mingw32-objcopy -O binary --only-section=.rodata ${objects} ${full}
+    COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${vb_icupkg} -l ${full} OUTPUT_VARIABLE items COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX REPLACE "\r?\n" ";" items "${items}")
+  file(STRINGS ${list} patterns REGEX "^[^#]")
+  set(removed "")
+  foreach(item IN LISTS items)
+    if(item STREQUAL "")
+      continue()
+    endif()
+    set(kept FALSE)
+    foreach(pattern IN LISTS patterns)
+      if(item MATCHES "${pattern}")
+        set(kept TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT kept)
+      string(APPEND removed "${item}\n")
+    endif()
+  endforeach()
+  file(WRITE ${work}/removed.txt "${removed}")
+  # icupkg refuses a result in which a kept item needs a removed one.
+  set(trimmed ${work}/trimmed/${entry}l.dat)
+  execute_process(COMMAND ${vb_icupkg} -r ${work}/removed.txt ${full} ${trimmed} COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${vb_genccode} -a gcc-mingw64 -e ${entry} -d ${work}/trimmed ${trimmed}
+    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND x86_64-w64-mingw32-gcc-posix -c ${work}/trimmed/${entry}l_dat.S -o ${work}/${entry}_dat.o
+    COMMAND_ERROR_IS_FATAL ANY)
+  file(REMOVE ${lib})
+  execute_process(COMMAND x86_64-w64-mingw32-ar rcs ${lib} ${work}/${entry}_dat.o COMMAND_ERROR_IS_FATAL ANY)
+  file(SIZE ${full} full_size)
+  file(SIZE ${trimmed} trimmed_size)
+  message(STATUS "ICU data for Windows: ${trimmed_size} of ${full_size} bytes kept (${list})")
+  file(REMOVE_RECURSE ${work})
+endfunction()

@@ -1,0 +1,70 @@
+#pragma once
+// The sync folder that a sync engine replicates between machines:
+//
+//   folder.json                  the salt, the key's cost and a sealed check value (plain JSON)
+//   devices/<id>/log-<n>.jsonl   one device's events, one sealed line each, appended only
+//   blobs/<name>                 a sealed image; name is a keyed digest of its bytes
+//
+// Each device writes only its own files, so the engine never has to merge one. A line is
+// the base64 of a seal whose associated data is the file's path (device id included) and
+// the line's number, so a line moved or copied to another place or file does not open.
+// Readers take only "log-<n>.jsonl" names: the engine's temporary files and conflict copies
+// are never read. A last line without its newline is one still arriving and is skipped;
+// a line that does not open refuses its whole file, with a log line, nothing of it taken.
+
+#include "core/error.h"
+#include "sync/event.h"
+#include "sync/seal.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct FolderRead {
+  QList<SyncEvent> events;
+  QStringList refused;  // the folder-relative paths of files not taken
+  QStringList devices;  // every device with a log, this one included
+};
+
+// Used from one thread at a time.
+class SyncFolder {
+public:
+  // Opens the folder as device deviceId, creating folder.json (with cost) when there is
+  // none and no other device has written. Fails, and logs why, on a wrong passphrase, a
+  // folder.json that does not read, or one not yet arrived beside other devices' logs.
+  static Result<std::unique_ptr<SyncFolder>> open(const QString& dir, const QString& deviceId,
+                                                  const QByteArray& passphrase,
+                                                  const KdfCost& cost = KdfCost::interactive());
+
+  // Appends to this device's log.
+  Error append(const QList<SyncEvent>& events);
+  // Writes the blob unless it is there already; returns its name.
+  Result<QString> putBlob(const QByteArray& bytes);
+  // The blob's bytes; an error (logged) when it is missing, changed or not this folder's.
+  Result<QByteArray> blob(const QString& name) const;
+
+  // Every device's events.
+  FolderRead read() const;
+  // When this device's log holds more than bound lines: writes log-<n+1> with its live
+  // state (compactEvents), then removes the older logs. Whether it compacted.
+  Result<bool> compact(qsizetype bound);
+
+  QString dir() const { return m_dir; }
+  QString deviceId() const { return m_device; }
+  qsizetype ownLines() const { return m_lines; }
+  // The relative path of this device's current log.
+  QString logPath() const;
+
+private:
+  SyncFolder(QString dir, QString device, SyncKey key);
+  Error openOwnLog();
+  // The log's lines sealed for their place, first line number first.
+  QByteArray sealLines(const QString& relPath, qsizetype firstLine, const QList<SyncEvent>& events) const;
+
+  QString m_dir;
+  QString m_device;
+  SyncKey m_key;
+  qint64 m_log = 1;       // n of the current log-<n>.jsonl
+  qsizetype m_lines = 0;  // complete lines in it
+};
