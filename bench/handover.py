@@ -15,7 +15,20 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from harness import Desktop  # noqa: E402
-from panel import hide, started  # noqa: E402
+from panel import hide  # noqa: E402
+from program import Program  # noqa: E402
+
+
+def started(d, a, count):
+    """The program over a generated history of count items, kept whole (the limit set by hand)."""
+    p = Program(d, a.program)
+    os.makedirs(p.data_dir, mode=0o700, exist_ok=True)
+    subprocess.run([a.makehistory, p.history, str(count), "5"], check=True)
+    with open(os.path.join(p.data_dir, "settings.json"), "w") as f:
+        f.write('{\n  "maxItems": %d\n}' % max(500, count))
+    p.start(env=dict(d.env, QT_LOGGING_RULES="vellumbox.trace.debug=true"))
+    time.sleep(1.0)  # previews of the first page decode after start
+    return p
 
 
 def launch(d, program, p):
@@ -31,9 +44,13 @@ def launch(d, program, p):
     return (painted - t0) * 1000, (usage.ru_utime + usage.ru_stime) * 1000
 
 
+def history_size(p):
+    return len(p.items() or [])
+
+
 def figures(a, program, count):
     with Desktop() as d:
-        p = started(d, a, count, 5)
+        p = started(d, a, count)
         launch(d, program, p)  # the first show builds the panel
         hide(d, p)
         painted, cpu = [], []
@@ -44,6 +61,8 @@ def figures(a, program, count):
             cpu.append(used)
             hide(d, p)
         p.terminate()
+        if history_size(p) != count:
+            raise SystemExit(f"the history holds {history_size(p)} items, not {count}")
         return statistics.median(painted), max(painted), statistics.median(cpu), max(cpu)
 
 

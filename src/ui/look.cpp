@@ -170,7 +170,8 @@ void drawPinIcon(QPainter& painter, const QRectF& rect, const QColor& color) {
     p.lineTo(8, 14.5);
     return p;
   }();
-  strokeInBox(painter, rect, 16, 1.6, path, color);
+  // Beside the kind's semibold letters the magnifier's hairline would read faint.
+  strokeInBox(painter, rect, 16, 2, path, color);
 }
 
 void drawSearchIcon(QPainter& painter, const QRectF& rect, const QColor& color) {

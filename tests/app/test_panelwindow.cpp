@@ -65,7 +65,13 @@ private slots:
     const Qt::WindowFlags flags = panel()->windowFlags();
     QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
     QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+#ifdef Q_OS_WIN
+    // A plain window there, kept off the taskbar by its style: a tool window is shown
+    // without activation and would leave the keyboard elsewhere.
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+#else
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+#endif
   }
 
   // A show resets the view and places the panel; a show while visible only focuses.

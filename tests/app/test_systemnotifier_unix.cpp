@@ -11,6 +11,7 @@
 #include "app/tasks.h"
 #include "core/ownwrite.h"
 #include "support/logcapture.h"
+#include "support/privatebus.h"
 #include "support/testapp.h"
 
 #include <QApplication>
@@ -203,23 +204,6 @@ private slots:
   }
 };
 
-// The bus must exist before the toolkit first connects to it.
-int main(int argc, char** argv) {
-  QProcess bus;
-  bus.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-             QStringLiteral("--print-address=1")});
-  if (!bus.waitForReadyRead(10000)) qFatal("dbus-daemon did not start");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
-  int status = 0;
-  {
-    QApplication app(argc, argv);
-    TestSystemNotifier test;
-    status = QTest::qExec(&test, argc, argv);
-  }
-  bus.terminate();
-  bus.waitForFinished(2000);
-  return status;
-}
+int main(int argc, char** argv) { return runOnPrivateBus<TestSystemNotifier>(argc, argv); }
 
 #include "test_systemnotifier_unix.moc"

@@ -35,6 +35,8 @@ SHOTS = {
     "pins-right-dark": ("right", True, 1, "1280x800", True),
     "pins-bottom-light": ("bottom", False, 1, "1600x900", True),
     "pins-bottom-dark": ("bottom", True, 1, "1600x900", True),
+    "pins-right-light-x2": ("right", False, 2, "2560x1600", True),
+    "pins-bottom-dark-x2": ("bottom", True, 2, "3200x1800", True),
     "edit-right-light": ("right", False, 1, "1280x800", True),
     "edit-bottom-dark": ("bottom", True, 1, "1600x900", True),
     "menu-right-light": ("right", False, 1, "1280x800", True),

@@ -3,6 +3,7 @@
 // no preference, and the toolkit's own surfaces following a dark desktop.
 
 #include "ui/appearance.h"
+#include "support/privatebus.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -97,23 +98,6 @@ private slots:
   }
 };
 
-// The bus must exist before the toolkit first connects to it.
-int main(int argc, char** argv) {
-  QProcess bus;
-  bus.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-             QStringLiteral("--print-address=1")});
-  if (!bus.waitForReadyRead(10000)) qFatal("dbus-daemon did not start");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
-  int status = 0;
-  {
-    QApplication app(argc, argv);
-    TestAppearance test;
-    status = QTest::qExec(&test, argc, argv);
-  }
-  bus.terminate();
-  bus.waitForFinished(2000);
-  return status;
-}
+int main(int argc, char** argv) { return runOnPrivateBus<TestAppearance>(argc, argv); }
 
 #include "test_appearance_x11.moc"
