@@ -18,8 +18,8 @@ inline QString hashFor(const QString& text) {
   return hashOf(QStringLiteral("text"), text.toUtf8());
 }
 
-inline SyncEvent event(const QString& spec) {
-  const QStringList f = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+inline SyncEvent event(const QString& words) {
+  const QStringList f = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   SyncEvent e;
   e.device = f.value(0);
   const QString op = f.value(1);
@@ -40,9 +40,9 @@ inline SyncEvent event(const QString& spec) {
   return e;
 }
 
-inline QList<SyncEvent> events(const QStringList& specs) {
+inline QList<SyncEvent> events(const QStringList& lines) {
   QList<SyncEvent> out;
-  for (const QString& s : specs) out += event(s);
+  for (const QString& s : lines) out += event(s);
   return out;
 }
 
