@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/search.h"
 #include "core/secrets.h"
+#include "core/storeprivate.h"
 #include "core/thumbnail.h"
 
 #include <QDir>
@@ -22,105 +23,22 @@
 #include <utility>
 
 using namespace std::chrono;
+using namespace storeparts;
 
 namespace {
 constexpr auto kSaveDelay = milliseconds(400);
 constexpr auto kMaxSaveDelay = seconds(2);
 // Saves held back while a damaged index cannot be kept aside, before saving over it.
 constexpr int kKeepAttempts = 3;
-constexpr qint64 kDefaultLimit = 500;
 constexpr qint64 kMinLimit = 10;
-const QString kIndex = QStringLiteral("items.json");
-const QString kPinned = QStringLiteral("pinned.json");
-constexpr qint64 kDefaultSecretSeconds = 10 * 60;
 }  // namespace
 
 namespace {
-// An item Take removed. A pinned one remembers its place among the pins, which are not
-// ordered by time.
-struct TakenItem {
-  ItemPtr item;
-  qsizetype pinnedAt = -1;
-};
-}  // namespace
-
-struct Store::Private {
-  QString dir;
-  std::function<Timestamp()> clock = &Timestamp::now;
-  std::function<void()> onChange;
-
-  std::mutex fsMu;  // before mu
-  std::mutex mu;
-  std::optional<QList<ItemPtr>> items = QList<ItemPtr>();  // absent after a clear
-  qint64 limit = kDefaultLimit;
-  qint64 expireSeconds = 0;                      // 0: never
-  qint64 secretSeconds = kDefaultSecretSeconds;  // 0: until quit
-  // The pinned items, newest pin first; never pruned.
-  QList<ItemPtr> pinned;
-  bool pinnedDirty = false;  // "pinned.json" is behind the list
-  // Unpinned since the last save: "items.json" does not name them yet, so the next save
-  // writes them into "pinned.json" once more before it writes "items.json".
-  QList<ItemPtr> unpinning;
-  // The pending save, watched by the save thread: due 400 ms after the last change, and
-  // never later than 2 s after the first change it has not written.
-  bool savePending = false;
-  steady_clock::time_point saveDue;
-  steady_clock::time_point firstUnsaved;
-  bool stopping = false;
-  std::condition_variable saveCv;
-  // Items removed from the list whose files wait for a save that no longer names them:
-  // until it is on disk, "items.json" still does, and a crash must not find them gone.
-  QList<ItemPtr> unsavedRemovals;
-  // Items Take removed that may still be restored: their files stay until Release.
-  QList<TakenItem> taken;
-  // A clear whose save failed: clean the folders after the next save that succeeds.
-  bool cleanAfterSave = false;
-
-  // Serialises whole saves, so two never write the temporary file at once. Taken before
-  // mu, never while it is held, and never held while fsMu is taken.
-  std::mutex flushMu;
-  bool damaged = false;     // "items.json" is undecodable: keep it aside at the first save
-  int keepFailures = 0;     // saves held back because it could not be kept aside
-  SearchIndex searchIndex;  // under mu: the list as the last search saw it
-  std::thread saver;
-
-  // A history whose decoding was still under way at open: every use of the list waits for
-  // it first (awaitLoad), and the limit and expiry set meanwhile apply once it is in.
-  std::unique_ptr<PendingDecode> decoding;  // set at open, before the store is shared
-  std::once_flag loadOnce;
-  bool loaded = true;        // guarded by mu
-  bool pruneAtLoad = false;  // guarded by mu: a limit or expiry was set while not loaded
-
-  QString indexPath() const { return dir + u'/' + kIndex; }
-  QString pinnedPath() const { return dir + u'/' + kPinned; }
-  QString folder(const QString& name) const { return dir + u'/' + name; }
-};
-
-namespace {
-
-// The entry of item, taken out of the taken items.
-std::optional<TakenItem> untake(QList<TakenItem>& taken, const ItemPtr& item) {
-  for (qsizetype i = 0; i < taken.size(); ++i)
-    if (taken[i].item == item) return taken.takeAt(i);
-  return std::nullopt;
-}
-
-std::optional<qsizetype> indexOfId(const QList<ItemPtr>& items, const QString& id) {
-  for (qsizetype i = 0; i < items.size(); ++i)
-    if (items[i]->ID == id) return i;
-  return std::nullopt;
-}
 
 std::optional<qsizetype> indexOfHash(const QList<ItemPtr>& items, const QString& hash) {
   for (qsizetype i = 0; i < items.size(); ++i)
     if (items[i]->Hash == hash) return i;
   return std::nullopt;
-}
-
-ItemPtr withPinned(const Item& item, bool pinned) {
-  auto copy = std::make_shared<Item>(item);
-  copy->Pinned = pinned;
-  return copy;
 }
 
 // What "items.json" holds: the history without its secrets.
@@ -134,14 +52,6 @@ std::optional<QList<ItemPtr>> savedHistory(const std::optional<QList<ItemPtr>>& 
   return kept;
 }
 
-// Through a temporary file: the target may be named by the index on disk already (pinned
-// and unpinned again before a save), so it is never cut short in place.
-Error copyFile(const QString& from, const QString& to) {
-  Result<QByteArray> bytes = files::readFile(from);
-  if (!bytes.ok()) return bytes.error();
-  return files::replaceFile(to, to + QStringLiteral(".tmp"), bytes.value());
-}
-
 // Moves items[i] to the front, replacing it with the copy.
 void moveToFront(QList<ItemPtr>& items, qsizetype i, ItemPtr copy) {
   if (i == 0) {
@@ -149,24 +59,6 @@ void moveToFront(QList<ItemPtr>& items, qsizetype i, ItemPtr copy) {
   } else {
     items.removeAt(i);
     items.prepend(std::move(copy));
-  }
-}
-
-// The files of folder that are not in keep (sub-folders are never touched).
-QSet<QString> unnamedFiles(const QString& folder, const QSet<QString>& keep) {
-  QSet<QString> found;
-  const QFileInfoList entries =
-      QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries)
-    if (!entry.isDir() && !keep.contains(entry.fileName())) found.insert(entry.fileName());
-  return found;
-}
-
-void cleanDir(const QString& folder, const QSet<QString>& orphans) {
-  for (const QString& name : orphans) {
-    QFile file(folder + u'/' + name);
-    if (!file.remove())
-      vlog::line(QStringLiteral("vellumbox: remove orphan %1: %2").arg(name, file.errorString()));
   }
 }
 
@@ -276,27 +168,6 @@ void Store::awaitLoad() const {
   std::call_once(d->loadOnce, [&] { pruned = self->completeLoad(); });
   // Announced once the load is over: the callback may read the store.
   if (pruned) self->changed();
-}
-
-Error Store::loadPinned() {
-  bool notFound = false;
-  Result<QByteArray> bytes = files::readFile(d->pinnedPath(), &notFound, itemsjson::kDecodeSpare);
-  if (notFound) return {};
-  if (!bytes.ok()) return bytes.error();
-  Result<QList<ItemPtr>> decoded = itemsjson::decode(bytes.value(), [](Item& item) {
-    item.Pinned = true;
-    item.search = searchKey(item);
-    item.Secret = secrets::detect(item);
-  });
-  if (decoded.ok()) {
-    d->pinned = std::move(decoded).value();
-    return {};
-  }
-  // Kept aside, with the files it names, for whoever recovers it; the pins start afresh.
-  const Error kept = damagedindex::keep(d->pinnedPath());
-  vlog::line(QStringLiteral("vellumbox: pinned items unreadable, starting without them: %1%2")
-                 .arg(decoded.error().message(), kept ? QStringLiteral("; ") + kept.message() : QString()));
-  return {};
 }
 
 void Store::OnChange(std::function<void()> callback) {
@@ -431,158 +302,6 @@ bool Store::Delete(const QString& id) {
   return true;
 }
 
-bool Store::movePinnedFiles(const Item& item, bool toPinned) {
-  if (item.Image.isEmpty()) return true;
-  const Item from = *withPinned(item, !toPinned), to = *withPinned(item, toPinned);
-  // Copied, not moved: until both saves are on disk the index that names the old place
-  // may be the one a crash leaves. The old files go once a save no longer names them.
-  if (Error e = copyFile(imagePath(from), imagePath(to))) {
-    vlog::line(QStringLiteral("vellumbox: %1: %2").arg(toPinned ? u"pin" : u"unpin", e.message()));
-    return false;
-  }
-  if (QFile::exists(thumbPath(from))) {
-    if (Error e = copyFile(thumbPath(from), thumbPath(to)))
-      vlog::line(QStringLiteral("vellumbox: thumbnail: %1").arg(e.message()));
-  }
-  return true;
-}
-
-bool Store::Pin(const QString& id) {
-  awaitLoad();
-  std::lock_guard fsLock(d->fsMu);
-  ItemPtr item;
-  {
-    std::lock_guard lock(d->mu);
-    if (!d->items) return false;
-    const std::optional<qsizetype> i = indexOfId(*d->items, id);
-    if (!i) return false;
-    item = d->items->at(*i);
-  }
-  if (!movePinnedFiles(*item, true)) return false;
-  {
-    std::unique_lock lock(d->mu);
-    const std::optional<qsizetype> i = d->items ? indexOfId(*d->items, id) : std::nullopt;
-    if (!i) {
-      // Deleted meanwhile: the new copies name nothing.
-      lock.unlock();
-      removeFilesLocked({withPinned(*item, true)});
-      return false;
-    }
-    ItemPtr old = d->items->takeAt(*i);
-    d->pinned.prepend(withPinned(*old, true));
-    removeFilesAfterSaveLocked({old});
-    d->pinnedDirty = true;
-  }
-  changed();
-  return true;
-}
-
-bool Store::Unpin(const QString& id) {
-  awaitLoad();
-  std::lock_guard fsLock(d->fsMu);
-  ItemPtr item;
-  {
-    std::lock_guard lock(d->mu);
-    const std::optional<qsizetype> p = indexOfId(d->pinned, id);
-    if (!p) return false;
-    item = d->pinned[*p];
-  }
-  if (!movePinnedFiles(*item, false)) return false;
-  {
-    std::unique_lock lock(d->mu);
-    const std::optional<qsizetype> p = indexOfId(d->pinned, id);
-    if (!p) {
-      lock.unlock();
-      removeFilesLocked({withPinned(*item, false)});
-      return false;
-    }
-    ItemPtr old = d->pinned.takeAt(*p);
-    QList<ItemPtr>& items = d->items ? *d->items : d->items.emplace();
-    items.prepend(withPinned(*old, false));
-    d->unpinning.append(old);
-    removeFilesAfterSaveLocked({old});
-    removeFilesAfterSaveLocked(pruneLocked(d->clock()));
-    d->pinnedDirty = true;
-  }
-  changed();
-  return true;
-}
-
-ItemPtr Store::Take(const QString& id) {
-  awaitLoad();
-  ItemPtr item;
-  {
-    std::lock_guard lock(d->mu);
-    if (const std::optional<qsizetype> p = indexOfId(d->pinned, id)) {
-      item = d->pinned.takeAt(*p);
-      d->taken.append({item, *p});
-      d->pinnedDirty = true;
-    } else {
-      if (!d->items) return nullptr;
-      const std::optional<qsizetype> i = indexOfId(*d->items, id);
-      if (!i) return nullptr;
-      item = d->items->takeAt(*i);
-      d->taken.append({item});
-    }
-  }
-  changed();
-  return item;
-}
-
-QList<ItemPtr> Store::Restore(const QList<ItemPtr>& items) {
-  awaitLoad();
-  QList<ItemPtr> restored;
-  {
-    std::lock_guard lock(d->mu);
-    QList<ItemPtr>& list = d->items ? *d->items : d->items.emplace();
-    QList<ItemPtr> released;
-    for (const ItemPtr& item : items) {
-      const std::optional<TakenItem> taken = untake(d->taken, item);
-      if (!taken) continue;
-      const auto same = [&](const ItemPtr& other) {
-        return other->Hash == item->Hash || other->ID == item->ID;
-      };
-      if (std::any_of(list.cbegin(), list.cend(), same) ||
-          std::any_of(d->pinned.cbegin(), d->pinned.cend(), same)) {
-        released.append(item);  // copied again meanwhile: the newer one stays
-        continue;
-      }
-      if (taken->pinnedAt >= 0) {
-        d->pinned.insert(std::min(taken->pinnedAt, d->pinned.size()), item);
-        d->pinnedDirty = true;
-      } else {
-        qsizetype at = 0;
-        while (at < list.size() && !list[at]->Created.before(item->Created)) ++at;
-        list.insert(at, item);
-      }
-      restored.append(item);
-    }
-    if (!restored.isEmpty()) {
-      // Back over the limit, or past the expiry, an item goes as any other would.
-      const QList<ItemPtr> pruned = pruneLocked(d->clock());
-      for (const ItemPtr& item : pruned) restored.removeOne(item);
-      released.append(pruned);
-    }
-    removeFilesAfterSaveLocked(released);
-  }
-  if (!restored.isEmpty()) changed();
-  return restored;
-}
-
-void Store::Release(const QList<ItemPtr>& items) {
-  bool released = false;
-  {
-    std::lock_guard lock(d->mu);
-    for (const ItemPtr& item : items) {
-      if (!untake(d->taken, item)) continue;
-      removeFilesAfterSaveLocked({item});
-      released = released || !item->Image.isEmpty();
-    }
-  }
-  // The save may have been written already: the next one deletes the files.
-  if (released) scheduleSave();
-}
-
 void Store::Clear() {
   awaitLoad();
   {
@@ -705,39 +424,6 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
     items.resize(d->limit);
   }
   return removed;
-}
-
-void Store::releaseTakenLocked() {
-  for (const TakenItem& t : std::exchange(d->taken, {})) removeFilesAfterSaveLocked({t.item});
-}
-
-void Store::removeFilesAfterSaveLocked(const QList<ItemPtr>& removed) {
-  for (const ItemPtr& item : removed)
-    if (!item->Image.isEmpty()) d->unsavedRemovals.append(item);
-}
-
-Error Store::RemakeThumbnail(const QString& id) {
-  const ItemPtr item = Get(id);
-  if (!item || item->Image.isEmpty())
-    return Error(QStringLiteral("thumbnail: no image item %1 in the history").arg(id));
-  // Made without a lock: a large image takes a while, and captures must not wait for it.
-  Result<QByteArray> png = files::readFile(imagePath(*item));
-  if (!png.ok()) return png.error();
-  Result<QByteArray> bytes = thumbnailBytes(png.value());
-  if (!bytes.ok()) return bytes.error();
-  // Under fsMu a removal cannot delete the item's files meanwhile; one after this check
-  // deletes the new preview with them.
-  std::lock_guard fsLock(d->fsMu);
-  {
-    std::lock_guard lock(d->mu);
-    const QList<ItemPtr>& list = item->Pinned ? d->pinned : d->items ? *d->items : QList<ItemPtr>();
-    const std::optional<qsizetype> at = indexOfId(list, id);
-    // Gone, or moved between the pins and the history (its files with it).
-    if (!at || list[*at]->Pinned != item->Pinned)
-      return Error(QStringLiteral("thumbnail: item %1 was removed").arg(id));
-  }
-  const QString dest = thumbPath(*item);
-  return files::replaceFile(dest, dest + QStringLiteral(".tmp"), bytes.value());
 }
 
 // ---- reading ----
@@ -883,15 +569,6 @@ bool Store::flush(QList<ItemPtr>* removable, bool* clean) {
   return false;
 }
 
-bool Store::writePinned(const QByteArray& bytes) {
-  const QString path = d->pinnedPath();
-  if (Error e = files::replaceFile(path, path + QStringLiteral(".tmp"), bytes)) {
-    vlog::line(QStringLiteral("vellumbox: save: %1").arg(e.message()));
-    return false;
-  }
-  return true;
-}
-
 bool Store::writeIndex(const QByteArray& bytes) {
   const QString path = d->indexPath();
   const QString temp = path + QStringLiteral(".tmp");
@@ -917,65 +594,4 @@ bool Store::writeIndex(const QByteArray& bytes) {
     return false;
   }
   return true;
-}
-
-// ---- files ----
-
-void Store::cleanOrphans() {
-  std::lock_guard fsLock(d->fsMu);
-  cleanOrphansLocked();
-}
-
-void Store::cleanOrphansLocked() {
-  QList<ItemPtr> items;
-  {
-    std::lock_guard lock(d->mu);
-    if (d->items) items = *d->items;
-    items += d->pinned;
-    // Files still waiting for their removal are named by the index on disk; those of
-    // taken items may come back.
-    for (const ItemPtr& item : std::as_const(d->unsavedRemovals)) items.append(item);
-    for (const TakenItem& t : std::as_const(d->taken)) items.append(t.item);
-  }
-  QSet<QString> images, pinned, icons;
-  for (const ItemPtr& item : items) {
-    if (!item->Image.isEmpty()) {
-      QSet<QString>& names = item->Pinned ? pinned : images;
-      names.insert(item->Image);
-      names.insert(item->ID + QStringLiteral(".thumb.png"));
-    }
-    if (!item->Source.Icon.isEmpty()) icons.insert(item->Source.Icon);
-  }
-  const QString imagesDir = d->folder(QStringLiteral("images")),
-                pinnedDir = d->folder(QStringLiteral("pinned")),
-                iconsDir = d->folder(QStringLiteral("icons"));
-  QSet<QString> imageOrphans = unnamedFiles(imagesDir, images);
-  QSet<QString> pinnedOrphans = unnamedFiles(pinnedDir, pinned);
-  QSet<QString> iconOrphans = unnamedFiles(iconsDir, icons);
-  // What the items of a kept damaged index named stays, for whoever recovers it.
-  const QStringList copies = damagedindex::copies(d->indexPath()) + damagedindex::copies(d->pinnedPath());
-  if (!copies.isEmpty()) {
-    imageOrphans -= damagedindex::namedIn(copies, imageOrphans);
-    pinnedOrphans -= damagedindex::namedIn(copies, pinnedOrphans);
-    iconOrphans -= damagedindex::namedIn(copies, iconOrphans);
-  }
-  cleanDir(imagesDir, imageOrphans);
-  cleanDir(pinnedDir, pinnedOrphans);
-  cleanDir(iconsDir, iconOrphans);
-}
-
-void Store::removeFilesLocked(const QList<ItemPtr>& items) {
-  // An item may be back in the same place since (pinned again, say): its files stay.
-  QSet<QString> liveImages, livePinned;
-  {
-    std::lock_guard lock(d->mu);
-    if (d->items)
-      for (const ItemPtr& item : std::as_const(*d->items)) liveImages.insert(item->ID);
-    for (const ItemPtr& item : std::as_const(d->pinned)) livePinned.insert(item->ID);
-  }
-  for (const ItemPtr& item : items) {
-    if (item->Image.isEmpty() || (item->Pinned ? livePinned : liveImages).contains(item->ID)) continue;
-    QFile::remove(imagePath(*item));
-    QFile::remove(thumbPath(*item));
-  }
 }

@@ -1,0 +1,95 @@
+#pragma once
+// The store's inner state, shared by the files that make up the store: store.cpp (opening,
+// changes, reading, saving), storepins.cpp (pinning), storetaken.cpp (taking items out
+// for undo) and storefiles.cpp (image, preview and icon files). Nothing outside the store
+// includes it.
+
+#include "core/historyread.h"
+#include "core/item.h"
+#include "core/search.h"
+#include "core/store.h"
+#include "core/timestamp.h"
+
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace storeparts {
+
+constexpr qint64 kDefaultLimit = 500;
+constexpr qint64 kDefaultSecretSeconds = 10 * 60;
+inline const QString kIndex = QStringLiteral("items.json");
+inline const QString kPinned = QStringLiteral("pinned.json");
+
+// An item Take removed. A pinned one remembers its place among the pins, which are not
+// ordered by time.
+struct TakenItem {
+  ItemPtr item;
+  qsizetype pinnedAt = -1;
+};
+
+inline std::optional<qsizetype> indexOfId(const QList<ItemPtr>& items, const QString& id) {
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (items[i]->ID == id) return i;
+  return std::nullopt;
+}
+
+}  // namespace storeparts
+
+struct Store::Private {
+  QString dir;
+  std::function<Timestamp()> clock = &Timestamp::now;
+  std::function<void()> onChange;
+
+  std::mutex fsMu;  // before mu
+  std::mutex mu;
+  std::optional<QList<ItemPtr>> items = QList<ItemPtr>();  // absent after a clear
+  qint64 limit = storeparts::kDefaultLimit;
+  qint64 expireSeconds = 0;                                  // 0: never
+  qint64 secretSeconds = storeparts::kDefaultSecretSeconds;  // 0: until quit
+  // The pinned items, newest pin first; never pruned.
+  QList<ItemPtr> pinned;
+  bool pinnedDirty = false;  // "pinned.json" is behind the list
+  // Unpinned since the last save: "items.json" does not name them yet, so the next save
+  // writes them into "pinned.json" once more before it writes "items.json".
+  QList<ItemPtr> unpinning;
+  // The pending save, watched by the save thread: due 400 ms after the last change, and
+  // never later than 2 s after the first change it has not written.
+  bool savePending = false;
+  std::chrono::steady_clock::time_point saveDue;
+  std::chrono::steady_clock::time_point firstUnsaved;
+  bool stopping = false;
+  std::condition_variable saveCv;
+  // Items removed from the list whose files wait for a save that no longer names them:
+  // until it is on disk, "items.json" still does, and a crash must not find them gone.
+  QList<ItemPtr> unsavedRemovals;
+  // Items Take removed that may still be restored: their files stay until Release.
+  QList<storeparts::TakenItem> taken;
+  // A clear whose save failed: clean the folders after the next save that succeeds.
+  bool cleanAfterSave = false;
+
+  // Serialises whole saves, so two never write the temporary file at once. Taken before
+  // mu, never while it is held, and never held while fsMu is taken.
+  std::mutex flushMu;
+  bool damaged = false;     // "items.json" is undecodable: keep it aside at the first save
+  int keepFailures = 0;     // saves held back because it could not be kept aside
+  SearchIndex searchIndex;  // under mu: the list as the last search saw it
+  std::thread saver;
+
+  // A history whose decoding was still under way at open: every use of the list waits for
+  // it first (awaitLoad), and the limit and expiry set meanwhile apply once it is in.
+  std::unique_ptr<PendingDecode> decoding;  // set at open, before the store is shared
+  std::once_flag loadOnce;
+  bool loaded = true;        // guarded by mu
+  bool pruneAtLoad = false;  // guarded by mu: a limit or expiry was set while not loaded
+
+  QString indexPath() const { return dir + u'/' + storeparts::kIndex; }
+  QString pinnedPath() const { return dir + u'/' + storeparts::kPinned; }
+  QString folder(const QString& name) const { return dir + u'/' + name; }
+};
