@@ -9,6 +9,7 @@ Runs inside scripts/with-wine (its prefix, Xvfb and server). Usage:
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import threading
@@ -93,6 +94,13 @@ def main():
     exe = os.path.join(install_dir, "vellumbox.exe")
     shortcut = os.path.join(folder("APPDATA"), "Microsoft", "Windows", "Start Menu", "Programs", "Vellumbox.lnk")
     history = os.path.join(folder("APPDATA"), "Vellumbox", "history", "items.json")
+    # A first attempt that failed half-way (the test is run once more then) leaves its
+    # installation and perhaps its program behind: both go, so this attempt starts clean.
+    wine("taskkill", "/F", "/IM", "vellumbox.exe", check=False)
+    if os.path.exists(install_dir):
+        print(f"setup: removing what an earlier attempt left in {install_dir}", file=sys.stderr)
+        shutil.rmtree(install_dir, ignore_errors=True)
+        wine("reg", "delete", UNINSTALL_KEY, "/f", check=False)
     check(not os.path.exists(install_dir), f"{install_dir} exists before the installation")
 
     # Silent installation, as the current user.
@@ -120,7 +128,10 @@ def main():
     # The installed program starts and records a copy made by an X11 program.
     program = Program(exe)
     try:
-        wait_for(lambda: program.has("vellumbox: ready"), "the installed program to be ready")
+        wait_for(lambda: program.has("vellumbox: ready") or program.proc.poll() is not None,
+                 "the installed program to be ready")
+        check(program.proc.poll() is None,
+              f"the installed program ended with {program.proc.returncode} before it was ready")
         text = "copied before the uninstall"
         subprocess.run(["xclip", "-selection", "clipboard"], input=text, text=True, check=True, timeout=10,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
