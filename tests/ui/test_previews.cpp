@@ -3,6 +3,7 @@
 // failures remembered.
 
 #include "core/store.h"
+#include "core/storetest.h"
 #include "support/pngwriter.h"
 #include "ui/previews.h"
 
@@ -93,13 +94,9 @@ private slots:
   void lostPreviewMadeAgain() {
     Previews previews(m_store);
     const QByteArray png = testpng::solid(960, 480, {0, 90, 200, 255});
-    Item image;
-    image.ID = newID();
-    image.Kind = kind::Image;
+    Item image = storetest::imageItem(png);
     image.Width = 960;
     image.Height = 480;
-    image.Hash = hashOf(kind::Image, png);
-    image.Created = Timestamp::now();
     QVERIFY(!m_store->Add(image, png));
     const ItemPtr item = m_store->Get(image.ID);
     const QString thumb = m_store->thumbPath(*item);

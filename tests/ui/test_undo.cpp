@@ -3,6 +3,7 @@
 // files; deletions come back newest first; hiding the panel gives them up, and only then
 // do their files go.
 
+#include "core/storetest.h"
 #include "panelfixture.h"
 #include "support/pngwriter.h"
 #include "ui/look.h"
@@ -16,13 +17,9 @@
 namespace {
 
 Item imageItem(const QByteArray& png) {
-  Item item;
-  item.ID = newID();
-  item.Kind = kind::Image;
+  Item item = storetest::imageItem(png);
   item.Width = 64;
   item.Height = 32;
-  item.Hash = hashOf(kind::Image, png);
-  item.Created = Timestamp::now();
   item.Source.Name = QStringLiteral("Paint");
   return item;
 }
