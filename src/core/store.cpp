@@ -64,6 +64,23 @@ void moveToFront(QList<ItemPtr>& items, qsizetype i, ItemPtr copy) {
 
 }  // namespace
 
+std::optional<qsizetype> Store::Private::indexOfHashLocked(const QString& hash) {
+  if (!items) return std::nullopt;
+  const auto noted = byHash.constFind(hash);
+  if (noted == byHash.cend()) return std::nullopt;  // every item in the list is noted
+  // Comparing pointers reads only the list, not the items.
+  const QList<ItemPtr>& list = *items;
+  for (qsizetype i = 0; i < list.size(); ++i)
+    if (list[i].get() == noted.value() && list[i]->Hash == hash) return i;
+  // Removed or replaced since: the content may still be in another item.
+  const std::optional<qsizetype> i = indexOfHash(list, hash);
+  if (i)
+    byHash.insert(hash, list[*i].get());
+  else
+    byHash.remove(hash);
+  return i;
+}
+
 Store::Store(QString dir) : d(std::make_unique<Private>()) {
   d->dir = std::move(dir);
   d->saver = std::thread([this] { saveLoop(); });
@@ -133,6 +150,7 @@ bool Store::adopt(std::optional<Result<QList<ItemPtr>>> decoded) {
         removeFilesAfterSaveLocked(inBoth);
         both = !inBoth.isEmpty();
       }
+      d->noteAllLocked();
     }
     if (both) scheduleSave();
     return true;
@@ -217,13 +235,7 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
     return {};
   }
   QList<ItemPtr>& items = d->items ? *d->items : d->items.emplace();
-  qsizetype found = -1;
-  for (qsizetype i = 0; i < items.size(); ++i) {
-    if (items[i]->Hash == item.Hash) {
-      found = i;
-      break;
-    }
-  }
+  const qsizetype found = d->indexOfHashLocked(item.Hash).value_or(-1);
 
   if (found < 0) {
     lock.unlock();
@@ -243,6 +255,7 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
     lock.lock();
     QList<ItemPtr>& list = d->items ? *d->items : d->items.emplace();
     list.prepend(std::move(stored));
+    d->noteLocked(list.first());
     removeFilesAfterSaveLocked(pruneLocked(d->clock()));
     lock.unlock();
     fsLock.unlock();
@@ -255,6 +268,7 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
       copy->search = searchKey(*copy);
     }
     moveToFront(items, found, std::move(copy));
+    d->noteLocked(items.first());
     lock.unlock();
     fsLock.unlock();
   }
@@ -279,6 +293,7 @@ void Store::Touch(const QString& id) {
       auto copy = std::make_shared<Item>(*d->items->at(*i));
       copy->Created = d->clock();
       moveToFront(*d->items, *i, std::move(copy));
+      d->noteLocked(d->items->first());
     }
   }
   changed();
@@ -311,6 +326,7 @@ void Store::Clear() {
       if (d->items) removeFilesAfterSaveLocked(*d->items);
       releaseTakenLocked();  // cleared, they cannot come back
       d->items.reset();
+      d->noteAllLocked();
       // Saved now rather than later: a crash in the next moments must not bring the
       // cleared history back.
       d->savePending = false;
@@ -529,23 +545,30 @@ void Store::saveAndRemove() {
 
 bool Store::flush(QList<ItemPtr>* removable, bool* clean) {
   std::lock_guard flushLock(d->flushMu);
-  QByteArray bytes, pinnedBytes, pinnedAfter;
-  QList<ItemPtr> removed, unpinning;
+  std::optional<QList<ItemPtr>> history;
+  QList<ItemPtr> pinned, removed, unpinning;
   bool cleanAfter = false, pinnedDirty = false;
   {
+    // Only the lists are taken under the lock (their copies share the items, which never
+    // change): encoding a large history takes long, and a copy being recorded or a search
+    // must not wait for it.
     std::lock_guard lock(d->mu);
-    bytes = itemsjson::encode(savedHistory(d->items));
+    history = d->items;
     pinnedDirty = std::exchange(d->pinnedDirty, false);
     unpinning = std::exchange(d->unpinning, {});
-    if (pinnedDirty) {
-      // The list that gains an item is written first: an item just unpinned stays in
-      // "pinned.json" until "items.json" names it.
-      pinnedBytes = itemsjson::encode(unpinning.isEmpty() ? d->pinned : d->pinned + unpinning);
-      if (!unpinning.isEmpty()) pinnedAfter = itemsjson::encode(d->pinned);
-    }
-    // Everything removed so far is missing from these bytes.
+    if (pinnedDirty) pinned = d->pinned;
+    // Everything removed so far is missing from these lists.
     removed = std::exchange(d->unsavedRemovals, {});
     cleanAfter = std::exchange(d->cleanAfterSave, false);
+  }
+  const QByteArray bytes = itemsjson::encode(savedHistory(history));
+  history.reset();  // let go of the list, which then changes without being copied
+  QByteArray pinnedBytes, pinnedAfter;
+  if (pinnedDirty) {
+    // The list that gains an item is written first: an item just unpinned stays in
+    // "pinned.json" until "items.json" names it.
+    pinnedBytes = itemsjson::encode(unpinning.isEmpty() ? pinned : pinned + unpinning);
+    if (!unpinning.isEmpty()) pinnedAfter = itemsjson::encode(pinned);
   }
   if ((!pinnedDirty || writePinned(pinnedBytes)) && writeIndex(bytes)) {
     // Should this last write fail, both files name the unpinned items, which the next

@@ -121,6 +121,7 @@ bool Store::Unpin(const QString& id) {
     ItemPtr old = d->pinned.takeAt(*p);
     QList<ItemPtr>& items = d->items ? *d->items : d->items.emplace();
     items.prepend(withPinned(*old, false));
+    d->noteLocked(items.first());
     d->unpinning.append(old);
     removeFilesAfterSaveLocked({old});
     removeFilesAfterSaveLocked(pruneLocked(d->clock()));

@@ -10,6 +10,7 @@
 #include "core/store.h"
 #include "core/timestamp.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <chrono>
@@ -88,6 +89,26 @@ struct Store::Private {
   std::once_flag loadOnce;
   bool loaded = true;        // guarded by mu
   bool pruneAtLoad = false;  // guarded by mu: a limit or expiry was set while not loaded
+
+  // Where each content is in the list, so that a repeated copy is found without reading
+  // every item of a long history: every item that enters the list is noted; an item removed
+  // or replaced since leaves its entry behind, which a look-up checks against the list.
+  // Under mu.
+  QHash<QString, const Item*> byHash;
+  void noteLocked(const ItemPtr& item) {
+    byHash.insert(item->Hash, item.get());
+    // The entries left behind go once they outnumber the items.
+    if (byHash.size() > 2 * (items ? items->size() : 0) + 64) noteAllLocked();
+  }
+  void noteAllLocked() {
+    byHash.clear();
+    if (!items) return;
+    // From the oldest, so that of two items with one content (a file edited by hand) the
+    // first is found, as a scan from the top would.
+    for (qsizetype i = items->size(); i-- > 0;) byHash.insert(items->at(i)->Hash, items->at(i).get());
+  }
+  // The first item in the list with that content.
+  std::optional<qsizetype> indexOfHashLocked(const QString& hash);
 
   QString indexPath() const { return dir + u'/' + storeparts::kIndex; }
   QString pinnedPath() const { return dir + u'/' + storeparts::kPinned; }

@@ -66,6 +66,7 @@ QList<ItemPtr> Store::Restore(const QList<ItemPtr>& items) {
         qsizetype at = 0;
         while (at < list.size() && !list[at]->Created.before(item->Created)) ++at;
         list.insert(at, item);
+        d->noteLocked(item);
       }
       restored.append(item);
     }
