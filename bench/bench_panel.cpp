@@ -59,9 +59,14 @@ struct Panel {
   }
 };
 
+// Made once each, and ended before the application object is.
+std::map<std::pair<QString, int>, std::unique_ptr<Panel>>& panels() {
+  static std::map<std::pair<QString, int>, std::unique_ptr<Panel>> made;
+  return made;
+}
+
 Panel& panel(const QString& placement = QStringLiteral("right"), int count = 10000) {
-  static std::map<std::pair<QString, int>, std::unique_ptr<Panel>> panels;
-  auto& p = panels[{placement, count}];
+  auto& p = panels()[{placement, count}];
   if (!p) p = std::make_unique<Panel>(count, placement);
   return *p;
 }
@@ -177,5 +182,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  panels().clear();
   return 0;
 }
