@@ -251,8 +251,10 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
         vlog::line(QStringLiteral("vellumbox: thumbnail: %1").arg(e.message()));
     }
     item.search = searchKey(item);
+    const bool secret = !item.Secret.isEmpty();
     auto stored = std::make_shared<const Item>(std::move(item));
     lock.lock();
+    d->mayListSecrets = d->mayListSecrets || secret;
     QList<ItemPtr>& list = d->items ? *d->items : d->items.emplace();
     list.prepend(std::move(stored));
     d->noteLocked(list.first());
@@ -267,6 +269,7 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
       copy->Source = item.Source;
       copy->search = searchKey(*copy);
     }
+    d->mayListSecrets = d->mayListSecrets || !item.Secret.isEmpty();
     moveToFront(items, found, std::move(copy));
     d->noteLocked(items.first());
     lock.unlock();
@@ -386,13 +389,14 @@ void Store::SetSecretLifetime(qint64 seconds) {
 std::optional<Timestamp> Store::NextForget() const {
   awaitLoad();
   std::lock_guard lock(d->mu);
-  if (!d->items || d->secretSeconds <= 0) return std::nullopt;
+  if (!d->items || d->secretSeconds <= 0 || !d->mayListSecrets) return std::nullopt;
   std::optional<Timestamp> next;
   for (const ItemPtr& item : std::as_const(*d->items)) {
     if (item->Secret.isEmpty()) continue;
     const Timestamp due = item->Created.plusSeconds(d->secretSeconds);
     if (!next || due.before(*next)) next = due;
   }
+  d->mayListSecrets = next.has_value();
   return next;
 }
 
@@ -418,14 +422,20 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
   QList<ItemPtr> removed;
   if (!d->items) return removed;
   QList<ItemPtr>& items = *d->items;
-  if (d->secretSeconds > 0) {
+  if (d->secretSeconds > 0 && d->mayListSecrets) {
     // A secret goes once its lifetime has passed: at its due time, not a moment later.
     const Timestamp cutoff = now.plusSeconds(-d->secretSeconds);
+    bool kept = false;
     items.removeIf([&](const ItemPtr& item) {
-      if (item->Secret.isEmpty() || cutoff.before(item->Created)) return false;
+      if (item->Secret.isEmpty()) return false;
+      if (cutoff.before(item->Created)) {
+        kept = true;
+        return false;
+      }
       removed.append(item);
       return true;
     });
+    d->mayListSecrets = kept;
   }
   if (d->expireSeconds > 0) {
     const Timestamp cutoff = now.plusSeconds(-d->expireSeconds);

@@ -122,6 +122,7 @@ bool Store::Unpin(const QString& id) {
     QList<ItemPtr>& items = d->items ? *d->items : d->items.emplace();
     items.prepend(withPinned(*old, false));
     d->noteLocked(items.first());
+    d->mayListSecrets = d->mayListSecrets || !old->Secret.isEmpty();
     d->unpinning.append(old);
     removeFilesAfterSaveLocked({old});
     removeFilesAfterSaveLocked(pruneLocked(d->clock()));

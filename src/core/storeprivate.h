@@ -90,6 +90,10 @@ struct Store::Private {
   bool loaded = true;        // guarded by mu
   bool pruneAtLoad = false;  // guarded by mu: a limit or expiry was set while not loaded
 
+  // Whether the list may hold an unpinned secret: false once a look found none, until a
+  // secret comes in (Add, Restore, Unpin), so that a long history is not read through for
+  // secrets at every change. Under mu.
+  bool mayListSecrets = true;
   // Where each content is in the list, so that a repeated copy is found without reading
   // every item of a long history: every item that enters the list is noted; an item removed
   // or replaced since leaves its entry behind, which a look-up checks against the list.

@@ -67,6 +67,7 @@ QList<ItemPtr> Store::Restore(const QList<ItemPtr>& items) {
         while (at < list.size() && !list[at]->Created.before(item->Created)) ++at;
         list.insert(at, item);
         d->noteLocked(item);
+        d->mayListSecrets = d->mayListSecrets || !item->Secret.isEmpty();
       }
       restored.append(item);
     }
