@@ -33,7 +33,7 @@ using StorePtr = std::shared_ptr<Store>;
 struct StoreOp {
   enum class Kind { Add, Use, Delete, Clear, Pin, Unpin };
   Kind kind = Kind::Add;
-  ItemPtr item;  // as it is after the change (Delete: as it was); null for Clear
+  ItemPtr item;    // as it is after the change (Delete: as it was); null for Clear
   Timestamp upTo;  // Clear: the newest time among the items it removed
 
   friend bool operator==(const StoreOp&, const StoreOp&) = default;

@@ -147,7 +147,8 @@ private slots:
     store->SetLimit(100000);
     std::atomic<bool> done = false;
     std::thread copier([&] {
-      for (int i = 0; i < 200; ++i) store->Add(textAt(QStringLiteral("local ") + QString::number(i), 1000 + i));
+      for (int i = 0; i < 200; ++i)
+        store->Add(textAt(QStringLiteral("local ") + QString::number(i), 1000 + i));
       done = true;
     });
     int round = 0;
@@ -159,7 +160,8 @@ private slots:
     copier.join();
     const QList<ItemPtr> all = store->Search({});
     QCOMPARE(all.size(), 200 + round);
-    for (int i = 0; i < 200; ++i) QCOMPARE(QString(all[i]->Text), QStringLiteral("local ") + QString::number(199 - i));
+    for (int i = 0; i < 200; ++i)
+      QCOMPARE(QString(all[i]->Text), QStringLiteral("local ") + QString::number(199 - i));
   }
 };
 
