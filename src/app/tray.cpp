@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
-#include "ui/pngimage.h"
+#include "ui/kit/pngimage.h"
 #include "ui/stripview.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 // private session bus) read at start and followed live, the palette when the portal has
 // no preference, and the toolkit's own surfaces following a dark desktop.
 
-#include "ui/appearance.h"
 #include "support/privatebus.h"
+#include "ui/kit/appearance.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "ui/textblock.h"
+#include "ui/kit/textblock.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "ui/popupstyle.h"
+#include "ui/kit/popupstyle.h"
 
-#include "ui/look.h"
-#include "ui/lookcontrols.h"
+#include "ui/kit/look.h"
+#include "ui/kit/lookcontrols.h"
 
 #include <QApplication>
 #include <QEvent>

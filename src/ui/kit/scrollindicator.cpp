@@ -1,6 +1,6 @@
-#include "ui/scrollindicator.h"
+#include "ui/kit/scrollindicator.h"
 
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "ui/shadow.h"
+#include "ui/kit/shadow.h"
 
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "ui/lookcontrols.h"
+#include "ui/kit/lookcontrols.h"
 
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QPainter>
 #include <QPen>

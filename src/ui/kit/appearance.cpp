@@ -1,6 +1,6 @@
-#include "ui/appearance.h"
+#include "ui/kit/appearance.h"
 
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "ui/keycap.h"
+#include "ui/kit/keycap.h"
 
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The look's colours that have to stay readable: every card header's texts over any
 // accent a source application can bring, and the search highlight in both appearances.
 
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "ui/plaintip.h"
+#include "ui/kit/plaintip.h"
 
 QString plainToolTip(const QString& text) {
   if (text.isEmpty()) return {};

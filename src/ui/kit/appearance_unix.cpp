@@ -2,7 +2,7 @@
 // the settings portal (1 dark, 2 light, 0 no preference), read once without waiting and
 // followed through SettingChanged.
 
-#include "ui/appearance.h"
+#include "ui/kit/appearance.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

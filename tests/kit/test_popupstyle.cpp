@@ -2,9 +2,9 @@
 // the chosen row, the look's radius where corners can be rounded, in the appearance of
 // the moment.
 
-#include "ui/look.h"
-#include "ui/lookcontrols.h"
-#include "ui/popupstyle.h"
+#include "ui/kit/look.h"
+#include "ui/kit/lookcontrols.h"
+#include "ui/kit/popupstyle.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

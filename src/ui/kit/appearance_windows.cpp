@@ -2,7 +2,7 @@
 // (0 dark, 1 light), read again when the system broadcasts the "ImmersiveColorSet"
 // setting change.
 
-#include "ui/appearance.h"
+#include "ui/kit/appearance.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "ui/pngimage.h"
+#include "ui/kit/pngimage.h"
 
 #include "core/pngcodec.h"
 

@@ -3,7 +3,7 @@
 // a bundle's number of lines, the last one ending in "…" when the text goes on.
 
 #include "core/matchtext.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QString>
 #include <QTextLayout>
