@@ -292,6 +292,33 @@ private slots:
     QCOMPARE(a.store->Len(), 3);
   }
 
+  // A log that cannot be written to: said so, the change kept here (not undone by the
+  // older events) and written once it can be.
+  void unwritableLogKeepsTheChange() {
+    QTemporaryDir folder;
+    Device a, b;
+    a.start(folder.path());
+    b.start(folder.path());
+    b.add(QStringLiteral("x"));
+    QTRY_COMPARE(a.shown(), QStringList{"x"});
+    const QString log = folder.filePath(QStringLiteral("devices/%1/log-1.jsonl").arg(a.id()));
+    QVERIFY(!QFile::exists(log));
+    QVERIFY(QDir().mkdir(log));
+    LogCapture capture;
+    QVERIFY(a.store->Delete(a.find(QStringLiteral("x"))->ID));
+    QTRY_COMPARE(a.state(), SyncStatus::State::Failed);
+    QVERIFY(!a.sync->status().message.isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(a.shown(), QStringList());
+    QCOMPARE(b.shown(), QStringList{"x"});
+    QVERIFY2(capture.peek().contains(QStringLiteral("vellumbox: sync: ")), qPrintable(capture.peek()));
+
+    QVERIFY(QDir().rmdir(log));
+    a.add(QStringLiteral("y"));
+    QTRY_COMPARE(a.state(), SyncStatus::State::Running);
+    QTRY_COMPARE(b.shown(), QStringList{"y"});
+  }
+
   void imagesGoThroughBlobs() {
     QTemporaryDir folder;
     Device a, b;

@@ -66,7 +66,7 @@ SyncWorker::SyncWorker(SyncService* service, quint64 run, StorePtr store, Settin
   connect(&m_appendTimer, &QTimer::timeout, this, [this] { round(false); });
   connect(&m_readTimer, &QTimer::timeout, this, [this] { round(true); });
   connect(&m_lookTimer, &QTimer::timeout, this, [this] {
-    if (m_retry || folderStamp() != m_stamp) round(true);
+    if (m_retry || !m_unsent.isEmpty() || folderStamp() != m_stamp) round(true);
   });
 }
 
@@ -87,6 +87,8 @@ void SyncWorker::Bell::ring() {
 }
 
 void SyncWorker::report(SyncStatus::State state, const QString& message) {
+  m_state = state;
+  m_message = message;
   SyncStatus status;
   status.state = state;
   status.message = message;
@@ -193,20 +195,25 @@ void SyncWorker::round(bool readFolder, bool merge) {
   const QString device = m_folder->deviceId();
   const QList<SyncEvent> mine = eventsFor(take.ops, device, settings.ExcludedApps, m_seen, Timestamp::now(),
                                           [this](const Item& item) { return putImage(item); });
-  if (!mine.isEmpty()) {
-    if (Error e = m_folder->append(mine)) {
-      // Kept in the store; a later start shares it with the history before it.
+  // Taken into the merge at once, written or not: a delete not yet written must not bring
+  // the item back from the older events.
+  m_events += mine;
+  m_unsent += mine;
+  if (!m_unsent.isEmpty()) {
+    if (Error e = m_folder->append(m_unsent)) {
+      // Tried again with the next round or look, the state saying why meanwhile.
       report(SyncStatus::State::Failed, e.message());
     } else {
-      m_events += mine;
+      m_unsent.clear();
       const qsizetype bound = std::max<qint64>(2000, 4 * settings.MaxItems);
       if (Result<bool> c = m_folder->compact(bound); c.ok() && c.value()) readFolder = true;
+      if (m_state != SyncStatus::State::Running) report(SyncStatus::State::Running);
     }
   }
   if (readFolder) {
     m_stamp = folderStamp();
     const FolderRead read = m_folder->read();
-    m_events = read.events;
+    m_events = read.events + m_unsent;
     for (const SyncEvent& e : std::as_const(m_events)) m_seen.see(e);
     if (m_rewatch || read.devices != m_deviceIds) {
       m_deviceIds = read.devices;
@@ -235,7 +242,7 @@ void SyncWorker::round(bool readFolder, bool merge) {
   const QList<SyncDevice> devices = devicesSeen();
   if (devices != m_devices) {
     m_devices = devices;
-    report(SyncStatus::State::Running);
+    report(m_state, m_message);
   }
 }
 

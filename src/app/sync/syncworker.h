@@ -58,6 +58,9 @@ private:
   std::shared_ptr<Bell> m_bell = std::make_shared<Bell>();
   std::unique_ptr<SyncFolder> m_folder;
   QList<SyncEvent> m_events;  // every device's, as last read, with this one's since
+  QList<SyncEvent> m_unsent;  // this device's events that the folder did not take yet
+  SyncStatus::State m_state = SyncStatus::State::Opening;  // as last reported
+  QString m_message;
   QStringList m_deviceIds;
   SeenStamps m_seen;
   QByteArray m_stamp;
