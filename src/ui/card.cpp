@@ -191,7 +191,7 @@ void Card::setIndex(qsizetype index) {
 
 QString Card::keyCap() const {
   if (m_index < 0 || m_index >= 9) return {};
-  return keys::chordLabel(Qt::ControlModifier, QString::number(m_index + 1));
+  return keys::chordLabel(Shortcut::Ctrl, QString::number(m_index + 1));
 }
 
 QString Card::footerText() const {

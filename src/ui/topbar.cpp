@@ -216,8 +216,8 @@ void TopBar::relabel() {
 QList<QPair<QString, QString>> TopBar::hints() const {
   return {
       {keys::enterKey(), locales::HintPaste()},
-      {keys::chordLabel(Qt::ShiftModifier, QStringLiteral("Enter")), locales::HintPlain()},
-      {keys::chordLabel(Qt::ControlModifier, QStringLiteral("C")), locales::HintCopy()},
+      {keys::chordLabel(Shortcut::Shift, QStringLiteral("Enter")), locales::HintPlain()},
+      {keys::chordLabel(Shortcut::Ctrl, QStringLiteral("C")), locales::HintCopy()},
       {keys::deleteKey(), locales::HintDelete()},
   };
 }

@@ -21,12 +21,9 @@ namespace {
 const QString kWaiting = QStringLiteral("…");
 
 // As the key caps show them, in the interface's language.
-QStringList modifierNames(unsigned bits) {
-  QStringList names;
-  if (bits & Shortcut::Super) names << keys::keyLabel(QStringLiteral("Super"));
-  if (bits & Shortcut::Ctrl) names << keys::keyLabel(QStringLiteral("Ctrl"));
-  if (bits & Shortcut::Alt) names << keys::keyLabel(QStringLiteral("Alt"));
-  if (bits & Shortcut::Shift) names << keys::keyLabel(QStringLiteral("Shift"));
+QStringList shownModifiers(unsigned bits) {
+  QStringList names = modifierNames(bits);
+  for (QString& name : names) name = keys::keyLabel(name);
   return names;
 }
 
@@ -124,7 +121,7 @@ void ShortcutRecorder::setValue(const Shortcut& value) {
 }
 
 QString ShortcutRecorder::valueText() const {
-  if (m_recording) return (modifierNames(m_held) << kWaiting).join(u'+');
+  if (m_recording) return (shownModifiers(m_held) << kWaiting).join(u'+');
   return m_value.key.isEmpty() ? QString() : keys::shortcutLabel(m_value.normalForm());
 }
 
@@ -235,11 +232,9 @@ void ShortcutRecorder::hideEvent(QHideEvent* event) {
 }
 
 QStringList ShortcutRecorder::keys() const {
-  if (m_recording) return modifierNames(m_held);
+  if (m_recording) return shownModifiers(m_held);
   if (m_value.key.isEmpty()) return {};
-  QStringList parts = m_value.normalForm().split(u'+');
-  for (QString& part : parts) part = keys::keyLabel(part);
-  return parts;
+  return shownModifiers(m_value.modifiers) << keys::keyLabel(m_value.key);
 }
 
 QSize ShortcutRecorder::sizeHint() const {
