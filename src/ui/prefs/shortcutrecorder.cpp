@@ -1,13 +1,13 @@
 #include "ui/prefs/shortcutrecorder.h"
 
 #include "ui/keys.h"
+#include "ui/kit/keycap.h"
 #include "ui/prefs/recordedkey.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,10 +52,12 @@ bool isModifierKey(int key) {
 }
 
 QFont keyFont() {
-  QFont f = QGuiApplication::font();
-  f.setPixelSize(qRound(keyCapFontSize));
-  f.setWeight(QFont::Weight(keyCapWeight));
-  return f;
+  return look::font(recorderKeyCapStyle);
+}
+
+// A cap as wide as its text and padding, not rounded to whole pixels as the panel's are.
+qreal capWidth(const QFontMetricsF& fm, const QString& key) {
+  return fm.horizontalAdvance(key) + recorderKeyCapBox.padding.left() + recorderKeyCapBox.padding.right();
 }
 
 class RecorderAccessible : public QAccessibleWidget {
@@ -240,8 +242,7 @@ QStringList ShortcutRecorder::keys() const {
 QSize ShortcutRecorder::sizeHint() const {
   const QFontMetricsF fm(keyFont());
   qreal width = 2 * recorderPadding;
-  for (const QString& k : keys())
-    width += fm.horizontalAdvance(k) + keyCapPadding.left() + keyCapPadding.right() + keyCapGap;
+  for (const QString& k : keys()) width += capWidth(fm, k) + recorderKeyCapBox.gap;
   width = std::max(width, recorderMinWidth);
   return ceilSize(width + 2 * ringMargin, recorderHeight + 2 * ringMargin);
 }
@@ -264,15 +265,14 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
   const QFont font = keyFont();
   const QFontMetricsF fm(font);
   p.setFont(font);
-  const qreal capHeight = fm.height() + keyCapPadding.top() + keyCapPadding.bottom();
+  const qreal capHeight = fm.height() + recorderKeyCapBox.padding.top() + recorderKeyCapBox.padding.bottom();
   qreal x = field.left() + recorderPadding;
   const qreal top = field.center().y() - capHeight / 2;
   const QStringList parts = keys();
   qreal needed = 0;
-  for (const QString& k : parts)
-    needed += fm.horizontalAdvance(k) + keyCapPadding.left() + keyCapPadding.right() + keyCapGap;
+  for (const QString& k : parts) needed += capWidth(fm, k) + recorderKeyCapBox.gap;
   const qreal room = field.right() - recorderPadding - x - (m_recording ? fm.horizontalAdvance(kWaiting) : 0);
-  if (needed - keyCapGap > room) {
+  if (needed - recorderKeyCapBox.gap > room) {
     // Too narrow for key caps: the combination as text, cut short.
     p.setPen(m_colors.text);
     const QRectF line(x, field.top(), field.right() - recorderPadding - x, field.height());
@@ -281,14 +281,9 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
     return;
   }
   for (const QString& k : parts) {
-    const QRectF cap(x, top, fm.horizontalAdvance(k) + keyCapPadding.left() + keyCapPadding.right(),
-                     capHeight);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_colors.keyCap);
-    p.drawRoundedRect(cap, keyCapRadius, keyCapRadius);
-    p.setPen(m_colors.text);
-    p.drawText(cap, Qt::AlignCenter, k);
-    x = cap.right() + keyCapGap;
+    const QRectF cap(x, top, capWidth(fm, k), capHeight);
+    drawKeyCap(p, cap, k, m_colors.keyCap, m_colors.text, recorderKeyCapStyle, recorderKeyCapBox);
+    x = cap.right() + recorderKeyCapBox.gap;
   }
   if (m_recording) {
     p.setPen(m_colors.muted);
