@@ -1,6 +1,7 @@
 #include "ui/prefs/shortcutrecorder.h"
 
 #include "ui/keys.h"
+#include "ui/kit/accessibility.h"
 #include "ui/kit/keycap.h"
 #include "ui/prefs/recordedkey.h"
 
@@ -97,16 +98,8 @@ QAccessibleInterface* controlFactory(const QString& className, QObject* object) 
 
 }  // namespace
 
-void installControlAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(controlFactory);
-    return true;
-  }();
-  (void)installed;
-}
-
 ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QWidget(parent) {
-  installControlAccessibility();
+  installAccessibleFactory(controlFactory);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
