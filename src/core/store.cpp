@@ -67,7 +67,7 @@ void moveToFront(QList<ItemPtr>& items, qsizetype i, ItemPtr copy) {
 std::optional<qsizetype> Store::Private::indexOfHashLocked(const QString& hash) {
   if (!items) return std::nullopt;
   const auto noted = byHash.constFind(hash);
-  if (noted == byHash.cend()) return std::nullopt;  // every item in the list is noted
+  if (noted == byHash.cend()) return std::nullopt;  // every item in the list is indexed
   // Comparing pointers reads only the list, not the items.
   const QList<ItemPtr>& list = *items;
   for (qsizetype i = 0; i < list.size(); ++i)
@@ -150,7 +150,7 @@ bool Store::adopt(std::optional<Result<QList<ItemPtr>>> decoded) {
         removeFilesAfterSaveLocked(inBoth);
         both = !inBoth.isEmpty();
       }
-      d->noteAllLocked();
+      d->indexAllLocked();
     }
     if (both) scheduleSave();
     return true;
@@ -227,6 +227,7 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
       copy->Source = item.Source;
       copy->search = searchKey(*copy);
     }
+    noteLocked(StoreOp::Kind::Add, copy);
     d->pinned[*p] = std::move(copy);
     d->pinnedDirty = true;
     lock.unlock();
@@ -256,8 +257,9 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
     lock.lock();
     d->mayListSecrets = d->mayListSecrets || secret;
     QList<ItemPtr>& list = d->items ? *d->items : d->items.emplace();
+    noteLocked(StoreOp::Kind::Add, stored);
     list.prepend(std::move(stored));
-    d->noteLocked(list.first());
+    d->indexLocked(list.first());
     removeFilesAfterSaveLocked(pruneLocked(d->clock()));
     lock.unlock();
     fsLock.unlock();
@@ -270,8 +272,9 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
       copy->search = searchKey(*copy);
     }
     d->mayListSecrets = d->mayListSecrets || !item.Secret.isEmpty();
+    noteLocked(StoreOp::Kind::Add, copy);
     moveToFront(items, found, std::move(copy));
-    d->noteLocked(items.first());
+    d->indexLocked(items.first());
     lock.unlock();
     fsLock.unlock();
   }
@@ -287,6 +290,7 @@ void Store::Touch(const QString& id) {
       // Used from the panel, a pinned item stays where it is among the pins.
       auto copy = std::make_shared<Item>(*d->pinned[*p]);
       copy->Created = d->clock();
+      noteLocked(StoreOp::Kind::Use, copy);
       d->pinned[*p] = std::move(copy);
       d->pinnedDirty = true;
     } else {
@@ -295,8 +299,9 @@ void Store::Touch(const QString& id) {
       if (!i) return;
       auto copy = std::make_shared<Item>(*d->items->at(*i));
       copy->Created = d->clock();
+      noteLocked(StoreOp::Kind::Use, copy);
       moveToFront(*d->items, *i, std::move(copy));
-      d->noteLocked(d->items->first());
+      d->indexLocked(d->items->first());
     }
   }
   changed();
@@ -306,15 +311,18 @@ bool Store::Delete(const QString& id) {
   awaitLoad();
   {
     std::lock_guard lock(d->mu);
+    ItemPtr removed;
     if (const std::optional<qsizetype> p = indexOfId(d->pinned, id)) {
-      removeFilesAfterSaveLocked({d->pinned.takeAt(*p)});
+      removed = d->pinned.takeAt(*p);
       d->pinnedDirty = true;
     } else {
       if (!d->items) return false;
       const std::optional<qsizetype> i = indexOfId(*d->items, id);
       if (!i) return false;
-      removeFilesAfterSaveLocked({d->items->takeAt(*i)});
+      removed = d->items->takeAt(*i);
     }
+    noteLocked(StoreOp::Kind::Delete, removed);
+    removeFilesAfterSaveLocked({removed});
   }
   changed();
   return true;
@@ -326,10 +334,17 @@ void Store::Clear() {
     std::lock_guard fsLock(d->fsMu);
     {
       std::lock_guard lock(d->mu);
+      Timestamp upTo;
+      if (d->items)
+        for (const ItemPtr& item : std::as_const(*d->items))
+          if (upTo.before(item->Created)) upTo = item->Created;
+      for (const TakenItem& t : std::as_const(d->taken))
+        if (!t.item->Pinned && upTo.before(t.item->Created)) upTo = t.item->Created;
+      noteLocked(StoreOp::Kind::Clear, nullptr, upTo);
       if (d->items) removeFilesAfterSaveLocked(*d->items);
       releaseTakenLocked();  // cleared, they cannot come back
       d->items.reset();
-      d->noteAllLocked();
+      d->indexAllLocked();
       // Saved now rather than later: a crash in the next moments must not bring the
       // cleared history back.
       d->savePending = false;
@@ -510,6 +525,7 @@ void Store::scheduleSave() {
 
 void Store::announce() {
   if (d->onChange) d->onChange();
+  d->notifyJournal();
 }
 
 void Store::saveLoop() {

@@ -47,6 +47,9 @@ struct Store::Private {
   QString dir;
   std::function<Timestamp()> clock = &Timestamp::now;
   std::function<void()> onChange;
+  // The journal of the user's changes (Journal): on while notify is set; both under mu.
+  std::function<void()> journalNotify;
+  QList<StoreOp> journal;
 
   std::mutex fsMu;  // before mu
   std::mutex mu;
@@ -95,16 +98,16 @@ struct Store::Private {
   // secrets at every change. Under mu.
   bool mayListSecrets = true;
   // Where each content is in the list, so that a repeated copy is found without reading
-  // every item of a long history: every item that enters the list is noted; an item removed
+  // every item of a long history: every item that enters the list is indexed; an item removed
   // or replaced since leaves its entry behind, which a look-up checks against the list.
   // Under mu.
   QHash<QString, const Item*> byHash;
-  void noteLocked(const ItemPtr& item) {
+  void indexLocked(const ItemPtr& item) {
     byHash.insert(item->Hash, item.get());
     // The entries left behind go once they outnumber the items.
-    if (byHash.size() > 2 * (items ? items->size() : 0) + 64) noteAllLocked();
+    if (byHash.size() > 2 * (items ? items->size() : 0) + 64) indexAllLocked();
   }
-  void noteAllLocked() {
+  void indexAllLocked() {
     byHash.clear();
     if (!items) return;
     // From the oldest, so that of two items with one content (a file edited by hand) the
@@ -113,6 +116,16 @@ struct Store::Private {
   }
   // The first item in the list with that content.
   std::optional<qsizetype> indexOfHashLocked(const QString& hash);
+
+  // Called after a journalled change with no lock held.
+  void notifyJournal() {
+    std::function<void()> notify;
+    {
+      std::lock_guard lock(mu);
+      notify = journalNotify;
+    }
+    if (notify) notify();
+  }
 
   QString indexPath() const { return dir + u'/' + storeparts::kIndex; }
   QString pinnedPath() const { return dir + u'/' + storeparts::kPinned; }
