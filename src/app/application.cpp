@@ -1,8 +1,9 @@
 #include "app/application.h"
 
 #include "app/capture/capture.h"
-#include "app/panelwindow.h"
 #include "app/desktop/shortcuts.h"
+#include "app/panelwindow.h"
+#include "app/settingshost.h"
 #include "app/tasks.h"
 #include "app/trace.h"
 #include "app/updates/appupdater.h"
@@ -35,7 +36,10 @@ constexpr int kPanelBuildDelayMs = 250;
 }  // namespace
 
 Application::Application(StorePtr store, SettingsStorePtr settings, appWiring wiring)
-    : m_store(std::move(store)), m_settings(std::move(settings)), m_wiring(std::move(wiring)) {
+    : m_store(std::move(store)),
+      m_settings(std::move(settings)),
+      m_wiring(std::move(wiring)),
+      m_settingsHost(std::make_unique<settingsHost>(*this)) {
   g_app = this;
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
 }
@@ -84,7 +88,7 @@ Application* Application::instance() {
 
 void Application::ready() {
   // The window exists from now on, hidden; its content follows (buildPanel).
-  if (!m_view) m_view = newStripView(m_store, m_settings, this, this, this);
+  if (!m_view) m_view = newStripView(m_store, m_settings, this, this, m_settingsHost.get());
   m_panelWindow = std::make_unique<PanelWindow>(*this);
   m_panel = m_panelWindow.get();
 

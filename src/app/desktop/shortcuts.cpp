@@ -85,8 +85,3 @@ Error Application::registerShortcut(const QString& text) {
 void Application::dropKeyGrab() {
   if (m_systemKeys && !m_shortcut.isEmpty()) m_systemKeys->unregister(m_shortcut);
 }
-
-QString Application::shortcutCommand() {
-  // A second launch shows the panel: a key the desktop binds to it works everywhere.
-  return waylandSession() && !portalShortcutBound() ? QCoreApplication::applicationFilePath() : QString();
-}

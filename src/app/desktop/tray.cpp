@@ -2,8 +2,9 @@
 // whole history is cleared.
 
 #include "app/application.h"
-#include "app/trace.h"
+#include "app/desktop/login.h"
 #include "app/desktop/trayhost.h"
+#include "app/trace.h"
 #include "app/updates/appupdater.h"
 #include "core/log.h"
 #include "locales/catalog_gen.h"

@@ -87,10 +87,6 @@ void Application::paste(const ItemPtr& item, bool plain) {
   pastetask::start(pastetask::Clock::now(), chord);
 }
 
-bool Application::pasteCopiesOnly() {
-  return waylandSession() && !waylandKeyboard();
-}
-
 void Application::copyOnly(const ItemPtr& item) {
   choose(*this, item, false);
 }

@@ -4,6 +4,7 @@
 // Skips where Xvfb or trayer is missing.
 
 #include "app/application.h"
+#include "app/desktop/login.h"
 #include "app/desktop/shortcuts.h"
 #include "app/updates/pluginupdater.h"
 #include "app/updates/updateplugin.h"
@@ -117,7 +118,7 @@ private slots:
     QTRY_VERIFY(item(QStringLiteral("Open at login")) && item(QStringLiteral("Open at login"))->isChecked());
     const QString entry = m_dir.filePath(QStringLiteral("config/autostart/vellumbox.desktop"));
     QVERIFY(QFile::exists(entry));
-    QVERIFY(m_app->opensAtLogin());
+    QVERIFY(opensAtLogin());
 
     QVERIFY(QFile::remove(entry));
     m_app->updateTrayMenu();
