@@ -2,6 +2,7 @@
 
 #include "app/capture/capture.h"
 #include "app/desktop/shortcuts.h"
+#include "app/desktop/tray.h"
 #include "app/panelwindow.h"
 #include "app/settingshost.h"
 #include "app/tasks.h"
@@ -39,6 +40,7 @@ Application::Application(StorePtr store, SettingsStorePtr settings, appWiring wi
     : m_store(std::move(store)),
       m_settings(std::move(settings)),
       m_wiring(std::move(wiring)),
+      m_tray(new trayIcon(*this)),
       m_settingsHost(std::make_unique<settingsHost>(*this)) {
   g_app = this;
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
@@ -76,10 +78,6 @@ Application::~Application() {
 
 QWidget* Application::panel() const {
   return m_panel;
-}
-
-QSystemTrayIcon* Application::tray() const {
-  return m_tray;
 }
 
 Application* Application::instance() {
@@ -156,9 +154,7 @@ void Application::ready() {
 }
 
 void Application::setupControls() {
-  setupTray();
-  // The menu's labels follow the interface language.
-  connect(&locales::catalog(), &locales::Catalog::languageChanged, this, &Application::updateTrayMenu);
+  m_tray->setup();
   const QString wanted = m_settings->Get().Shortcut;
   if (const Error error = registerShortcut(wanted))
     vlog::line(QStringLiteral("vellumbox: shortcut %1: %2").arg(quote(wanted), error.message()));

@@ -16,8 +16,6 @@
 #include <functional>
 #include <memory>
 
-class QMenu;
-class QMessageBox;
 class QWidget;
 class QSystemTrayIcon;
 class stripView;
@@ -26,6 +24,7 @@ class shortcutRegistry;
 class systemShortcuts;
 class appUpdater;
 class settingsHost;
+class trayIcon;
 
 class QScreen;
 
@@ -58,7 +57,7 @@ public:
   // The history panel's view state (a child of this object), made at the latest by ready.
   stripView* view() const { return m_view; }
   QWidget* panel() const;                                // null until the panel window exists
-  QSystemTrayIcon* tray() const;                         // null until the tray icon exists
+  trayIcon& tray() const { return *m_tray; }             // its icon made just after ready
   bool quitting() const { return m_quitting; }           // a quit is under way; UI thread
   const QString& shortcut() const { return m_shortcut; } // the registered global shortcut, or empty
 
@@ -84,13 +83,6 @@ public:
   void setPlacement(const QString& placement);
   // Shows the panel on its settings page; UI thread.
   void showSettings();
-
-  // The tray icon and its menu (tray.cpp); UI thread. updateTrayMenu rebuilds the whole
-  // menu: after a new shortcut, an open-at-login change or a change of language.
-  void setupTray();
-  void updateTrayMenu();
-  // Asks whether to clear the whole history, without blocking the UI thread; UI thread.
-  void confirmClear();
 
   // Replaces the global shortcut, which toggles the panel (shortcuts.cpp); empty text
   // leaves none. On error no shortcut is registered. UI thread.
@@ -138,7 +130,7 @@ private:
   appWiring m_wiring;
   stripView* m_view = nullptr;
   QPointer<QWidget> m_panel;
-  QPointer<QSystemTrayIcon> m_tray;
+  trayIcon* m_tray;  // a child of this object
   bool m_quitting = false;
   bool m_showOnReady = false;  // a show asked for before the panel window exists
   QString m_shortcut;
@@ -151,7 +143,5 @@ private:
   bool m_loopEnded = false;
   bool m_hidingPanel = false;
   std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent
-  QPointer<QMenu> m_trayMenu;
-  QPointer<QMessageBox> m_clearDialog;
   QPropertyNotifier m_settingsTrace;
 };

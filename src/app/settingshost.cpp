@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/desktop/login.h"
+#include "app/desktop/tray.h"
 #include "app/notify/copied.h"
 #include "app/notify/notifier.h"
 #include "app/notify/systemnotifier.h"
@@ -19,7 +20,7 @@ Error settingsHost::registerShortcut(const QString& text) {
 }
 
 void settingsHost::updateTrayMenu() {
-  m_app.updateTrayMenu();
+  m_app.tray().updateMenu();
 }
 
 void settingsHost::setPlacement(const QString& placement) {

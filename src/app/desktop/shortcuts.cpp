@@ -1,6 +1,7 @@
 #include "app/desktop/shortcuts.h"
 
 #include "app/application.h"
+#include "app/desktop/tray.h"
 #include "app/trace.h"
 #include "app/waylandside.h"
 #include "core/shortcut.h"
@@ -64,7 +65,7 @@ Error Application::registerShortcut(const QString& text) {
     m_shortcut.clear();
   }
   if (text.isEmpty()) {
-    if (hadOne) updateTrayMenu();
+    if (hadOne) m_tray->updateMenu();
     shortcutChanged(*this, text);
     return {};
   }
@@ -73,11 +74,11 @@ Error Application::registerShortcut(const QString& text) {
     togglePanel();
   };
   if (Error error = registry->register_(text, onPress)) {
-    if (hadOne) updateTrayMenu();
+    if (hadOne) m_tray->updateMenu();
     return error;
   }
   m_shortcut = text;
-  updateTrayMenu();
+  m_tray->updateMenu();
   shortcutChanged(*this, text);
   return {};
 }

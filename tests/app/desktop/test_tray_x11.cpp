@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/desktop/login.h"
 #include "app/desktop/shortcuts.h"
+#include "app/desktop/tray.h"
 #include "app/updates/pluginupdater.h"
 #include "app/updates/updateplugin.h"
 #include "locales/locales.h"
@@ -52,7 +53,7 @@ class TestTrayX11 : public QObject {
   std::unique_ptr<Application> m_app;
   NoShortcuts m_keys;
 
-  QMenu* menu() const { return m_app->tray() ? m_app->tray()->contextMenu() : nullptr; }
+  QMenu* menu() const { return m_app->tray().icon() ? m_app->tray().icon()->contextMenu() : nullptr; }
   QAction* item(const QString& label) const {
     for (QAction* a : menu()->actions())
       if (a->text() == label) return a;
@@ -65,7 +66,7 @@ class TestTrayX11 : public QObject {
     m_app = openTestApp(m_dir.path(), std::move(wiring));
     QVERIFY(m_app);
     locales::catalog().setLanguage(QStringLiteral("en"));
-    m_app->setupTray();
+    m_app->tray().setup();
     QVERIFY(menu());
   }
 
@@ -121,7 +122,7 @@ private slots:
     QVERIFY(opensAtLogin());
 
     QVERIFY(QFile::remove(entry));
-    m_app->updateTrayMenu();
+    m_app->tray().updateMenu();
     QVERIFY(!item(QStringLiteral("Open at login"))->isChecked());
 
     // A failed change leaves the mark as the system has it.
@@ -134,8 +135,6 @@ private slots:
 
   // Switching the language relabels the whole menu at once.
   void languageSwitch() {
-    connect(&locales::catalog(), &locales::Catalog::languageChanged, m_app.get(),
-            &Application::updateTrayMenu);
     locales::catalog().setLanguage(QStringLiteral("es"));
     const QStringList spanish = labels(menu());
     locales::catalog().setLanguage(QStringLiteral("en"));
