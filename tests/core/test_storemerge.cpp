@@ -101,6 +101,9 @@ private slots:
     for (const Item& i : {old, kept, gone, pin1, pin2}) QVERIFY(!store->Add(i));
     QVERIFY(store->Pin(pin1.ID));
     QVERIFY(store->Pin(pin2.ID));
+    Item undoable = textAt(QStringLiteral("undoable"), 21);
+    QVERIFY(!store->Add(undoable));
+    QVERIFY(store->Take(undoable.ID));  // deleted in the panel, its undo still offered
     store->TakeJournal();
 
     MergeChanges m;
@@ -113,7 +116,8 @@ private slots:
     Item image = imageItem(png);
     image.Created = at(27);
     image.Pinned = true;
-    m.add = {{remote, {}}, {again, {}}, {secret, {}}, {image, png}};
+    Item undone = textAt(QStringLiteral("undoable"), 99);
+    m.add = {{remote, {}}, {again, {}}, {secret, {}}, {image, png}, {undone, {}}};
     m.remove = {gone.ID, QStringLiteral("no-such-id")};
     // old moves above kept; kept's time never moves back.
     m.times = {{old.ID, at(40)}, {kept.ID, at(1)}};
