@@ -124,7 +124,9 @@ private slots:
     UpdateFixture f;
     f.manualOnly();
     updates::Options options = f.options();
-    options.manifestLimits.total = std::chrono::seconds(1);
+    // Short for the server that never answers; seven connections, each with its own
+    // handshake, take longer than that on a loaded machine under Wine.
+    options.manifestLimits.total = std::chrono::seconds(problem == u"hops" ? 10 : 1);
     const QJsonObject release = f.manifestFor(QStringLiteral("2.0.0"), f.release);
     const QByteArray bytes = QJsonDocument(release).toJson();
     const auto with = [&release](const char* key, const QJsonValue& value) {
