@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/settingsjson.h"
 
+#include <QDir>
 #include <QSet>
 #include <algorithm>
 
@@ -33,6 +34,9 @@ void repair(Settings& s) {
     kept.append(app);
   }
   if (kept.size() != s.ExcludedApps.size()) s.ExcludedApps = kept;
+
+  // A relative folder would follow the working directory from one start to the next.
+  if (!s.SyncFolder.isEmpty() && !QDir::isAbsolutePath(s.SyncFolder)) s.SyncFolder.clear();
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ struct Settings {
   qint64 ForgetSecretsMinutes = 10;
   // Replaced, never edited in place, so a copy from Get() never changes under its holder.
   QList<ExcludedApp> ExcludedApps;
+  // Sharing the history through a replicated folder: off until the user turns it on. The
+  // folder is absolute (a relative one is dropped at open); the passphrase is never here.
+  // Both are written only when set, like ForgetSecretsMinutes.
+  bool SyncEnabled = false;
+  QString SyncFolder;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };

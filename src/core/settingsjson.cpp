@@ -134,6 +134,10 @@ struct Decoder {
         integer(v, key, s.ForgetSecretsMinutes);
       else if (keyIs(key, "excludedApps"))
         entries(v, key, s.ExcludedApps);
+      else if (keyIs(key, "syncEnabled"))
+        boolean(v, key, s.SyncEnabled);
+      else if (keyIs(key, "syncFolder"))
+        text(v, key, s.SyncFolder);
     }
   }
 };
@@ -183,6 +187,11 @@ QByteArray encodeSettings(const Settings& s) {
         out += "\n    }";
     }
     out += "\n  ]";
+  }
+  if (s.SyncEnabled) out += ",\n  \"syncEnabled\": true";
+  if (!s.SyncFolder.isEmpty()) {
+    out += ",\n  \"syncFolder\": ";
+    json::appendString(out, s.SyncFolder);
   }
   out += "\n}";
   return out;

@@ -119,7 +119,7 @@ Result<std::unique_ptr<SyncFolder>> SyncFolder::open(const QString& dir, const Q
     Result<SyncKey> key = SyncKey::derive(passphrase, salt, stored);
     if (!key.ok()) return fail(key.error().message());
     if (key.value().open(check, associated(kFolderFile)) != kCheck)
-      return fail(QStringLiteral("wrong passphrase"));
+      return fail(kWrongPassphrase);
     folder.reset(new SyncFolder(dir, deviceId, std::move(key).value()));
   }
   if (Error e = folder->openOwnLog(); e) return fail(e.message());

@@ -21,6 +21,9 @@
 #include <QStringList>
 #include <memory>
 
+// The message of open's error when the passphrase is not the folder's.
+inline const QString kWrongPassphrase = QStringLiteral("wrong passphrase");
+
 struct FolderRead {
   QList<SyncEvent> events;
   QStringList refused;  // the folder-relative paths of files not taken

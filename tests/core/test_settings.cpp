@@ -202,6 +202,15 @@ private slots:
     QByteArray atLimit(R"({"placement":"left"})");
     atLimit += QByteArray(files::kSmallFileLimit - atLimit.size(), ' ');
     QTest::newRow("exactly at the size limit") << atLimit << s << false;
+
+    s = defaults();
+    s.SyncEnabled = true;
+    s.SyncFolder = QStringLiteral("/home/me/Sync/clips");
+    QTest::newRow("sync on, absolute folder")
+        << QByteArray(R"({"syncEnabled":true,"syncFolder":"/home/me/Sync/clips"})") << s << false;
+    s.SyncFolder.clear();
+    QTest::newRow("sync: a relative folder is dropped")
+        << QByteArray(R"({"syncEnabled":true,"syncFolder":"Sync/clips"})") << s << false;
   }
 
   void opensTolerantly() {
@@ -317,6 +326,21 @@ private slots:
     QVERIFY(readAll(m_path).contains("\"expireDays\": 0,\n  \"forgetSecrets\": 0\n}"));
     QCOMPARE(SettingsStore::OpenSettings(m_path)->Get().ForgetSecretsMinutes, 0);
     store->Update([](Settings& s) { s.ForgetSecretsMinutes = kDefaultForgetMinutes; });
+    QCOMPARE(readAll(m_path), defaultFile);
+  }
+
+  // Likewise the sync fields, last; a folder kept while sync is off stays.
+  void syncWrittenWhenSet() {
+    SettingsStorePtr store = SettingsStore::OpenSettings(m_path);
+    store->Update([](Settings& s) {
+      s.SyncEnabled = true;
+      s.SyncFolder = QStringLiteral("/srv/sync \"clips\"");
+    });
+    QVERIFY(readAll(m_path).endsWith("\"expireDays\": 0,\n  \"syncEnabled\": true,\n  \"syncFolder\": \"/srv/sync \\\"clips\\\"\"\n}"));
+    store->Update([](Settings& s) { s.SyncEnabled = false; });
+    QCOMPARE(SettingsStore::OpenSettings(m_path)->Get().SyncFolder, QStringLiteral("/srv/sync \"clips\""));
+    QVERIFY(!SettingsStore::OpenSettings(m_path)->Get().SyncEnabled);
+    store->Update([](Settings& s) { s.SyncFolder.clear(); });
     QCOMPARE(readAll(m_path), defaultFile);
   }
 
