@@ -3,18 +3,18 @@
 // a bus without any service and one whose service never answers; on Windows the protected
 // file in the data folder.
 
-#include <QCoreApplication>
-#include <QTest>
-
-#ifdef VELLUMBOX_SYNC
 #include "app/sync/keyring.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -32,12 +32,11 @@ QString busConfig(const QTemporaryDir& dir) {
   const QString path = dir.filePath(u"bus.conf"_s);
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly)) qFatal("bus.conf");
-  f.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/></policy></busconfig>
-)");
+  f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+          "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>\n"
+          "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
   return path;
 }
 
@@ -195,7 +194,7 @@ void TestKeyring::noAnswer() {
     env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address);
     silent.setProcessEnvironment(env);
     // Owns the name and never reads a message.
-    silent.start(u"python3"_s, {u"-c"_s, u"import dbus, sys, time\n"
+    silent.start(u"/usr/bin/python3"_s, {u"-c"_s, u"import dbus, sys, time\n"
                                          u"dbus.SessionBus().request_name('org.freedesktop.secrets')\n"
                                          u"print('ready', flush=True)\n"
                                          u"time.sleep(120)\n"_s});
@@ -238,13 +237,3 @@ int main(int argc, char** argv) {
 
 #include "test_keyring.moc"
 
-#else
-// A build without the sync room has no keyring.
-class TestKeyring : public QObject {
-  Q_OBJECT
-private slots:
-  void absent() { QSKIP("this build has no sync"); }
-};
-QTEST_GUILESS_MAIN(TestKeyring)
-#include "test_keyring.moc"
-#endif
