@@ -123,6 +123,7 @@ void Application::ready() {
   connect(this, &Application::updatesEnabledKnown, view->prefs,
           [prefs = view->prefs](bool enabled) { prefs->updatesEnabled = enabled; });
   watchUpdates();
+  startSync();
   if (updates) {
     updates->ReportStarted();
     if (const QString failed = updates->TakeRolledBack(); !failed.isEmpty())
@@ -189,6 +190,7 @@ void Application::finish() {
   // not yet shown are left out, the one being shown ends within its call's timeout.
   tasks::notifications().clear();
   tasks::waitForAll();
+  stopSync();
   store->Close();
 }
 

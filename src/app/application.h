@@ -26,6 +26,8 @@ class notifier;
 class shortcutRegistry;
 class systemShortcuts;
 class appUpdater;
+class SyncService;
+class SyncFlow;
 
 class QScreen;
 
@@ -120,6 +122,18 @@ public:
   bool pasteCopiesOnly() override;
   QString shortcutCommand() override;
 
+  // Sync with other computers (syncsetup.cpp): started at ready when the settings say so,
+  // stopped at finish; the settings page's side of it. Nothing in a build without sync.
+  void startSync();
+  void stopSync();
+  bool hasSync() override;
+  prefsSync syncNow() override;
+  void syncSettingsChanged() override;
+  void useSyncPassphrase(const QByteArray& passphrase) override;
+  void chooseSyncFolder(const QString& current, std::function<void(const QString&)> chosen) override;
+  SyncService* syncService = nullptr;  // both children of this object
+  SyncFlow* syncFlow = nullptr;
+
   // actions: writing an item back and pasting it; UI thread.
   void paste(const ItemPtr& item, bool plain) override;
   void copyOnly(const ItemPtr& item) override;
@@ -136,6 +150,8 @@ signals:
   // Both on the UI thread.
   void updatesChanged();
   void updatesEnabledKnown(bool enabled);
+  // The sync service or its passphrase flow changed.
+  void syncChanged();
 
 public:
   // The copy notification of a recorded copy; capture task.

@@ -70,6 +70,9 @@ inline constexpr qreal keyCapRadius = 5;
 inline constexpr qreal keyCapFontSize = 12;
 inline constexpr int keyCapWeight = 500;
 
+// Text fields (the sync passphrase): the recorder's field, holding text.
+inline constexpr qreal fieldMinWidth = 120;
+
 // Buttons: a rounded plate as tall as the recorder.
 inline constexpr qreal buttonHeight = 32;
 inline constexpr qreal buttonRadius = 8;

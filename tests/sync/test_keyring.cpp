@@ -32,11 +32,12 @@ QString busConfig(const QTemporaryDir& dir) {
   const QString path = dir.filePath(u"bus.conf"_s);
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly)) qFatal("bus.conf");
-  f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-          "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>\n"
-          "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+  f.write(
+      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+      "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>\n"
+      "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
   return path;
 }
 
@@ -104,8 +105,8 @@ void TestKeyring::initTestCase() {
   QTRY_VERIFY_WITH_TIMEOUT(
       [&] {
         probe.start(u"dbus-send"_s, {u"--session"_s, u"--print-reply"_s, u"--dest=org.freedesktop.DBus"_s,
-                                      u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus.NameHasOwner"_s,
-                                      u"string:org.freedesktop.secrets"_s});
+                                     u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus.NameHasOwner"_s,
+                                     u"string:org.freedesktop.secrets"_s});
         probe.waitForFinished(5000);
         return probe.readAllStandardOutput().contains("boolean true");
       }(),
@@ -194,7 +195,8 @@ void TestKeyring::noAnswer() {
     env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address);
     silent.setProcessEnvironment(env);
     // Owns the name and never reads a message.
-    silent.start(u"/usr/bin/python3"_s, {u"-c"_s, u"import dbus, sys, time\n"
+    silent.start(u"/usr/bin/python3"_s, {u"-c"_s,
+                                         u"import dbus, sys, time\n"
                                          u"dbus.SessionBus().request_name('org.freedesktop.secrets')\n"
                                          u"print('ready', flush=True)\n"
                                          u"time.sleep(120)\n"_s});
@@ -236,4 +238,3 @@ int main(int argc, char** argv) {
 }
 
 #include "test_keyring.moc"
-

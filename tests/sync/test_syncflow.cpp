@@ -82,14 +82,14 @@ private slots:
 };
 
 // Waits until the calls made so far are exactly expected.
-#define EXPECT_CALLS(rec, ...)                                                                \
-  do {                                                                                        \
-    const QStringList expected{__VA_ARGS__};                                                  \
-    QStringList got;                                                                          \
-    QTRY_VERIFY_WITH_TIMEOUT((got += (rec).taken(), got.size() >= expected.size()), 5000);    \
-    QTest::qWait(20); /* nothing more follows */                                              \
-    got += (rec).taken();                                                                     \
-    QCOMPARE(got, expected);                                                                  \
+#define EXPECT_CALLS(rec, ...)                                                             \
+  do {                                                                                     \
+    const QStringList expected{__VA_ARGS__};                                               \
+    QStringList got;                                                                       \
+    QTRY_VERIFY_WITH_TIMEOUT((got += (rec).taken(), got.size() >= expected.size()), 5000); \
+    QTest::qWait(20); /* nothing more follows */                                           \
+    got += (rec).taken();                                                                  \
+    QCOMPARE(got, expected);                                                               \
   } while (false)
 
 void TestSyncFlow::keyringHolds() {
@@ -129,8 +129,9 @@ void TestSyncFlow::askedAtStart() {
   flow.serviceState(State::Running);
   EXPECT_CALLS(rec, u"store A typed"_s);
   QTRY_COMPARE(flow.kept(), keyringAnswers);
-  QCOMPARE(log.text().contains(u"vellumbox: sync: no keyring took the passphrase: it is asked at each start"_s),
-           !keyringAnswers);
+  QCOMPARE(
+      log.text().contains(u"vellumbox: sync: no keyring took the passphrase: it is asked at each start"_s),
+      !keyringAnswers);
 }
 
 void TestSyncFlow::refusedAskedAgain_data() {

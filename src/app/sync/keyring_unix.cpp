@@ -21,19 +21,28 @@ namespace {
 const SecretSchema* schema() {
   // Matched on the folder alone, so an item made by another tool (secret-tool) for the
   // same folder is found too.
-  static const SecretSchema s = {"org.vellumbox.Sync",
-                                 SECRET_SCHEMA_DONT_MATCH_NAME,
-                                 {{"folder", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema s = {
+      "org.vellumbox.Sync",
+      SECRET_SCHEMA_DONT_MATCH_NAME,
+      {{"folder", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &s;
 }
 
 class Deadline {
 public:
-  Deadline() : m_guard([this] {
-    std::unique_lock lock(m_mu);
-    if (!m_cv.wait_for(lock, keyring::kWait, [this] { return m_done; })) g_cancellable_cancel(m_cancel);
-  }) {}
+  Deadline()
+      : m_guard([this] {
+          std::unique_lock lock(m_mu);
+          if (!m_cv.wait_for(lock, keyring::kWait, [this] { return m_done; })) g_cancellable_cancel(m_cancel);
+        }) {}
   ~Deadline() {
     {
       std::lock_guard lock(m_mu);
@@ -58,7 +67,8 @@ private:
 
 void logError(const char* op, GError* error) {
   if (!error) return;
-  vlog::line(QStringLiteral("vellumbox: keyring: %1: %2").arg(QLatin1String(op), QString::fromUtf8(error->message)));
+  vlog::line(
+      QStringLiteral("vellumbox: keyring: %1: %2").arg(QLatin1String(op), QString::fromUtf8(error->message)));
   g_error_free(error);
 }
 
@@ -68,8 +78,8 @@ std::optional<QByteArray> keyring::load(const QString& folder) {
   const QByteArray key = folderKey(folder).toUtf8();
   Deadline deadline;
   GError* error = nullptr;
-  gchar* secret = secret_password_lookup_sync(schema(), deadline.cancellable(), &error, "folder", key.constData(),
-                                              nullptr);
+  gchar* secret = secret_password_lookup_sync(schema(), deadline.cancellable(), &error, "folder",
+                                              key.constData(), nullptr);
   logError("load", error);
   if (!secret) return std::nullopt;
   QByteArray passphrase(secret);
@@ -81,9 +91,9 @@ bool keyring::store(const QString& folder, const QByteArray& passphrase) {
   const QByteArray key = folderKey(folder).toUtf8();
   Deadline deadline;
   GError* error = nullptr;
-  const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Vellumbox sync passphrase",
-                                                 passphrase.constData(), deadline.cancellable(), &error, "folder",
-                                                 key.constData(), nullptr);
+  const gboolean ok = secret_password_store_sync(
+      schema(), SECRET_COLLECTION_DEFAULT, "Vellumbox sync passphrase", passphrase.constData(),
+      deadline.cancellable(), &error, "folder", key.constData(), nullptr);
   logError("store", error);
   return ok;
 }

@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
 
 namespace {
 
@@ -61,9 +61,10 @@ bool keyring::store(const QString& folder, const QByteArray& passphrase) {
   DATA_BLOB in = blobOf(passphrase);
   DATA_BLOB entropy = blobOf(key);
   DATA_BLOB out{};
-  if (!CryptProtectData(&in, L"Vellumbox sync passphrase", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                        &out)) {
-    vlog::line(QStringLiteral("vellumbox: keyring: protecting the passphrase failed (error %1)").arg(GetLastError()));
+  if (!CryptProtectData(&in, L"Vellumbox sync passphrase", &entropy, nullptr, nullptr,
+                        CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+    vlog::line(QStringLiteral("vellumbox: keyring: protecting the passphrase failed (error %1)")
+                   .arg(GetLastError()));
     return false;
   }
   const QByteArray sealed(reinterpret_cast<const char*>(out.pbData), int(out.cbData));

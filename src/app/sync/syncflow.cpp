@@ -138,7 +138,8 @@ void SyncFlow::keep() {
       [this, generation](bool stored) {
         if (generation != m_generation) return;
         if (!stored)
-          vlog::line(QStringLiteral("vellumbox: sync: no keyring took the passphrase: it is asked at each start"));
+          vlog::line(
+              QStringLiteral("vellumbox: sync: no keyring took the passphrase: it is asked at each start"));
         setFlags(m_waiting, stored);
       });
 }

@@ -71,6 +71,6 @@ private:
   bool m_waiting = false;
   bool m_kept = false;
   Source m_source = Source::None;
-  QByteArray m_passphrase;  // a typed one, until the folder has taken it and it is kept
+  QByteArray m_passphrase;   // a typed one, until the folder has taken it and it is kept
   quint64 m_generation = 0;  // numbers each apply, so a late answer of an earlier one is dropped
 };

@@ -1,0 +1,123 @@
+// The application's side of sync: one service and the flow that gets it its passphrase,
+// made at ready when this build can sync, and what the settings page asks of them.
+
+#include "app/application.h"
+#include "app/syncdialog.h"
+#include "locales/catalog_gen.h"
+#include "ui/prefs/prefsstate.h"
+#include "ui/stripview.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+#ifdef VELLUMBOX_SYNC
+#include "app/sync/keyring.h"
+#include "app/sync/syncflow.h"
+#include "app/sync/syncservice.h"
+
+void Application::startSync() {
+  // The data folder main made (the device's id is kept there).
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (data.isEmpty()) return;
+  syncService = new SyncService(store, settings, data, this);
+  SyncFlow::Hooks hooks;
+  hooks.load = keyring::load;
+  hooks.store = keyring::store;
+  hooks.start = [this](const QString& folder, const QByteArray& passphrase) {
+    syncService->start(folder, passphrase);
+  };
+  hooks.stop = [this] { syncService->stop(); };
+  hooks.ask = [](const QString& folder, bool wrong, SyncFlow::Answer answer) {
+    auto* dialog = new SyncPassphraseDialog(folder, wrong, std::move(answer));
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+  };
+  syncFlow = new SyncFlow(std::move(hooks), this);
+  // The service reports from its own thread.
+  connect(
+      syncService, &SyncService::statusChanged, this,
+      [this] {
+        syncFlow->serviceState(syncService->status().state);
+        emit syncChanged();
+      },
+      Qt::QueuedConnection);
+  connect(syncFlow, &SyncFlow::changed, this, &Application::syncChanged);
+  if (view) connect(this, &Application::syncChanged, view->prefs, &prefsState::readSync);
+  const Settings s = settings->Get();
+  syncFlow->apply(s.SyncEnabled, s.SyncFolder, true);
+}
+
+void Application::stopSync() {
+  if (syncService) syncService->stop();
+}
+
+bool Application::hasSync() {
+  return syncFlow != nullptr;
+}
+
+prefsSync Application::syncNow() {
+  prefsSync shown;
+  if (!syncFlow) return shown;
+  const SyncStatus status = syncService->status();
+  switch (status.state) {
+    case SyncStatus::State::Off:
+      shown.state = prefsSync::State::Off;
+      break;
+    case SyncStatus::State::Opening:
+      shown.state = prefsSync::State::Opening;
+      break;
+    case SyncStatus::State::Running:
+      shown.state = prefsSync::State::Running;
+      break;
+    case SyncStatus::State::WrongPassphrase:
+      shown.state = prefsSync::State::WrongPassphrase;
+      break;
+    case SyncStatus::State::Failed:
+      shown.state = prefsSync::State::Failed;
+      break;
+  }
+  shown.message = status.message;
+  for (const SyncDevice& d : status.devices) shown.devices.append({d.name, d.lastWrite, d.self});
+  shown.waiting = syncFlow->waiting();
+  shown.kept = syncFlow->kept();
+  return shown;
+}
+
+void Application::syncSettingsChanged() {
+  if (!syncFlow) return;
+  const Settings s = settings->Get();
+  syncFlow->apply(s.SyncEnabled, s.SyncFolder, false);
+}
+
+void Application::useSyncPassphrase(const QByteArray& passphrase) {
+  if (syncFlow) syncFlow->usePassphrase(passphrase);
+}
+
+#else
+
+void Application::startSync() {}
+void Application::stopSync() {}
+bool Application::hasSync() {
+  return false;
+}
+prefsSync Application::syncNow() {
+  return {};
+}
+void Application::syncSettingsChanged() {}
+void Application::useSyncPassphrase(const QByteArray&) {}
+
+#endif
+
+void Application::chooseSyncFolder(const QString& current, std::function<void(const QString&)> chosen) {
+  // Not modal: the event loop (copies, the service's news) goes on while it is open.
+  auto* dialog = new QFileDialog(nullptr, locales::PrefsSyncChooseTitle(), current);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  connect(dialog, &QFileDialog::fileSelected, this, [chosen = std::move(chosen)](const QString& folder) {
+    if (!folder.isEmpty()) chosen(QDir::cleanPath(QDir(folder).absolutePath()));
+  });
+  dialog->open();
+}
