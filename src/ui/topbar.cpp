@@ -2,11 +2,11 @@
 
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
-#include "ui/bind.h"
-#include "ui/keycap.h"
 #include "ui/keys.h"
-#include "ui/look.h"
-#include "ui/lookcontrols.h"
+#include "ui/kit/bind.h"
+#include "ui/kit/keycap.h"
+#include "ui/kit/look.h"
+#include "ui/kit/lookcontrols.h"
 #include "ui/stripview.h"
 
 #include <QAction>

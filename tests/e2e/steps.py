@@ -5,6 +5,8 @@ from cases import check
 from harness import png
 from waiting import wait_for
 
+UPDATES, LOGIN, CLEAR, QUIT = 3, 4, 5, 6  # positions among the tray menu's items
+
 
 def copy_unsaved(d, p, text, before, name="clip"):
     """Copies text and waits for the program to take it in, while the save it makes is still
@@ -53,3 +55,13 @@ def focus_back(d, p, target, mark):
     """The panel hid after log line mark and the focus went back to the target."""
     p.wait_line("vellumbox: panel hidden", start=mark)
     wait_for(lambda: d.active_window() == target.window, "the focus back in the target")
+
+
+def clear_by_tray(d, p):
+    """Clears the whole history through the tray menu's "Clear history…" and its dialog."""
+    mark = p.count()
+    p.choose_from_tray(CLEAR)
+    p.wait_line("vellumbox: clear dialog shown", start=mark)
+    window = wait_for(lambda: d.windows("--onlyvisible", "--name", "^Vellumbox$"), "the dialog")[0]
+    d.xdotool("windowactivate", "--sync", window)
+    d.xdotool("key", "--delay", "40", "Tab", "space")  # "Clear all"

@@ -7,14 +7,13 @@ import time
 from cases import case, check
 from program import Program, texts
 from statusitem import StatusItem, drawn_sizes
-from steps import copy_text_and_image, copy_unsaved
+from steps import CLEAR, LOGIN, QUIT, UPDATES, copy_text_and_image, copy_unsaved
 from waiting import DEFAULT_TIMEOUT, wait_for
 from xlib import CONTROL_MASK, MOD1_MASK, KeyGrab
 
 
 MENU = ["Show history\tCtrl+Alt+V", "Settings…", "Check for updates…", "-", "[ ] Open at login",
         "Clear history…", "-", "Quit Vellumbox"]
-UPDATES, LOGIN, CLEAR, QUIT = 3, 4, 5, 6  # positions among the menu's items
 
 
 @case(tray=True)

@@ -1,7 +1,7 @@
 // The page's own controls: the switch and the shortcut recorder, driven by mouse and
 // keyboard as a user would, and read back through the accessibility interface.
 
-#include "ui/lookcontrols.h"
+#include "ui/kit/lookcontrols.h"
 #include "ui/prefs/shortcutrecorder.h"
 #include "ui/prefs/switchbutton.h"
 

@@ -1,7 +1,7 @@
 #include "ui/prefs/pagebuttons.h"
 
-#include "ui/look.h"
-#include "ui/plaintip.h"
+#include "ui/kit/look.h"
+#include "ui/kit/plaintip.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

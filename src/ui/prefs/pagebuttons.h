@@ -4,7 +4,7 @@
 // when it does not fit. Buttons and links take the focus, show a ring while they have
 // it and are pressed with Space (and Enter).
 
-#include "ui/lookcontrols.h"
+#include "ui/kit/lookcontrols.h"
 
 #include <QAbstractButton>
 #include <QWidget>

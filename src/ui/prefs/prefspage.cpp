@@ -1,7 +1,8 @@
 #include "ui/prefs/prefspage.h"
 
 #include "locales/catalog_gen.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
+#include "ui/kit/scrollindicator.h"
 #include "ui/prefs/cardsarea.h"
 #include "ui/prefs/cardslayout.h"
 #include "ui/prefs/pagebuilder.h"
@@ -9,7 +10,6 @@
 #include "ui/prefs/prefscards.h"
 #include "ui/prefs/prefsstate.h"
 #include "ui/prefs/shortcutrecorder.h"
-#include "ui/scrollindicator.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -6,7 +6,7 @@
 // the combination.
 
 #include "core/shortcut.h"
-#include "ui/lookcontrols.h"
+#include "ui/kit/lookcontrols.h"
 
 #include <QWidget>
 #include <optional>
