@@ -1,6 +1,6 @@
 #include "ui/prefs/passphrasefield.h"
 
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QPainter>
 

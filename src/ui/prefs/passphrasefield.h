@@ -3,7 +3,7 @@
 // typed shows as dots, and Enter hands it over (entered) and empties the field, so it is
 // never shown back.
 
-#include "ui/lookcontrols.h"
+#include "ui/kit/lookcontrols.h"
 
 #include <QLineEdit>
 
