@@ -11,8 +11,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <dpapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <dpapi.h>
 
 namespace {
 
