@@ -58,14 +58,18 @@ def open_popup(d, p):
     d.xdotool("key", "--delay", "60", "shift+Tab", "shift+Tab", "alt+Down")
 
 
-def ask(d, p):
+# The passphrase dialog's title in each language.
+ASK_TITLE = {"en": "Sync passphrase", "es": "Frase de sincronización"}
+
+
+def ask(d, p, language):
     """The passphrase dialog at start: no keyring on this session's bus holds it."""
-    d.window("Sync passphrase")
+    d.window(ASK_TITLE[language])
 
 
-def sync_running(d, p):
+def sync_running(d, p, language):
     """The passphrase typed in the dialog, the folder made, then the page over it."""
-    dialog = d.window("Sync passphrase")
+    dialog = d.window(ASK_TITLE[language])
     d.xdotool("windowactivate", "--sync", dialog)
     d.xdotool("type", "--delay", "20", "correct horse battery")
     mark = p.count()
@@ -87,7 +91,9 @@ def take(name, path, build, count):
         folder = tempfile.mkdtemp(prefix="vellumbox-shots-sync-")
         settings.update(syncEnabled=True, syncFolder=folder)
     shoot(path, build, size, dark, scale, settings, count,
-          then={"settings": open_settings, "popup": open_popup, "ask": ask, "sync": sync_running}.get(what))
+          then={"settings": open_settings, "popup": open_popup,
+                "ask": lambda d, p: ask(d, p, language),
+                "sync": lambda d, p: sync_running(d, p, language)}.get(what))
     if what in ("ask", "sync"):
         shutil.rmtree(folder)
 

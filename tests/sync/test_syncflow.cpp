@@ -211,10 +211,11 @@ void TestSyncFlow::switchedOffOrMoved() {
   rec.keyring.insert(u"slow"_s, "slow's");
   rec.keyring.insert(u"B"_s, "B's");
   SyncFlow flow(rec.hooks());
-  // The keyring answers for the first folder only after the second is chosen.
+  // The keyring answers for the first folder only after the second is chosen; the first
+  // stops at once.
   flow.apply(true, u"slow"_s, true);
   flow.apply(true, u"B"_s, true);
-  EXPECT_CALLS(rec, u"load B"_s, u"start B B's"_s);
+  EXPECT_CALLS(rec, u"stop"_s, u"load B"_s, u"start B B's"_s);
   gate.release();
   EXPECT_CALLS(rec, u"load slow"_s);
   // Off: stopped once; off again, or without a folder, stops nothing more.

@@ -46,10 +46,9 @@ void SyncFlow::apply(bool enabled, const QString& folder, bool dialog) {
   m_asking = false;
   m_source = Source::None;
   setFlags(false, false);
-  if (!on) {
-    if (wasOn) m_hooks.stop();
-    return;
-  }
+  // Another folder is not synced with the old one's passphrase while its own is looked up.
+  if (wasOn) m_hooks.stop();
+  if (!on) return;
   const quint64 generation = m_generation;
   onWorker(
       this, [load = m_hooks.load, folder] { return load(folder); },
