@@ -20,47 +20,47 @@ void Application::startSync() {
   // The data folder main made (the device's id is kept there).
   const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   if (data.isEmpty()) return;
-  syncService = new SyncService(store, settings, data, this);
+  m_syncService = new SyncService(m_store, m_settings, data, this);
   SyncFlow::Hooks hooks;
   hooks.load = keyring::load;
   hooks.store = keyring::store;
   hooks.start = [this](const QString& folder, const QByteArray& passphrase) {
-    syncService->start(folder, passphrase);
+    m_syncService->start(folder, passphrase);
   };
-  hooks.stop = [this] { syncService->stop(); };
+  hooks.stop = [this] { m_syncService->stop(); };
   hooks.ask = [](const QString& folder, bool wrong, SyncFlow::Answer answer) {
     auto* dialog = new SyncPassphraseDialog(folder, wrong, std::move(answer));
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
   };
-  syncFlow = new SyncFlow(std::move(hooks), this);
+  m_syncFlow = new SyncFlow(std::move(hooks), this);
   // The service reports from its own thread.
   connect(
-      syncService, &SyncService::statusChanged, this,
+      m_syncService, &SyncService::statusChanged, this,
       [this] {
-        syncFlow->serviceState(syncService->status().state);
+        m_syncFlow->serviceState(m_syncService->status().state);
         emit syncChanged();
       },
       Qt::QueuedConnection);
-  connect(syncFlow, &SyncFlow::changed, this, &Application::syncChanged);
-  if (view) connect(this, &Application::syncChanged, view->prefs, &prefsState::readSync);
-  const Settings s = settings->Get();
-  syncFlow->apply(s.SyncEnabled, s.SyncFolder, true);
+  connect(m_syncFlow, &SyncFlow::changed, this, &Application::syncChanged);
+  if (m_view) connect(this, &Application::syncChanged, m_view->prefs, &prefsState::readSync);
+  const Settings s = m_settings->Get();
+  m_syncFlow->apply(s.SyncEnabled, s.SyncFolder, true);
 }
 
 void Application::stopSync() {
-  if (syncService) syncService->stop();
+  if (m_syncService) m_syncService->stop();
 }
 
 bool Application::hasSync() {
-  return syncFlow != nullptr;
+  return m_syncFlow != nullptr;
 }
 
 prefsSync Application::syncNow() {
   prefsSync shown;
-  if (!syncFlow) return shown;
-  const SyncStatus status = syncService->status();
+  if (!m_syncFlow) return shown;
+  const SyncStatus status = m_syncService->status();
   switch (status.state) {
     case SyncStatus::State::Off:
       shown.state = prefsSync::State::Off;
@@ -80,19 +80,19 @@ prefsSync Application::syncNow() {
   }
   shown.message = status.message;
   for (const SyncDevice& d : status.devices) shown.devices.append({d.name, d.lastWrite, d.self});
-  shown.waiting = syncFlow->waiting();
-  shown.kept = syncFlow->kept();
+  shown.waiting = m_syncFlow->waiting();
+  shown.kept = m_syncFlow->kept();
   return shown;
 }
 
 void Application::syncSettingsChanged() {
-  if (!syncFlow) return;
-  const Settings s = settings->Get();
-  syncFlow->apply(s.SyncEnabled, s.SyncFolder, false);
+  if (!m_syncFlow) return;
+  const Settings s = m_settings->Get();
+  m_syncFlow->apply(s.SyncEnabled, s.SyncFolder, false);
 }
 
 void Application::useSyncPassphrase(const QByteArray& passphrase) {
-  if (syncFlow) syncFlow->usePassphrase(passphrase);
+  if (m_syncFlow) m_syncFlow->usePassphrase(passphrase);
 }
 
 #else

@@ -1,7 +1,5 @@
 #include "ui/kit/keycap.h"
 
-#include "ui/kit/look.h"
-
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -13,14 +11,14 @@ QSizeF keyCapSize(const QString& text) {
 }
 
 void drawKeyCap(QPainter& painter, const QRectF& rect, const QString& text, const QColor& plate,
-                const QColor& color) {
+                const QColor& color, const look::Text& style, const look::Box& box) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(plate);
-  painter.drawRoundedRect(rect, look::keyCapBox.radius, look::keyCapBox.radius);
+  painter.drawRoundedRect(rect, box.radius, box.radius);
   painter.setPen(color);
-  painter.setFont(look::font(look::keyCapStyle));
+  painter.setFont(look::font(style));
   painter.drawText(rect, Qt::AlignCenter, text);
   painter.restore();
 }

@@ -3,6 +3,8 @@
 // links, select lists): their sizes, and their colours in each appearance, taken from the
 // palette and the theme roles of look.h.
 
+#include "ui/kit/look.h"
+
 #include <QColor>
 #include <QFont>
 #include <QMarginsF>
@@ -64,11 +66,9 @@ inline constexpr qreal recorderHeight = 32;
 inline constexpr qreal recorderMinWidth = 96;
 inline constexpr qreal recorderRadius = 8;
 inline constexpr qreal recorderPadding = 8;
-inline constexpr qreal keyCapGap = 4;
-inline constexpr QMarginsF keyCapPadding{6, 2, 6, 2};  // left, top, right, bottom
-inline constexpr qreal keyCapRadius = 5;
-inline constexpr qreal keyCapFontSize = 12;
-inline constexpr int keyCapWeight = 500;
+// Its key caps: a size larger than the panel's, the gap between two caps.
+inline const Text recorderKeyCapStyle{12, 500, 0, 1, Tone::Normal};
+inline constexpr Box recorderKeyCapBox{-1, -1, QMarginsF(6, 2, 6, 2), 4, 5};
 
 // Text fields (the sync passphrase): the recorder's field, holding text.
 inline constexpr qreal fieldMinWidth = 120;

@@ -1,7 +1,7 @@
 // Single instance on Windows: a named mutex in the session's namespace, owned by the
 // thread that takes it (the program's main thread, which lives as long as the process).
 #include "system/system.h"
-#include "system/system_windows_text.h"
+#include "system/text_windows.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // PNG through WIC, the system's own codecs.
-#include "system/system_windows_image.h"
-#include "system/system_windows_com.h"
+#include "system/image_windows.h"
+#include "system/com_windows.h"
 
 #include <wincodec.h>
 

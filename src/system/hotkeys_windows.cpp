@@ -3,8 +3,8 @@
 // thread, which alone touches the table of shortcuts.
 #include "system/key_name.h"
 #include "system/system.h"
-#include "system/system_windows_text.h"
-#include "system/system_windows_thread.h"
+#include "system/text_windows.h"
+#include "system/thread_windows.h"
 
 #include <windows.h>
 

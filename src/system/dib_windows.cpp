@@ -1,6 +1,6 @@
 // Device-independent bitmaps as the clipboard holds them. The bytes come from another
 // process: every size is checked against what was handed over before anything is read.
-#include "system/system_windows_image.h"
+#include "system/image_windows.h"
 
 #include <windows.h>
 

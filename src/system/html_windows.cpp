@@ -1,4 +1,4 @@
-#include "system/system_windows_html.h"
+#include "system/html_windows.h"
 
 #include <cstdio>
 #include <optional>

@@ -2,7 +2,7 @@
 // the start-at-login flag. Explorer records a user's "disable" under StartupApproved; both
 // changes delete that record so the user's latest choice is the one that counts.
 #include "system/system.h"
-#include "system/system_windows_text.h"
+#include "system/text_windows.h"
 
 #include <windows.h>
 

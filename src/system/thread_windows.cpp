@@ -1,4 +1,4 @@
-#include "system/system_windows_thread.h"
+#include "system/thread_windows.h"
 
 #include <future>
 

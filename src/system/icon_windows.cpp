@@ -2,9 +2,9 @@
 // knows every kind of file), then the icon resource itself when the factory gives only an
 // empty picture; WIC encodes the pixels.
 #include "system/system.h"
-#include "system/system_windows_com.h"
-#include "system/system_windows_image.h"
-#include "system/system_windows_text.h"
+#include "system/com_windows.h"
+#include "system/image_windows.h"
+#include "system/text_windows.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "system/system_windows_text.h"
+#include "system/text_windows.h"
 
 #include <windows.h>
 

@@ -2,10 +2,10 @@
 // platform, and the marks that keep a copy out of the history. Data on the clipboard
 // comes from other processes: sizes are taken from the system, never from the data.
 #include "system/system.h"
-#include "system/system_windows_html.h"
-#include "system/system_windows_image.h"
-#include "system/system_windows_text.h"
-#include "system/system_windows_thread.h"
+#include "system/html_windows.h"
+#include "system/image_windows.h"
+#include "system/text_windows.h"
+#include "system/thread_windows.h"
 
 #include <windows.h>
 

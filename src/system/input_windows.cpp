@@ -1,7 +1,7 @@
 // Focus and synthetic input: the window to return to, and the Ctrl+V typed into it.
-#include "system/system_windows_input.h"
+#include "system/input_windows.h"
 #include "system/system.h"
-#include "system/system_windows_text.h"
+#include "system/text_windows.h"
 
 #include <windows.h>
 
