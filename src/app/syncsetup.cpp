@@ -1,7 +1,9 @@
 // The application's side of sync: one service and the flow that gets it its passphrase,
-// made at ready when this build can sync, and what the settings page asks of them.
+// made at ready when this build can sync, and what the settings page asks of them
+// through its host.
 
 #include "app/application.h"
+#include "app/settingshost.h"
 #include "app/syncdialog.h"
 #include "locales/catalog_gen.h"
 #include "ui/prefs/prefsstate.h"
@@ -53,14 +55,15 @@ void Application::stopSync() {
   if (m_syncService) m_syncService->stop();
 }
 
-bool Application::hasSync() {
-  return m_syncFlow != nullptr;
+bool settingsHost::hasSync() {
+  return m_app.syncFlow() != nullptr;
 }
 
-prefsSync Application::syncNow() {
+prefsSync settingsHost::syncNow() {
   prefsSync shown;
-  if (!m_syncFlow) return shown;
-  const SyncStatus status = m_syncService->status();
+  SyncFlow* flow = m_app.syncFlow();
+  if (!flow) return shown;
+  const SyncStatus status = m_app.syncService()->status();
   switch (status.state) {
     case SyncStatus::State::Off:
       shown.state = prefsSync::State::Off;
@@ -80,44 +83,46 @@ prefsSync Application::syncNow() {
   }
   shown.message = status.message;
   for (const SyncDevice& d : status.devices) shown.devices.append({d.name, d.lastWrite, d.self});
-  shown.waiting = m_syncFlow->waiting();
-  shown.kept = m_syncFlow->kept();
+  shown.waiting = flow->waiting();
+  shown.kept = flow->kept();
   return shown;
 }
 
-void Application::syncSettingsChanged() {
-  if (!m_syncFlow) return;
-  const Settings s = m_settings->Get();
-  m_syncFlow->apply(s.SyncEnabled, s.SyncFolder, false);
+void settingsHost::syncSettingsChanged() {
+  SyncFlow* flow = m_app.syncFlow();
+  if (!flow) return;
+  const Settings s = m_app.settings()->Get();
+  flow->apply(s.SyncEnabled, s.SyncFolder, false);
 }
 
-void Application::useSyncPassphrase(const QByteArray& passphrase) {
-  if (m_syncFlow) m_syncFlow->usePassphrase(passphrase);
+void settingsHost::useSyncPassphrase(const QByteArray& passphrase) {
+  if (SyncFlow* flow = m_app.syncFlow()) flow->usePassphrase(passphrase);
 }
 
 #else
 
 void Application::startSync() {}
 void Application::stopSync() {}
-bool Application::hasSync() {
+bool settingsHost::hasSync() {
   return false;
 }
-prefsSync Application::syncNow() {
+prefsSync settingsHost::syncNow() {
   return {};
 }
-void Application::syncSettingsChanged() {}
-void Application::useSyncPassphrase(const QByteArray&) {}
+void settingsHost::syncSettingsChanged() {}
+void settingsHost::useSyncPassphrase(const QByteArray&) {}
 
 #endif
 
-void Application::chooseSyncFolder(const QString& current, std::function<void(const QString&)> chosen) {
+void settingsHost::chooseSyncFolder(const QString& current, std::function<void(const QString&)> chosen) {
   // Not modal: the event loop (copies, the service's news) goes on while it is open.
   auto* dialog = new QFileDialog(nullptr, locales::PrefsSyncChooseTitle(), current);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly);
-  connect(dialog, &QFileDialog::fileSelected, this, [chosen = std::move(chosen)](const QString& folder) {
-    if (!folder.isEmpty()) chosen(QDir::cleanPath(QDir(folder).absolutePath()));
-  });
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                   [chosen = std::move(chosen)](const QString& folder) {
+                     if (!folder.isEmpty()) chosen(QDir::cleanPath(QDir(folder).absolutePath()));
+                   });
   dialog->open();
 }
