@@ -70,7 +70,7 @@ private slots:
   void folderNames();
   void replaceAndForget();
 #ifndef _WIN32
-  void itemOfAnotherTool();
+  void itemOfAnotherTool();  // found, and replaced
   void noAnswer_data();
   void noAnswer();
 #endif
@@ -176,6 +176,14 @@ void TestKeyring::itemOfAnotherTool() {
   QVERIFY(tool.waitForFinished(10000));
   QCOMPARE(tool.exitCode(), 0);
   QCOMPARE(keyring::load(folder + u"/"_s), std::optional<QByteArray>("from the tool"));
+  // Replaced, not stored beside it: the tool finds the new one too, whichever item it reads.
+  QVERIFY(keyring::store(folder, "ours"));
+  QCOMPARE(keyring::load(folder), std::optional<QByteArray>("ours"));
+  for (int i = 0; i < 3; ++i) {
+    tool.start(u"secret-tool"_s, {u"lookup"_s, u"folder"_s, folder});
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.readAllStandardOutput(), QByteArray("ours"));
+  }
   keyring::forget(folder);
 }
 

@@ -91,6 +91,12 @@ bool keyring::store(const QString& folder, const QByteArray& passphrase) {
   const QByteArray key = folderKey(folder).toUtf8();
   Deadline deadline;
   GError* error = nullptr;
+  // An item of another tool for the folder differs in its schema attribute, so storing
+  // would add a second item beside it rather than replace it: which one a look-up finds
+  // would be chance. Both calls share the one deadline.
+  secret_password_clear_sync(schema(), deadline.cancellable(), &error, "folder", key.constData(), nullptr);
+  logError("store", error);
+  error = nullptr;
   const gboolean ok = secret_password_store_sync(
       schema(), SECRET_COLLECTION_DEFAULT, "Vellumbox sync passphrase", passphrase.constData(),
       deadline.cancellable(), &error, "folder", key.constData(), nullptr);
