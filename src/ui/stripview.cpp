@@ -18,6 +18,7 @@
 #include "ui/undo.h"
 
 #include <QLineEdit>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -123,7 +124,13 @@ void stripView::reset() {
 }
 
 void stripView::historyChanged() {
+  // The results searched before are let go on a pool thread: the history changed, so the
+  // store holds a list of its own now, and the last reference to this one (for a long
+  // history, ~100,000 items' references given up) costs milliseconds.
+  QList<ItemPtr> before = results.value();
   version = version + 1;
+  if (before.size() > kLetGoAside)
+    QThreadPool::globalInstance()->start([before = std::move(before)]() mutable { before = {}; });
 }
 
 qsizetype stripView::indexOf(const QString& id) const {
