@@ -19,8 +19,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from program import Program  # noqa: E402
-from sync_cases import PASSPHRASE  # noqa: E402
+from sync_cases import started  # noqa: E402
 from syncthinglab import SyncLab  # noqa: E402
 from waiting import Failure  # noqa: E402
 
@@ -75,13 +74,8 @@ def main():
     ap.add_argument("--copies", type=int, default=20)
     a = ap.parse_args()
     with SyncLab() as lab:
-        programs = []
-        for m, env in ((lab.a, {}), (lab.b, {"VELLUMBOX_SHOW": "1"})):
-            m.store_passphrase(m.syncthing.folder, PASSPHRASE)
-            p = Program(m, a.program)
-            p.write_settings(syncEnabled=True, syncFolder=m.syncthing.folder, maxItems=max(500, a.copies))
-            programs.append(p.start(env=dict(m.env, **env)))
-        pa, pb = programs
+        pa, pb = started(lab, a.program, settings={"maxItems": max(500, a.copies)},
+                         b_env={"VELLUMBOX_SHOW": "1"})
         pb.wait_line("vellumbox: panel painted")
         legs = []
         for n in range(a.copies):

@@ -7,22 +7,28 @@ import os
 from cases import case, check, read
 from program import Program, texts
 from steps import clear_by_tray, hide_by_escape, show_by_launch
+from syncthinglab import arrival
 
 PASSPHRASE = "correct horse battery staple"
 # Syncthing's own delay (about a second) plus the save delays on both sides.
 ARRIVAL = 20.0
 
 
-def started(lab, a):
+def started(lab, program, settings=None, b_env=None):
     """The program on both machines, syncing through their ends of the folder with the
-    passphrase each keyring holds."""
+    passphrase each keyring holds. A makes the folder; B starts once A's "folder.json" has
+    reached it and joins (two first starts at once would each make a folder of their own)."""
     programs = []
     for m in (lab.a, lab.b):
         m.store_passphrase(m.syncthing.folder, PASSPHRASE)
-        p = Program(m, a.program)
-        p.write_settings(syncEnabled=True, syncFolder=m.syncthing.folder)
-        programs.append(p.start())
-    return programs
+        p = Program(m, program)
+        p.write_settings(syncEnabled=True, syncFolder=m.syncthing.folder, **(settings or {}))
+        programs.append(p)
+    pa, pb = programs
+    pa.start()
+    arrival(os.path.join(lab.b.syncthing.folder, "folder.json"), bool, ARRIVAL)
+    pb.start(env=dict(lab.b.env, **(b_env or {})))
+    return pa, pb
 
 
 def copy(m, p, text):
@@ -45,7 +51,7 @@ def check_sealed(lab, copied):
 
 @case
 def sync_copy(lab, a):
-    pa, pb = started(lab, a)
+    pa, pb = started(lab, a.program)
     copy(lab.a, pa, "copied on A")
     pb.wait_items(lambda items: texts(items) == ["copied on A"], "A's copy in B's history", ARRIVAL)
     # And the way back, onto the item that came from A.
@@ -57,7 +63,7 @@ def sync_copy(lab, a):
 
 @case(tray=True)
 def sync_delete_clear(lab, a):
-    pa, pb = started(lab, a)
+    pa, pb = started(lab, a.program)
     for text in ("first of A", "second of A", "third of A"):
         copy(lab.a, pa, text)
     pb.wait_items(lambda items: len(items) == 3, "A's three copies on B", ARRIVAL)
@@ -77,7 +83,7 @@ def sync_delete_clear(lab, a):
 
 @case
 def sync_partition(lab, a):
-    pa, pb = started(lab, a)
+    pa, pb = started(lab, a.program)
     copy(lab.a, pa, "before the cut")
     pb.wait_items(lambda items: texts(items) == ["before the cut"], "the first copy on B", ARRIVAL)
 
