@@ -1,6 +1,7 @@
 """A copy on one machine to its card on the other's panel, through two real Syncthing instances
 on loopback (the sync lab of the end-to-end tests), split into its legs:
 
+  taken     xclip started on A to the copy taken in by A (the program's capture)
   written   the copy taken in on A to A's log line on disk (the program's append delay)
   carried   A's line on disk to the same bytes in place on B's side (Syncthing's own delay)
   shown     B's file in place to B's open panel showing the card (the program's pick-up)
@@ -81,9 +82,10 @@ def main():
         for n in range(a.copies):
             time.sleep(0.3)  # no copy while the last one's save or scan is still going
             copied, taken, written, carried, shown = one_copy(lab, pa, pb, n)
-            legs.append(((shown - copied) * 1000, (written - taken) * 1000, (carried - written) * 1000,
-                         (shown - carried) * 1000))
-    for i, name in enumerate(("copy on A to shown on B", "  taken in on A to written to A's log",
+            legs.append(((shown - copied) * 1000, (taken - copied) * 1000, (written - taken) * 1000,
+                         (carried - written) * 1000, (shown - carried) * 1000))
+    for i, name in enumerate(("copy on A to shown on B", "  copied on A to taken in by A",
+                              "  taken in on A to written to A's log",
                               "  A's log to B's side (Syncthing)", "  B's side to shown on B's panel")):
         values = [leg[i] for leg in legs]
         print(f"sync, {name}: median {statistics.median(values):.0f} ms (min {min(values):.0f}, "
