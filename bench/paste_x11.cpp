@@ -7,8 +7,8 @@
 //   paste TARGET    TARGET: the pastetarget helper of the end-to-end tests
 
 #include "app/application.h"
-#include "app/clipboardwrite.h"
-#include "app/readclipboard.h"
+#include "app/writeback/clipboardwrite.h"
+#include "app/capture/readclipboard.h"
 #include "support/windowmanager.h"
 #include "support/xvfbserver.h"
 #include "system/system.h"

@@ -1,8 +1,9 @@
-# vellumbox_add_qtests(layer libs...): every tests/<layer>/test_*.cpp becomes one
-# executable and one CTest test named <layer>.test_<unit>, run offscreen (a test that
+# vellumbox_add_qtests(layer libs...): every tests/<layer>/test_*.cpp, and those of its
+# rooms (tests/<layer>/<room>/), becomes one executable and one CTest test named
+# <layer>.test_<unit>, run offscreen (a test that
 # needs a real display starts its own Xvfb).
 function(vellumbox_add_qtests layer)
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${layer}/test_*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${layer}/test_*.cpp)
   # test_*_x11.cpp exercise the X11 implementation and run only where it is built;
   # test_*_unix.cpp need POSIX processes and signals.
   if(WIN32 OR APPLE)

@@ -1,8 +1,8 @@
 #include "app/application.h"
 
-#include "app/capture.h"
+#include "app/capture/capture.h"
 #include "app/panelwindow.h"
-#include "app/shortcuts.h"
+#include "app/desktop/shortcuts.h"
 #include "app/tasks.h"
 #include "app/trace.h"
 #include "app/updates/appupdater.h"

@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "app/trace.h"
 #include "system/system.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 #include "ui/prefs/prefspage.h"
 #include "ui/stripview.h"
 

@@ -8,9 +8,9 @@
 #include "core/log.h"
 #include "system/system.h"
 #include "system/wayland.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
+#include "ui/kit/popupstyle.h"
 #include "ui/panelroot.h"
-#include "ui/popupstyle.h"
 #include "ui/stripview.h"
 
 #include <QGuiApplication>

@@ -5,9 +5,9 @@
 #include "app/application.h"
 #include "app/panelwindow.h"
 #include "system/system.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
+#include "ui/kit/popupstyle.h"
 #include "ui/panelroot.h"
-#include "ui/popupstyle.h"
 #include "ui/stripview.h"
 
 #include <QScreen>

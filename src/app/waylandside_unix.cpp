@@ -1,9 +1,9 @@
 #include "app/waylandside.h"
 
 #include "app/application.h"
-#include "app/capture.h"
-#include "app/clipboardwrite.h"
-#include "app/portalshortcut_unix.h"
+#include "app/capture/capture.h"
+#include "app/writeback/clipboardwrite.h"
+#include "app/desktop/portalshortcut_unix.h"
 #include "core/classify.h"
 #include "core/echofilter.h"
 #include "core/log.h"

@@ -1,6 +1,6 @@
 #pragma once
 // What the portable file helpers need from the platform's own file calls
-// (files_posix.cpp, files_windows.cpp).
+// (files_unix.cpp, files_windows.cpp).
 
 #include "core/error.h"
 

@@ -2,7 +2,7 @@
 // The application name a search key was last made for on this thread, with the packed,
 // folded tail made from it: consecutive items mostly share their application, and then
 // share that tail too. One per thread, destroyed when its thread ends
-// (lastsource_posix.cpp, lastsource_windows.cpp).
+// (lastsource_unix.cpp, lastsource_windows.cpp).
 
 #include <QByteArray>
 #include <QString>

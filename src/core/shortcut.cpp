@@ -103,14 +103,17 @@ QString keyName(const QString& part) {
 
 }  // namespace
 
+QStringList modifierNames(unsigned modifiers) {
+  QStringList names;
+  if (modifiers & Shortcut::Super) names << QStringLiteral("Super");
+  if (modifiers & Shortcut::Ctrl) names << QStringLiteral("Ctrl");
+  if (modifiers & Shortcut::Alt) names << QStringLiteral("Alt");
+  if (modifiers & Shortcut::Shift) names << QStringLiteral("Shift");
+  return names;
+}
+
 QString Shortcut::normalForm() const {
-  QStringList parts;
-  if (modifiers & Super) parts << QStringLiteral("Super");
-  if (modifiers & Ctrl) parts << QStringLiteral("Ctrl");
-  if (modifiers & Alt) parts << QStringLiteral("Alt");
-  if (modifiers & Shift) parts << QStringLiteral("Shift");
-  parts << key;
-  return parts.join(u'+');
+  return (modifierNames(modifiers) << key).join(u'+');
 }
 
 Result<Shortcut> parseShortcut(const QString& text) {

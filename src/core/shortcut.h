@@ -5,6 +5,7 @@
 #include "core/error.h"
 
 #include <QString>
+#include <QStringList>
 
 struct Shortcut {
   // The same bits as sys::Modifier, so the app hands them over unchanged.
@@ -20,6 +21,10 @@ struct Shortcut {
 
   bool operator==(const Shortcut&) const = default;
 };
+
+// The names of the modifier bits, in the order every text form of a combination writes
+// them: Super, Ctrl, Alt, Shift.
+QStringList modifierNames(unsigned modifiers);
 
 // Parses a shortcut text. Modifier words and key names are matched without regard to
 // case; spaces around each part are ignored.

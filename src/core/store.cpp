@@ -209,6 +209,7 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
       copy->Source = item.Source;
       copy->search = searchKey(*copy);
     }
+    noteLocked(StoreOp::Kind::Add, copy);
     d->pinned[*p] = std::move(copy);
     d->pinnedDirty = true;
     lock.unlock();
@@ -242,6 +243,7 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
     auto stored = std::make_shared<const Item>(std::move(item));
     lock.lock();
     QList<ItemPtr>& list = d->items ? *d->items : d->items.emplace();
+    noteLocked(StoreOp::Kind::Add, stored);
     list.prepend(std::move(stored));
     removeFilesAfterSaveLocked(pruneLocked(d->clock()));
     lock.unlock();
@@ -254,6 +256,7 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
       copy->Source = item.Source;
       copy->search = searchKey(*copy);
     }
+    noteLocked(StoreOp::Kind::Add, copy);
     moveToFront(items, found, std::move(copy));
     lock.unlock();
     fsLock.unlock();
@@ -270,6 +273,7 @@ void Store::Touch(const QString& id) {
       // Used from the panel, a pinned item stays where it is among the pins.
       auto copy = std::make_shared<Item>(*d->pinned[*p]);
       copy->Created = d->clock();
+      noteLocked(StoreOp::Kind::Use, copy);
       d->pinned[*p] = std::move(copy);
       d->pinnedDirty = true;
     } else {
@@ -278,6 +282,7 @@ void Store::Touch(const QString& id) {
       if (!i) return;
       auto copy = std::make_shared<Item>(*d->items->at(*i));
       copy->Created = d->clock();
+      noteLocked(StoreOp::Kind::Use, copy);
       moveToFront(*d->items, *i, std::move(copy));
     }
   }
@@ -288,15 +293,18 @@ bool Store::Delete(const QString& id) {
   awaitLoad();
   {
     std::lock_guard lock(d->mu);
+    ItemPtr removed;
     if (const std::optional<qsizetype> p = indexOfId(d->pinned, id)) {
-      removeFilesAfterSaveLocked({d->pinned.takeAt(*p)});
+      removed = d->pinned.takeAt(*p);
       d->pinnedDirty = true;
     } else {
       if (!d->items) return false;
       const std::optional<qsizetype> i = indexOfId(*d->items, id);
       if (!i) return false;
-      removeFilesAfterSaveLocked({d->items->takeAt(*i)});
+      removed = d->items->takeAt(*i);
     }
+    noteLocked(StoreOp::Kind::Delete, removed);
+    removeFilesAfterSaveLocked({removed});
   }
   changed();
   return true;
@@ -308,6 +316,13 @@ void Store::Clear() {
     std::lock_guard fsLock(d->fsMu);
     {
       std::lock_guard lock(d->mu);
+      Timestamp upTo;
+      if (d->items)
+        for (const ItemPtr& item : std::as_const(*d->items))
+          if (upTo.before(item->Created)) upTo = item->Created;
+      for (const TakenItem& t : std::as_const(d->taken))
+        if (!t.item->Pinned && upTo.before(t.item->Created)) upTo = t.item->Created;
+      noteLocked(StoreOp::Kind::Clear, nullptr, upTo);
       if (d->items) removeFilesAfterSaveLocked(*d->items);
       releaseTakenLocked();  // cleared, they cannot come back
       d->items.reset();
@@ -484,6 +499,7 @@ void Store::scheduleSave() {
 
 void Store::announce() {
   if (d->onChange) d->onChange();
+  d->notifyJournal();
 }
 
 void Store::saveLoop() {

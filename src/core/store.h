@@ -29,6 +29,28 @@ class Store;
 class HistoryReadAhead;
 using StorePtr = std::shared_ptr<Store>;
 
+// A change the user made, as noted for sharing the history (Store::Journal).
+struct StoreOp {
+  enum class Kind { Add, Use, Delete, Clear, Pin, Unpin };
+  Kind kind = Kind::Add;
+  ItemPtr item;    // as it is after the change (Delete: as it was); null for Clear
+  Timestamp upTo;  // Clear: the newest time among the items it removed
+
+  friend bool operator==(const StoreOp&, const StoreOp&) = default;
+};
+
+// What a merge with other devices' histories changes (Store::ApplyMerge). Items are named
+// by ID.
+struct MergeChanges {
+  // New items, pinned or not, with their image's bytes for an image.
+  QList<std::pair<Item, QByteArray>> add;
+  QList<QString> remove;
+  // Times only ever move forward: a use made here meanwhile keeps its time.
+  QList<std::pair<QString, Timestamp>> times;
+  // The pinned items' order; pins not named keep their place before these.
+  QList<QString> pinnedOrder;
+};
+
 class Store {
 public:
   // Opens (creating) the history folder. Fails when a folder cannot be created or
@@ -86,6 +108,31 @@ public:
   // Writes a pending save at once.
   void Close();
 
+  // Sharing the history: while on, every Add, Touch, Delete, Clear, Pin, Unpin and Release
+  // is noted for TakeJournal (pruning, forgetting, Take and Restore are not, nor is any
+  // change made inside a QuietChanges on its thread). notify is called after each change,
+  // with no lock held, on the thread that made it. Off (an empty notify) drops the notes.
+  void Journal(std::function<void()> notify);
+  // The notes so far, and both lists (pinned first) as they stand after them, taken at
+  // one moment.
+  struct JournalTake {
+    QList<StoreOp> ops;
+    QList<ItemPtr> items;
+  };
+  JournalTake TakeJournal();
+  // Changes made while one lives on this thread are not noted: another device made them.
+  class QuietChanges {
+  public:
+    QuietChanges();
+    ~QuietChanges();
+    QuietChanges(const QuietChanges&) = delete;
+    QuietChanges& operator=(const QuietChanges&) = delete;
+  };
+  // Applies a merge in one step and unnoted; items changed meanwhile keep their change
+  // (an ID no longer there is skipped; a new item whose content is there already is not
+  // added). The history then stands in time order again, and is pruned.
+  void ApplyMerge(MergeChanges changes);
+
   // The history folder and its files. An item's files are under "pinned" while it is
   // pinned, else under "images" (where imagePath of a bare file name points).
   QString dir() const;
@@ -132,6 +179,8 @@ private:
   void cleanOrphans();
   void cleanOrphansLocked();
   void removeFilesLocked(const QList<ItemPtr>& items);
+  // Notes op for the journal when it is on and the change is not quiet; mu held.
+  void noteLocked(StoreOp::Kind kind, ItemPtr item, Timestamp upTo = {});
 
   struct Private;
   std::unique_ptr<Private> d;

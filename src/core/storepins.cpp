@@ -92,6 +92,7 @@ bool Store::Pin(const QString& id) {
     }
     ItemPtr old = d->items->takeAt(*i);
     d->pinned.prepend(withPinned(*old, true));
+    noteLocked(StoreOp::Kind::Pin, d->pinned.first());
     removeFilesAfterSaveLocked({old});
     d->pinnedDirty = true;
   }
@@ -121,6 +122,7 @@ bool Store::Unpin(const QString& id) {
     ItemPtr old = d->pinned.takeAt(*p);
     QList<ItemPtr>& items = d->items ? *d->items : d->items.emplace();
     items.prepend(withPinned(*old, false));
+    noteLocked(StoreOp::Kind::Unpin, items.first());
     d->unpinning.append(old);
     removeFilesAfterSaveLocked({old});
     removeFilesAfterSaveLocked(pruneLocked(d->clock()));

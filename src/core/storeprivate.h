@@ -46,6 +46,9 @@ struct Store::Private {
   QString dir;
   std::function<Timestamp()> clock = &Timestamp::now;
   std::function<void()> onChange;
+  // The journal of the user's changes (Journal): on while notify is set; both under mu.
+  std::function<void()> journalNotify;
+  QList<StoreOp> journal;
 
   std::mutex fsMu;  // before mu
   std::mutex mu;
@@ -88,6 +91,16 @@ struct Store::Private {
   std::once_flag loadOnce;
   bool loaded = true;        // guarded by mu
   bool pruneAtLoad = false;  // guarded by mu: a limit or expiry was set while not loaded
+
+  // Called after a journalled change with no lock held.
+  void notifyJournal() {
+    std::function<void()> notify;
+    {
+      std::lock_guard lock(mu);
+      notify = journalNotify;
+    }
+    if (notify) notify();
+  }
 
   QString indexPath() const { return dir + u'/' + storeparts::kIndex; }
   QString pinnedPath() const { return dir + u'/' + storeparts::kPinned; }

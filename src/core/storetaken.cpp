@@ -82,17 +82,20 @@ QList<ItemPtr> Store::Restore(const QList<ItemPtr>& items) {
 }
 
 void Store::Release(const QList<ItemPtr>& items) {
-  bool released = false;
+  bool released = false, journalled = false;
   {
     std::lock_guard lock(d->mu);
     for (const ItemPtr& item : items) {
       if (!untake(d->taken, item)) continue;
+      noteLocked(StoreOp::Kind::Delete, item);
+      journalled = true;
       removeFilesAfterSaveLocked({item});
       released = released || !item->Image.isEmpty();
     }
   }
   // The save may have been written already: the next one deletes the files.
   if (released) scheduleSave();
+  if (journalled) d->notifyJournal();
 }
 
 void Store::releaseTakenLocked() {

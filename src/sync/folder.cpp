@@ -118,8 +118,7 @@ Result<std::unique_ptr<SyncFolder>> SyncFolder::open(const QString& dir, const Q
       return fail(QStringLiteral("folder.json is not a sync folder's"));
     Result<SyncKey> key = SyncKey::derive(passphrase, salt, stored);
     if (!key.ok()) return fail(key.error().message());
-    if (key.value().open(check, associated(kFolderFile)) != kCheck)
-      return fail(kWrongPassphrase);
+    if (key.value().open(check, associated(kFolderFile)) != kCheck) return fail(kWrongPassphrase);
     folder.reset(new SyncFolder(dir, deviceId, std::move(key).value()));
   }
   if (Error e = folder->openOwnLog(); e) return fail(e.message());
@@ -246,6 +245,25 @@ FolderRead SyncFolder::read() const {
     }
   }
   return out;
+}
+
+Error SyncFolder::setName(const QString& name) {
+  if (this->name(m_device) == name) return {};
+  const QString rel = QStringLiteral("devices/%1/name").arg(m_device);
+  if (Error e = writeWhole(m_dir + QLatin1Char('/') + rel, m_key.seal(name.toUtf8(), associated(rel))); e) {
+    logLine(e.message());
+    return e;
+  }
+  return {};
+}
+
+QString SyncFolder::name(const QString& deviceId) const {
+  if (!deviceName().match(deviceId).hasMatch()) return {};
+  const QString rel = QStringLiteral("devices/%1/name").arg(deviceId);
+  QFile f(m_dir + QLatin1Char('/') + rel);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const std::optional<QByteArray> plain = m_key.open(f.read(4096), associated(rel));
+  return plain ? QString::fromUtf8(*plain) : QString();
 }
 
 Result<bool> SyncFolder::compact(qsizetype bound) {

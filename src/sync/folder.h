@@ -3,6 +3,7 @@
 //
 //   folder.json                  the salt, the key's cost and a sealed check value (plain JSON)
 //   devices/<id>/log-<n>.jsonl   one device's events, one sealed line each, appended only
+//   devices/<id>/name            the device's display name, sealed
 //   blobs/<name>                 a sealed image; name is a keyed digest of its bytes
 //
 // Each device writes only its own files, so the engine never has to merge one. A line is
@@ -49,6 +50,10 @@ public:
 
   // Every device's events.
   FolderRead read() const;
+  // This device's display name, written when it is not the one there.
+  Error setName(const QString& name);
+  // A device's display name; empty when it has none that opens.
+  QString name(const QString& deviceId) const;
   // When this device's log holds more than bound lines: writes log-<n+1> with its live
   // state (compactEvents), then removes the older logs. Whether it compacted.
   Result<bool> compact(qsizetype bound);

@@ -1,7 +1,7 @@
 #pragma once
 // What the program asks of the operating system beyond the toolkit, in plain C++ types
 // (UTF-8 std::string, byte vectors, opaque handles), so each implementation compiles
-// without Qt: system_windows.cpp (Win32) and the *_x11.cpp files (X11 / freedesktop).
+// without Qt: the *_windows.cpp files (Win32) and the *_x11.cpp files (X11 / freedesktop).
 // The app layer adapts this to Qt; callbacks may arrive on any thread.
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The Win32 side of the seam: source application, foreground rights and the panel's
 // backdrop. The clipboard, hotkeys, focus and input, login and icons live in their own units.
 #include "system/system.h"
-#include "system/system_windows_text.h"
+#include "system/text_windows.h"
 
 #include <windows.h>
 

@@ -64,7 +64,9 @@ private:
   const stripView& m_view;
 };
 
-QAccessibleInterface* factory(const QString& className, QObject* object) {
+}  // namespace
+
+QAccessibleInterface* panelAccessible(const QString& className, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
   if (className == u"Card") {
     auto* card = static_cast<Card*>(object);
@@ -76,16 +78,6 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     return new ListAccessible(pane, pane->view());
   }
   return nullptr;
-}
-
-}  // namespace
-
-void installPanelAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(factory);
-    return true;
-  }();
-  (void)installed;
 }
 
 void announceCard(Card* card) {

@@ -6,10 +6,10 @@
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
 #include "ui/cardtext.h"
-#include "ui/keycap.h"
 #include "ui/keys.h"
-#include "ui/look.h"
-#include "ui/plaintip.h"
+#include "ui/kit/keycap.h"
+#include "ui/kit/look.h"
+#include "ui/kit/plaintip.h"
 #include "ui/previews.h"
 #include "ui/strippane.h"
 #include "ui/stripview.h"
@@ -26,28 +26,16 @@
 
 // --- Delete button ----------------------------------------------------------------------
 
-DeleteButton::DeleteButton(const stripView& view, QWidget* parent) : QAbstractButton(parent), m_view(view) {
-  setFocusPolicy(Qt::NoFocus);  // the Delete key does the same from the list
-  setCursor(Qt::PointingHandCursor);
-  resize(qRound(look::deleteButtonStyle.width), qRound(look::deleteButtonStyle.height));
-}
-
-void DeleteButton::enterEvent(QEnterEvent* event) {
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void DeleteButton::leaveEvent(QEvent* event) {
-  update();
-  QAbstractButton::leaveEvent(event);
-}
+DeleteButton::DeleteButton(const stripView& view, QWidget* parent)
+    : HoverButton(QSize(qRound(look::deleteButtonStyle.width), qRound(look::deleteButtonStyle.height)), parent),
+      m_view(view) {}
 
 void DeleteButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const bool isDark = m_view.dark;
   p.setPen(Qt::NoPen);
-  p.setBrush(underMouse() ? look::danger.pick(isDark) : look::buttonShade);
+  p.setBrush(hovered() ? look::danger.pick(isDark) : look::buttonShade);
   p.drawEllipse(QRectF(rect()));
   const qreal icon = look::deleteIconSize;
   look::drawDeleteIcon(p, QRectF(QPointF(width() - icon, height() - icon) / 2, QSizeF(icon, icon)),
@@ -191,7 +179,7 @@ void Card::setIndex(qsizetype index) {
 
 QString Card::keyCap() const {
   if (m_index < 0 || m_index >= 9) return {};
-  return keys::chordLabel(Qt::ControlModifier, QString::number(m_index + 1));
+  return keys::chordLabel(Shortcut::Ctrl, QString::number(m_index + 1));
 }
 
 QString Card::footerText() const {

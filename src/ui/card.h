@@ -6,8 +6,8 @@
 
 #include "core/item.h"
 #include "ui/cardbody.h"
+#include "ui/kit/hoverbutton.h"
 
-#include <QAbstractButton>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -15,15 +15,14 @@
 
 class stripView;
 
-class DeleteButton : public QAbstractButton {
+// The round button that deletes the card's item; the Delete key does the same from the list.
+class DeleteButton : public HoverButton {
   Q_OBJECT
 public:
   DeleteButton(const stripView& view, QWidget* parent);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
 private:
   const stripView& m_view;

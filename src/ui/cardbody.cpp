@@ -1,7 +1,7 @@
 #include "ui/cardbody.h"
 
 #include "ui/cardtext.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QPainter>
 

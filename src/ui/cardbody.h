@@ -9,7 +9,7 @@
 // from the first path that matches.
 
 #include "core/item.h"
-#include "ui/textblock.h"
+#include "ui/kit/textblock.h"
 
 #include <QColor>
 #include <QRectF>

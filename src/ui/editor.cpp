@@ -2,8 +2,8 @@
 
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
-#include "ui/look.h"
-#include "ui/shadow.h"
+#include "ui/kit/look.h"
+#include "ui/kit/shadow.h"
 #include "ui/strippane.h"
 #include "ui/stripview.h"
 

@@ -189,13 +189,8 @@ QString shortcutLabel(const QString& textForm) {
   return parts.join(u'+');
 }
 
-QString chordLabel(Qt::KeyboardModifiers modifiers, const QString& key) {
-  QStringList parts;
-  if (modifiers & Qt::ControlModifier) parts << keyLabel(QStringLiteral("Ctrl"));
-  if (modifiers & Qt::AltModifier) parts << keyLabel(QStringLiteral("Alt"));
-  if (modifiers & Qt::ShiftModifier) parts << keyLabel(QStringLiteral("Shift"));
-  parts << keyLabel(key);
-  return parts.join(u'+');
+QString chordLabel(unsigned modifiers, const QString& key) {
+  return shortcutLabel(Shortcut{modifiers, key}.normalForm());
 }
 
 }  // namespace keys

@@ -5,6 +5,8 @@
 // it handled the event; an unhandled key goes on to the element's own handling and then
 // to the enclosing elements.
 
+#include "core/shortcut.h"
+
 #include <QString>
 #include <Qt>
 
@@ -41,7 +43,7 @@ QString keyLabel(const QString& name);
 // Each part of a shortcut's text form through keyLabel, joined by "+": for showing only,
 // the stored and registered form stays as it is.
 QString shortcutLabel(const QString& textForm);
-// The same for a modifier set (Ctrl, Alt… as in the text form) and a key.
-QString chordLabel(Qt::KeyboardModifiers modifiers, const QString& key);
+// The same for modifiers (Shortcut bits) and a key.
+QString chordLabel(unsigned modifiers, const QString& key);
 
 }  // namespace keys

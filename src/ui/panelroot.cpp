@@ -2,7 +2,7 @@
 
 #include "ui/editor.h"
 #include "ui/keys.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 #include "ui/prefs/prefspage.h"
 #include "ui/strippane.h"
 #include "ui/stripview.h"

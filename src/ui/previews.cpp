@@ -1,7 +1,7 @@
 #include "ui/previews.h"
 
 #include "core/log.h"
-#include "ui/pngimage.h"
+#include "ui/kit/pngimage.h"
 
 #include <QCoreApplication>
 #include <QImageReader>

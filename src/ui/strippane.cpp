@@ -6,11 +6,11 @@
 #include "ui/accessible.h"
 #include "ui/card.h"
 #include "ui/keys.h"
-#include "ui/look.h"
-#include "ui/scrollindicator.h"
-#include "ui/shadow.h"
+#include "ui/kit/look.h"
+#include "ui/kit/scrollindicator.h"
+#include "ui/kit/shadow.h"
+#include "ui/kit/textblock.h"
 #include "ui/stripview.h"
-#include "ui/textblock.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

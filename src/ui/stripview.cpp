@@ -4,11 +4,12 @@
 #include "core/excludedapps.h"
 #include "core/secrets.h"
 #include "ui/accessible.h"
-#include "ui/appearance.h"
-#include "ui/popupstyle.h"
-#include "ui/bind.h"
 #include "ui/card.h"
 #include "ui/editor.h"
+#include "ui/kit/accessibility.h"
+#include "ui/kit/appearance.h"
+#include "ui/kit/bind.h"
+#include "ui/kit/popupstyle.h"
 #include "ui/panelroot.h"
 #include "ui/prefs/prefshost.h"
 #include "ui/prefs/prefspage.h"
@@ -45,7 +46,7 @@ stripView* newStripView(StorePtr store, SettingsStorePtr settings, actions* act,
 }
 
 void stripView::build(QWidget* window) {
-  installPanelAccessibility();
+  installAccessibleFactory(panelAccessible);
   bindTo(vertical, [this] { return placement.value() != u"bottom"; });
   bindTo(results, [this] {
     version.value();  // a change of the history searches again

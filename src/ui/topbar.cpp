@@ -2,11 +2,11 @@
 
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
-#include "ui/bind.h"
-#include "ui/keycap.h"
 #include "ui/keys.h"
-#include "ui/look.h"
-#include "ui/lookcontrols.h"
+#include "ui/kit/bind.h"
+#include "ui/kit/keycap.h"
+#include "ui/kit/look.h"
+#include "ui/kit/lookcontrols.h"
 #include "ui/stripview.h"
 
 #include <QAction>
@@ -134,28 +134,15 @@ void SearchField::paintEvent(QPaintEvent* event) {
 // --- SettingsButton ---------------------------------------------------------------------
 
 SettingsButton::SettingsButton(const stripView& view, QWidget* parent)
-    : QAbstractButton(parent), m_view(view) {
-  setFocusPolicy(Qt::NoFocus);  // Ctrl+"," does the same from anywhere in the panel
-  setCursor(Qt::PointingHandCursor);
-  resize(int(look::settingsButtonStyle.width), int(look::settingsButtonStyle.height));
-}
-
-void SettingsButton::enterEvent(QEnterEvent* event) {
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void SettingsButton::leaveEvent(QEvent* event) {
-  update();
-  QAbstractButton::leaveEvent(event);
-}
+    : HoverButton(QSize(int(look::settingsButtonStyle.width), int(look::settingsButtonStyle.height)), parent),
+      m_view(view) {}
 
 void SettingsButton::paintEvent(QPaintEvent*) {
   const look::Colors& c = look::colors(m_view.dark);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   if (!isEnabled()) p.setOpacity(look::controls::disabledOpacity);
-  const bool hover = underMouse() && isEnabled();
+  const bool hover = hovered();
   if (hover) {
     p.setPen(Qt::NoPen);
     p.setBrush(c.hoverSurface);
@@ -216,8 +203,8 @@ void TopBar::relabel() {
 QList<QPair<QString, QString>> TopBar::hints() const {
   return {
       {keys::enterKey(), locales::HintPaste()},
-      {keys::chordLabel(Qt::ShiftModifier, QStringLiteral("Enter")), locales::HintPlain()},
-      {keys::chordLabel(Qt::ControlModifier, QStringLiteral("C")), locales::HintCopy()},
+      {keys::chordLabel(Shortcut::Shift, QStringLiteral("Enter")), locales::HintPlain()},
+      {keys::chordLabel(Shortcut::Ctrl, QStringLiteral("C")), locales::HintCopy()},
       {keys::deleteKey(), locales::HintDelete()},
   };
 }

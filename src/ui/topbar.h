@@ -2,7 +2,8 @@
 // The top bar: the search field, the count label, the keyboard hints (strip layout only)
 // and the settings button. The count and the hints are painted by the bar itself.
 
-#include <QAbstractButton>
+#include "ui/kit/hoverbutton.h"
+
 #include <QIcon>
 #include <QLineEdit>
 #include <QProperty>
@@ -39,16 +40,14 @@ private:
 };
 
 // A 32 × 32 button drawing the settings icon in the muted text colour (text colour and a
-// plate on hover).
-class SettingsButton : public QAbstractButton {
+// plate on hover); Ctrl+"," does the same from anywhere in the panel.
+class SettingsButton : public HoverButton {
   Q_OBJECT
 public:
   SettingsButton(const stripView& view, QWidget* parent);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
 private:
   const stripView& m_view;

@@ -2,8 +2,8 @@
 
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
-#include "ui/keycap.h"
-#include "ui/look.h"
+#include "ui/kit/keycap.h"
+#include "ui/kit/look.h"
 #include "ui/stripview.h"
 
 #include <QAccessible>

@@ -2,7 +2,7 @@
 // the interface language.
 
 #include "app/application.h"
-#include "app/capture.h"
+#include "app/capture/capture.h"
 #include "support/testapp.h"
 #include "support/textitem.h"
 

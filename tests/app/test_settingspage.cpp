@@ -4,7 +4,7 @@
 
 #include "app/application.h"
 #include "app/notify/notifier.h"
-#include "app/shortcuts.h"
+#include "app/desktop/shortcuts.h"
 #include "locales/locales.h"
 #include "support/logcapture.h"
 #include "support/testapp.h"

@@ -336,7 +336,8 @@ private slots:
       s.SyncEnabled = true;
       s.SyncFolder = QStringLiteral("/srv/sync \"clips\"");
     });
-    QVERIFY(readAll(m_path).endsWith("\"expireDays\": 0,\n  \"syncEnabled\": true,\n  \"syncFolder\": \"/srv/sync \\\"clips\\\"\"\n}"));
+    QVERIFY(readAll(m_path).endsWith(
+        "\"expireDays\": 0,\n  \"syncEnabled\": true,\n  \"syncFolder\": \"/srv/sync \\\"clips\\\"\"\n}"));
     store->Update([](Settings& s) { s.SyncEnabled = false; });
     QCOMPARE(SettingsStore::OpenSettings(m_path)->Get().SyncFolder, QStringLiteral("/srv/sync \"clips\""));
     QVERIFY(!SettingsStore::OpenSettings(m_path)->Get().SyncEnabled);

@@ -1,7 +1,7 @@
 // The page's own controls: the switch and the shortcut recorder, driven by mouse and
 // keyboard as a user would, and read back through the accessibility interface.
 
-#include "ui/lookcontrols.h"
+#include "ui/kit/lookcontrols.h"
 #include "ui/prefs/shortcutrecorder.h"
 #include "ui/prefs/switchbutton.h"
 
@@ -210,6 +210,10 @@ private slots:
     QVERIFY(iface->state().pressed);
     QTest::keyPress(rec, Qt::Key_Control, Qt::ControlModifier);
     QCOMPARE(iface->text(QAccessible::Value), u"Ctrl+…"_s);
+    // Held in any order, the modifiers read in the order of the text form.
+    QTest::keyPress(rec, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyPress(rec, Qt::Key_Meta, Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    QCOMPARE(iface->text(QAccessible::Value), u"Super+Ctrl+Shift+…"_s);
   }
 };
 

@@ -7,7 +7,7 @@
 #include "prefs/prefsfixture.h"
 #include "support/shown.h"
 #include "support/textitem.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 #include "ui/prefs/cardsarea.h"
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefspage.h"

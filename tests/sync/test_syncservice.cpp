@@ -2,12 +2,14 @@
 // store, sharing one plain folder (copied by hand where a sync engine would copy it).
 
 #include "app/sync/syncservice.h"
+#include "core/files.h"
 #include "support/logcapture.h"
 #include "support/textitem.h"
+#include "sync/folder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +18,8 @@ namespace {
 const QByteArray kPass = QByteArrayLiteral("correct horse");
 // Argon2id at its floor: the tests are about the wiring, not the cost.
 const KdfCost kCheap{1, 64 * 1024};
+// A change of another device reaches the store within this, well before the periodic look.
+constexpr int kSoon = 1000;
 
 // One machine: a data folder, its store and settings, and its service.
 struct Device {
@@ -31,7 +35,84 @@ struct Device {
     sync->setKdfCost(kCheap);
   }
   SyncStatus::State state() const { return sync->status().state; }
+
+  void start(const QString& folder) {
+    sync->start(folder, kPass);
+    QTRY_COMPARE(state(), SyncStatus::State::Running);
+  }
+  // Stops and opens the store again from its files, as a new run of the program would.
+  void restart(const QString& folder) {
+    sync->stop();
+    sync.reset();
+    store->Close();
+    store.reset();
+    store = Store::OpenStore(data.filePath(QStringLiteral("history"))).value();
+    sync = std::make_unique<SyncService>(store, settings, data.path());
+    sync->setKdfCost(kCheap);
+    start(folder);
+  }
+  QString id() const {
+    QFile f(data.filePath(QStringLiteral("sync-device")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().trimmed()) : QString();
+  }
+  // The history as shown: "*" before a pinned text.
+  QStringList shown() const {
+    QStringList out;
+    for (const ItemPtr& item : store->Search({}))
+      out += (item->Pinned ? QStringLiteral("*") : QString()) +
+             (item->Kind == kind::Image ? QStringLiteral("[image]") : QString(item->Text));
+    return out;
+  }
+  ItemPtr find(const QString& text) const {
+    for (const ItemPtr& item : store->Search({}))
+      if (item->Text == text) return item;
+    return nullptr;
+  }
+  Item add(const QString& text) {
+    Item item = textItem(text);
+    if (Error e = store->Add(item)) qFatal("add: %s", qPrintable(e.message()));
+    return item;
+  }
 };
+
+// Every event in the folder, by a reader that writes nothing of its own.
+QList<SyncEvent> eventsIn(const QString& folder) {
+  QTemporaryDir copy;
+  for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    const QString path = it.next();
+    const QString to = copy.filePath(QDir(folder).relativeFilePath(path));
+    QDir().mkpath(QFileInfo(to).path());
+    QFile::copy(path, to);
+  }
+  Result<std::unique_ptr<SyncFolder>> f =
+      SyncFolder::open(copy.path(), QStringLiteral("reader"), kPass, kCheap);
+  return f.ok() ? f.value()->read().events : QList<SyncEvent>();
+}
+
+QStringList eventWords(const QList<SyncEvent>& events, const QString& device) {
+  static const char* ops[] = {"add", "use", "delete", "clear", "pin", "unpin"};
+  QStringList out;
+  for (const SyncEvent& e : events)
+    if (e.device == device)
+      out += QString::fromLatin1(ops[int(e.op)]) + (e.text.isEmpty() ? QString() : u' ' + e.text);
+  return out;
+}
+
+// What a sync engine does between two machines: every file of one folder that the other
+// lacks or holds an older copy of, copied over (folder.json, the logs, the blobs).
+void syncFolders(const QString& from, const QString& to) {
+  for (QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    const QString path = it.next();
+    const QString rel = QDir(from).relativeFilePath(path);
+    const QString target = QDir(to).filePath(rel);
+    const QFileInfo there(target);
+    if (there.exists() && there.size() >= QFileInfo(path).size()) continue;
+    QDir().mkpath(QFileInfo(target).path());
+    const QByteArray bytes = files::readFile(path).value();
+    // In the engine's way: a temporary file renamed into place.
+    QVERIFY(!files::replaceFile(target, QFileInfo(target).path() + QStringLiteral("/.syncthing.tmp"), bytes));
+  }
+}
 
 }  // namespace
 
@@ -49,7 +130,8 @@ private slots:
     LogCapture log;
     b.sync->start(folder.path(), kPass);
     QTRY_COMPARE(b.state(), SyncStatus::State::Running);
-    QVERIFY2(log.peek().contains(QStringLiteral("vellumbox: sync: ") + folder.path() + QStringLiteral(": joining the history there")),
+    QVERIFY2(log.peek().contains(QStringLiteral("vellumbox: sync: ") + folder.path() +
+                                 QStringLiteral(": joining the history there")),
              qPrintable(log.peek()));
     // The id is the data folder's: a restart is the same device.
     QFile idFile(b.data.filePath(QStringLiteral("sync-device")));
@@ -91,6 +173,172 @@ private slots:
     QTRY_COMPARE(int(b.state()), state);
     QVERIFY(!b.sync->status().message.isEmpty());
     QVERIFY2(log.peek().contains(QStringLiteral("vellumbox: sync: ") + path), qPrintable(log.peek()));
+  }
+
+  // Over one folder: each change on one device reaches the other's store, and nothing
+  // that came from the other is written again as this device's.
+  void changesReachTheOtherDevice() {
+    QTemporaryDir folder;
+    Device a, b;
+    a.add(QStringLiteral("from before"));  // a history from before sharing joins it
+    a.start(folder.path());
+    b.start(folder.path());
+    QTRY_COMPARE_WITH_TIMEOUT(b.shown(), QStringList{"from before"}, kSoon);
+
+    const Item hello = a.add(QStringLiteral("hello"));
+    QTRY_COMPARE_WITH_TIMEOUT(b.shown(), (QStringList{"hello", "from before"}), kSoon);
+    QVERIFY(a.store->Pin(hello.ID));
+    QTRY_COMPARE_WITH_TIMEOUT(b.shown(), (QStringList{"*hello", "from before"}), kSoon);
+    b.store->Touch(b.find(QStringLiteral("from before"))->ID);
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), (QStringList{"*hello", "from before"}), kSoon);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        a.find(QStringLiteral("from before"))->Created == b.find(QStringLiteral("from before"))->Created,
+        kSoon);
+
+    b.add(QStringLiteral("on b"));
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), (QStringList{"*hello", "on b", "from before"}), kSoon);
+    // Deleted as the panel does, for undo: shared once given up.
+    const ItemPtr taken = b.store->Take(b.find(QStringLiteral("on b"))->ID);
+    QTest::qWait(300);
+    QCOMPARE(a.shown(), (QStringList{"*hello", "on b", "from before"}));
+    b.store->Release({taken});
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), (QStringList{"*hello", "from before"}), kSoon);
+    b.store->Clear();
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), QStringList{"*hello"}, kSoon);
+    QVERIFY(b.store->Unpin(b.find(QStringLiteral("hello"))->ID));
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), QStringList{"hello"}, kSoon);
+    QCOMPARE(b.shown(), QStringList{"hello"});
+
+    a.sync->stop();
+    b.sync->stop();
+    const QList<SyncEvent> events = eventsIn(folder.path());
+    QCOMPARE(eventWords(events, a.id()), (QStringList{"add from before", "add hello", "pin"}));
+    QCOMPARE(eventWords(events, b.id()), (QStringList{"use", "add on b", "delete", "clear", "unpin"}));
+  }
+
+  void statusNamesTheDevices() {
+    QTemporaryDir folder;
+    Device a, b;
+    a.start(folder.path());
+    a.add(QStringLiteral("x"));
+    b.start(folder.path());
+    QTRY_COMPARE(b.shown(), QStringList{"x"});
+    const QList<SyncDevice> devices = b.sync->status().devices;
+    QCOMPARE(devices.size(), 2);
+    for (const SyncDevice& d : devices) {
+      QCOMPARE(d.self, d.id == b.id());
+      QCOMPARE(d.name, QSysInfo::machineHostName());
+      QVERIFY(d.id == a.id() || d.id == b.id());
+    }
+    const SyncDevice& fromA = devices[0].id == a.id() ? devices[0] : devices[1];
+    QVERIFY(fromA.lastWrite.isValid());
+    QVERIFY(qAbs(fromA.lastWrite.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+  }
+
+  // Two machines apart for a while, both copying, then in step again: one history on both.
+  void partitionedCopiesMerge() {
+    QTemporaryDir fa, fb;
+    Device a, b;
+    a.start(fa.path());
+    syncFolders(fa.path(), fb.path());
+    b.start(fb.path());
+    a.add(QStringLiteral("a1"));
+    b.add(QStringLiteral("both"));
+    b.add(QStringLiteral("b1"));
+    QTest::qWait(20);
+    a.add(QStringLiteral("both"));
+    a.add(QStringLiteral("a2"));
+    QTest::qWait(300);  // appended on each side
+    syncFolders(fa.path(), fb.path());
+    syncFolders(fb.path(), fa.path());
+    const QStringList expected{"a2", "both", "b1", "a1"};
+    QTRY_COMPARE(a.shown(), expected);
+    QTRY_COMPARE(b.shown(), expected);
+
+    // Either restarted, from its own files and the folder: the same one history, and
+    // nothing written again.
+    const qsizetype lines = eventsIn(fa.path()).size();
+    a.restart(fa.path());
+    b.restart(fb.path());
+    QCOMPARE(a.shown(), expected);
+    QCOMPARE(b.shown(), expected);
+    a.sync->stop();
+    QCOMPARE(eventsIn(fa.path()).size(), lines);
+  }
+
+  // Secrets and excluded applications stay on the machine they were copied on.
+  void privateCopiesStayHere() {
+    QTemporaryDir folder;
+    Device a, b;
+    a.settings->Update([](Settings& s) {
+      s.ExcludedApps = {{QStringLiteral("Vault"), QStringLiteral("vault"), {}}};
+    });
+    a.start(folder.path());
+    b.start(folder.path());
+    Item secret = textItem(QStringLiteral("ghp_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"));
+    secret.Secret = QStringLiteral("github");
+    QVERIFY(!a.store->Add(secret));
+    Item vault = textItem(QStringLiteral("from the vault"));
+    vault.Source = {QStringLiteral("Vault"), QStringLiteral("vault"), {}, {}, {}};
+    QVERIFY(!a.store->Add(vault));
+    QVERIFY(a.store->Pin(vault.ID));
+    a.store->Touch(secret.ID);
+    a.add(QStringLiteral("plain"));
+    QTRY_COMPARE(b.shown(), QStringList{"plain"});
+    QTest::qWait(300);
+    QCOMPARE(b.shown(), QStringList{"plain"});
+    a.sync->stop();
+    QCOMPARE(eventWords(eventsIn(folder.path()), a.id()), QStringList{"add plain"});
+    QCOMPARE(a.store->Len(), 3);
+  }
+
+  // A log that cannot be written to: said so, the change kept here (not undone by the
+  // older events) and written once it can be.
+  void unwritableLogKeepsTheChange() {
+    QTemporaryDir folder;
+    Device a, b;
+    a.start(folder.path());
+    b.start(folder.path());
+    b.add(QStringLiteral("x"));
+    QTRY_COMPARE(a.shown(), QStringList{"x"});
+    const QString log = folder.filePath(QStringLiteral("devices/%1/log-1.jsonl").arg(a.id()));
+    QVERIFY(!QFile::exists(log));
+    QVERIFY(QDir().mkdir(log));
+    LogCapture capture;
+    QVERIFY(a.store->Delete(a.find(QStringLiteral("x"))->ID));
+    QTRY_COMPARE(a.state(), SyncStatus::State::Failed);
+    QVERIFY(!a.sync->status().message.isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(a.shown(), QStringList());
+    QCOMPARE(b.shown(), QStringList{"x"});
+    QVERIFY2(capture.peek().contains(QStringLiteral("vellumbox: sync: ")), qPrintable(capture.peek()));
+
+    QVERIFY(QDir().rmdir(log));
+    a.add(QStringLiteral("y"));
+    QTRY_COMPARE(a.state(), SyncStatus::State::Running);
+    QTRY_COMPARE(b.shown(), QStringList{"y"});
+  }
+
+  void imagesGoThroughBlobs() {
+    QTemporaryDir folder;
+    Device a, b;
+    a.start(folder.path());
+    b.start(folder.path());
+    QByteArray png = QByteArrayLiteral("\x89PNG\r\n\x1a\n") + QByteArray(3000, 'i');
+    Item image = textItem({});
+    image.Kind = kind::Image;
+    image.Text = QString();
+    image.Width = 4;
+    image.Height = 3;
+    image.Hash = hashOf(kind::Image, png);
+    QVERIFY(!a.store->Add(image, png));
+    QTRY_COMPARE(b.shown(), QStringList{"[image]"});
+    const ItemPtr got = b.store->Search({}).first();
+    QCOMPARE(files::readFile(b.store->imagePath(*got)).value(), png);
+    QCOMPARE(got->Width, 4);
+    // Nothing of it in the clear.
+    for (QDirIterator it(folder.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+      QVERIFY(!files::readFile(it.next()).value().contains(QByteArray(64, 'i')));
   }
 };
 

@@ -6,7 +6,7 @@
 #include "core/excludedapps.h"
 #include "panelfixture.h"
 #include "support/shown.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QAbstractButton>
 #include <QApplication>

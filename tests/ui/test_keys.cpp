@@ -4,7 +4,7 @@
 
 #include "panelfixture.h"
 #include "ui/keys.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 #include "ui/panelroot.h"
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefspage.h"

@@ -3,7 +3,7 @@
 // with its accessible name, its reveal and its countdown.
 
 #include "panelfixture.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

@@ -3,9 +3,9 @@
 // the accessible names.
 
 #include "panelfixture.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
+#include "ui/kit/textblock.h"
 #include "ui/panelroot.h"
-#include "ui/textblock.h"
 #include "ui/topbar.h"
 
 #include <QAccessible>

@@ -6,7 +6,7 @@
 #include "core/storetest.h"
 #include "panelfixture.h"
 #include "support/pngwriter.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 #include "ui/panelroot.h"
 #include "ui/topbar.h"
 #include "ui/undonote.h"

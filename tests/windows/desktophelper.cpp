@@ -10,7 +10,7 @@
 //                 line each, then "foreground HWND"
 //   activate HWND brings a window to the foreground
 #include "support.h"
-#include "system/system_windows_text.h"
+#include "system/text_windows.h"
 
 #include <windows.h>
 

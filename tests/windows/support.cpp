@@ -1,7 +1,7 @@
 #include "support.h"
 
-#include "system/system_windows_text.h"
-#include "system/system_windows_thread.h"
+#include "system/text_windows.h"
+#include "system/thread_windows.h"
 
 #include <wincodec.h>
 

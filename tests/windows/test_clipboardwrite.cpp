@@ -3,7 +3,7 @@
 // find the same content (the own-write hash depends on it).
 #include "support.h"
 #include "system/system.h"
-#include "system/system_windows_text.h"
+#include "system/text_windows.h"
 
 #include <shellapi.h>
 

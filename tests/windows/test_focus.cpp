@@ -2,7 +2,7 @@
 // helper processes each show a window with an EDIT control.
 #include "support.h"
 #include "system/system.h"
-#include "system/system_windows_text.h"
+#include "system/text_windows.h"
 
 #include <gtest/gtest.h>
 

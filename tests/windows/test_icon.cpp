@@ -1,6 +1,6 @@
 #include "support.h"
 #include "system/system.h"
-#include "system/system_windows_text.h"
+#include "system/text_windows.h"
 
 #include <gtest/gtest.h>
 

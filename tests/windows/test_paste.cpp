@@ -1,5 +1,5 @@
 #include "system/system.h"
-#include "system/system_windows_input.h"
+#include "system/input_windows.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // and read back the way Windows reads them.
 #include "support.h"
 #include "system/system.h"
-#include "system/system_windows_text.h"
+#include "system/text_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "support.h"
 #include "system/file_name.h"
 #include "system/system.h"
-#include "system/system_windows_text.h"
+#include "system/text_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,10 @@
 #include <QThread>
 
 SyncService::SyncService(StorePtr store, SettingsStorePtr settings, QString dataDir, QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_settings(std::move(settings)), m_dataDir(std::move(dataDir)) {}
+    : QObject(parent),
+      m_store(std::move(store)),
+      m_settings(std::move(settings)),
+      m_dataDir(std::move(dataDir)) {}
 
 SyncService::~SyncService() {
   stop();
@@ -29,11 +32,15 @@ void SyncService::start(const QString& folder, const QByteArray& passphrase) {
 void SyncService::stop() {
   if (m_thread) {
     SyncWorker* worker = m_worker;
-    // The worker's last writes happen on its own thread, where its timers and watcher live.
-    QMetaObject::invokeMethod(worker, [worker] {
-      worker->finish();
-      delete worker;
-    });
+    // The worker's last writes happen on its own thread, where its timers and watcher live;
+    // waited for, so nothing pending is lost.
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+          worker->finish();
+          delete worker;
+        },
+        Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_thread;

@@ -3,6 +3,7 @@
 #include "core/files.h"
 #include "core/log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,11 +54,41 @@ SyncWorker::SyncWorker(SyncService* service, quint64 run, StorePtr store, Settin
       m_store(std::move(store)),
       m_settings(std::move(settings)),
       m_dataDir(std::move(dataDir)),
-      m_cost(cost) {}
+      m_cost(cost),
+      m_appendTimer(this),
+      m_readTimer(this),
+      m_lookTimer(this) {
+  m_appendTimer.setSingleShot(true);
+  m_appendTimer.setInterval(kAppendDelayMs);
+  m_readTimer.setSingleShot(true);
+  m_readTimer.setInterval(kReadDelayMs);
+  m_lookTimer.setInterval(kLookIntervalMs);
+  connect(&m_appendTimer, &QTimer::timeout, this, [this] { round(false); });
+  connect(&m_readTimer, &QTimer::timeout, this, [this] { round(true); });
+  connect(&m_lookTimer, &QTimer::timeout, this, [this] {
+    if (m_retry || !m_unsent.isEmpty() || folderStamp() != m_stamp) round(true);
+  });
+}
 
-SyncWorker::~SyncWorker() = default;
+SyncWorker::~SyncWorker() {
+  std::lock_guard lock(m_bell->mu);
+  m_bell->worker = nullptr;
+}
+
+void SyncWorker::Bell::ring() {
+  std::lock_guard lock(mu);
+  if (worker)
+    QMetaObject::invokeMethod(
+        worker,
+        [w = worker] {
+          if (!w->m_appendTimer.isActive()) w->m_appendTimer.start();
+        },
+        Qt::QueuedConnection);
+}
 
 void SyncWorker::report(SyncStatus::State state, const QString& message) {
+  m_state = state;
+  m_message = message;
   SyncStatus status;
   status.state = state;
   status.message = message;
@@ -86,7 +117,8 @@ void SyncWorker::open(const QString& folder, const QByteArray& passphrase) {
   }
   const bool join = hasHistory(dir);
   logLine(QStringLiteral("%1: %2 as device %3")
-              .arg(dir, join ? QStringLiteral("joining the history there") : QStringLiteral("creating a history"),
+              .arg(dir,
+                   join ? QStringLiteral("joining the history there") : QStringLiteral("creating a history"),
                    device));
   Result<std::unique_ptr<SyncFolder>> opened = SyncFolder::open(dir, device, passphrase, m_cost);
   if (!opened.ok()) {
@@ -95,31 +127,194 @@ void SyncWorker::open(const QString& folder, const QByteArray& passphrase) {
     return;
   }
   m_folder = std::move(opened).value();
+  m_folder->setName(QSysInfo::machineHostName());
+  {
+    std::lock_guard lock(m_bell->mu);
+    m_bell->worker = this;
+  }
+  m_store->Journal([bell = m_bell] { bell->ring(); });
+
+  // The history this device had before: what no event carries yet joins the folder.
+  m_stamp = folderStamp();
   const FolderRead read = m_folder->read();
-  m_devices = devicesSeen(read);
+  m_events = read.events;
+  m_deviceIds = read.devices;
+  for (const SyncEvent& e : std::as_const(m_events)) m_seen.see(e);
+  const Store::JournalTake take = m_store->TakeJournal();
+  QList<SyncEvent> mine = eventsForUnshared(take.items, m_events, device, m_settings->Get().ExcludedApps,
+                                            [this](const Item& item) { return putImage(item); });
+  if (!mine.isEmpty()) {
+    if (Error e = m_folder->append(mine)) {
+      report(SyncStatus::State::Failed, e.message());
+      return;
+    }
+    for (const SyncEvent& e : std::as_const(mine)) m_seen.see(e);
+    m_events += mine;
+  }
+  watch();
+  m_lookTimer.start();
+  // The journal's notes since, and the merge.
+  round(false, true);
   report(SyncStatus::State::Running);
 }
 
 void SyncWorker::finish() {
+  if (!m_folder) return;
+  m_lookTimer.stop();
+  round(false);
+  m_store->Journal({});
+  {
+    std::lock_guard lock(m_bell->mu);
+    m_bell->worker = nullptr;
+  }
   m_folder.reset();
-  m_devices.clear();
 }
 
-QList<SyncDevice> SyncWorker::devicesSeen(const FolderRead& read) const {
+std::optional<QString> SyncWorker::putImage(const Item& item) {
+  // Pinned or not may have changed since the note: either place.
+  Result<QByteArray> bytes = files::readFile(m_store->imagePath(item));
+  if (!bytes.ok()) {
+    Item other = item;
+    other.Pinned = !item.Pinned;
+    bytes = files::readFile(m_store->imagePath(other));
+  }
+  if (!bytes.ok()) {
+    logLine(QStringLiteral("%1: %2; not shared").arg(item.ID, bytes.error().message()));
+    return std::nullopt;
+  }
+  Result<QString> name = m_folder->putBlob(bytes.value());
+  if (!name.ok()) return std::nullopt;
+  return name.value();
+}
+
+void SyncWorker::round(bool readFolder, bool merge) {
+  if (!m_folder) return;
+  m_appendTimer.stop();
+  const Settings settings = m_settings->Get();
+  const Store::JournalTake take = m_store->TakeJournal();
+  const QString device = m_folder->deviceId();
+  const QList<SyncEvent> mine = eventsFor(take.ops, device, settings.ExcludedApps, m_seen, Timestamp::now(),
+                                          [this](const Item& item) { return putImage(item); });
+  // Taken into the merge at once, written or not: a delete not yet written must not bring
+  // the item back from the older events.
+  m_events += mine;
+  m_unsent += mine;
+  if (!m_unsent.isEmpty()) {
+    if (Error e = m_folder->append(m_unsent)) {
+      // Tried again with the next round or look, the state saying why meanwhile.
+      report(SyncStatus::State::Failed, e.message());
+    } else {
+      m_unsent.clear();
+      const qsizetype bound = std::max<qint64>(2000, 4 * settings.MaxItems);
+      if (Result<bool> c = m_folder->compact(bound); c.ok() && c.value()) readFolder = true;
+      if (m_state != SyncStatus::State::Running) report(SyncStatus::State::Running);
+    }
+  }
+  if (readFolder) {
+    m_stamp = folderStamp();
+    const FolderRead read = m_folder->read();
+    m_events = read.events + m_unsent;
+    for (const SyncEvent& e : std::as_const(m_events)) m_seen.see(e);
+    if (m_rewatch || read.devices != m_deviceIds) {
+      m_deviceIds = read.devices;
+      m_rewatch = false;
+      watch();
+    }
+  } else if (!merge && mine.isEmpty() && take.ops.isEmpty()) {
+    return;  // nothing new on either side
+  }
+
+  const MergeLimits limits{std::max<qint64>(settings.MaxItems, 10), settings.ExpireDays, Timestamp::now()};
+  const SyncHistory merged = mergeHistory(take.items, device, m_events, limits);
+  const MergePlan plan =
+      planMerge(take.items, merged, [this](const QString& name) -> std::optional<QByteArray> {
+        Result<QByteArray> bytes = m_folder->blob(name);
+        if (!bytes.ok()) return std::nullopt;
+        return bytes.value();
+      });
+  m_retry = plan.missingBlob;
+  if (!plan.empty()) {
+    Store::QuietChanges quiet;
+    for (const QString& id : plan.unpin) m_store->Unpin(id);
+    for (const QString& id : plan.pin) m_store->Pin(id);
+    m_store->ApplyMerge(plan.changes);
+  }
+  const QList<SyncDevice> devices = devicesSeen();
+  if (devices != m_devices) {
+    m_devices = devices;
+    report(m_state, m_message);
+  }
+}
+
+void SyncWorker::watch() {
+  // Made anew: the devices' folders come and go, and a watcher holds on to gone paths.
+  delete m_watcher;
+  m_watcher = new QFileSystemWatcher(this);
+  const QString dir = m_folder->dir();
+  QStringList paths{dir + QStringLiteral("/devices"), dir + QStringLiteral("/blobs")};
+  const QDir devices(dir + QStringLiteral("/devices"));
+  for (const QString& id : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (id == m_folder->deviceId()) continue;
+    const QDir own(devices.filePath(id));
+    paths += own.path();
+    // A file written in place, as a plain copy does, changes no folder.
+    for (const QString& name : own.entryList({QStringLiteral("log-*.jsonl")}, QDir::Files))
+      paths += own.filePath(name);
+  }
+  m_watcher->addPaths(paths);
+  const auto soon = [this] {
+    if (!m_readTimer.isActive()) m_readTimer.start();
+  };
+  connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this, soon](const QString& path) {
+    // A new device or log: watched from now on.
+    if (!path.endsWith(QStringLiteral("/blobs"))) m_rewatch = true;
+    soon();
+  });
+  connect(m_watcher, &QFileSystemWatcher::fileChanged, this, soon);
+}
+
+QByteArray SyncWorker::folderStamp() const {
+  QByteArray out;
+  const QDir devices(m_folder->dir() + QStringLiteral("/devices"));
+  for (const QString& id : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    const QDir dir(devices.filePath(id));
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("log-*.jsonl")}, QDir::Files, QDir::Name))
+      out += (f.fileName() + QLatin1Char(' ') + QString::number(f.size()) + QLatin1Char(' ') +
+              QString::number(f.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n'))
+                 .toUtf8();
+  }
+  return out;
+}
+
+QList<SyncDevice> SyncWorker::devicesSeen() const {
+  QHash<QString, Timestamp> newest;
+  for (const SyncEvent& e : m_events) {
+    auto it = newest.find(e.device);
+    if (it == newest.end())
+      newest.insert(e.device, e.at);
+    else if (laterThan(e.at, *it))
+      *it = e.at;
+  }
   QList<SyncDevice> out;
-  for (const QString& id : read.devices) {
+  const QDir devices(m_folder->dir() + QStringLiteral("/devices"));
+  QStringList ids = m_deviceIds;
+  // This one before it has written anything, too.
+  if (!ids.contains(m_folder->deviceId())) ids += m_folder->deviceId();
+  for (const QString& id : std::as_const(ids)) {
     SyncDevice d;
     d.id = id;
     d.self = id == m_folder->deviceId();
-    if (d.self) d.name = QSysInfo::machineHostName();
-    Timestamp newest;
-    bool any = false;
-    for (const SyncEvent& e : read.events)
-      if (e.device == id && (!any || laterThan(e.at, newest))) {
-        newest = e.at;
-        any = true;
-      }
-    if (any) d.lastWrite = QDateTime::fromMSecsSinceEpoch(qint64(newest.msSinceEpoch()), QTimeZone::utc());
+    d.name = m_folder->name(id);
+    if (const auto it = newest.constFind(id); it != newest.cend()) {
+      d.lastWrite = QDateTime::fromMSecsSinceEpoch(qint64(it->msSinceEpoch()), QTimeZone::utc());
+    } else {
+      // Events all compacted away or refused: the log's own time says when it last wrote.
+      QDateTime latest;
+      for (const QFileInfo& f :
+           QDir(devices.filePath(id)).entryInfoList({QStringLiteral("log-*.jsonl")}, QDir::Files))
+        if (!latest.isValid() || f.lastModified() > latest) latest = f.lastModified();
+      d.lastWrite = latest.toUTC();
+    }
     out += d;
   }
   return out;

@@ -1,11 +1,18 @@
 #pragma once
-// The service's half on its own thread: owns the open folder and does all of its I/O.
+// The service's half on its own thread: owns the open folder, does all of its I/O, and
+// keeps it and the store in step. A round takes the store's journal, appends it to this
+// device's log, reads the folder when it changed, merges, and applies the merge quietly
+// (so that nothing another device did is written back as this device's).
 
+#include "app/sync/syncplan.h"
 #include "app/sync/syncservice.h"
 #include "sync/folder.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
+#include <QTimer>
 #include <memory>
+#include <mutex>
 
 class SyncWorker : public QObject {
   Q_OBJECT
@@ -16,11 +23,31 @@ public:
 
   // Worker thread.
   void open(const QString& folder, const QByteArray& passphrase);
+  // Appends what the journal still holds and lets go of the store.
   void finish();
 
+  // How long local changes gather before they are appended, and how often the folder is
+  // looked at when the watcher says nothing.
+  static constexpr int kAppendDelayMs = 100;
+  static constexpr int kLookIntervalMs = 5000;
+  static constexpr int kReadDelayMs = 50;
+
 private:
+  // The journal's doorbell: rung on any thread, it reaches the worker while it lives.
+  struct Bell {
+    std::mutex mu;
+    SyncWorker* worker = nullptr;
+    void ring();
+  };
+
   void report(SyncStatus::State state, const QString& message = {});
-  QList<SyncDevice> devicesSeen(const FolderRead& read) const;
+  // merge: even when neither side has anything new (at open).
+  void round(bool readFolder, bool merge = false);
+  void watch();
+  // What the folder's logs and blobs are now; a look that finds it unchanged reads nothing.
+  QByteArray folderStamp() const;
+  std::optional<QString> putImage(const Item& item);
+  QList<SyncDevice> devicesSeen() const;
 
   SyncService* const m_service;  // only posted to
   const quint64 m_run;
@@ -28,8 +55,21 @@ private:
   const SettingsStorePtr m_settings;
   const QString m_dataDir;
   const KdfCost m_cost;
+  std::shared_ptr<Bell> m_bell = std::make_shared<Bell>();
   std::unique_ptr<SyncFolder> m_folder;
+  QList<SyncEvent> m_events;  // every device's, as last read, with this one's since
+  QList<SyncEvent> m_unsent;  // this device's events that the folder did not take yet
+  SyncStatus::State m_state = SyncStatus::State::Opening;  // as last reported
+  QString m_message;
+  QStringList m_deviceIds;
+  SeenStamps m_seen;
+  QByteArray m_stamp;
+  bool m_rewatch = false;  // a device's folder changed: its new logs are watched too
+  bool m_retry = false;    // a round left something for later (a blob not yet arrived)
   QList<SyncDevice> m_devices;
+  // Children, so they move to the worker's thread with it.
+  QTimer m_appendTimer, m_readTimer, m_lookTimer;
+  QFileSystemWatcher* m_watcher = nullptr;
 };
 
 // This device's id in the sync folder, made once and kept in dataDir ("sync-device").

@@ -1,7 +1,7 @@
 #include "ui/prefs/cardsarea.h"
 
-#include "ui/look.h"
-#include "ui/shadow.h"
+#include "ui/kit/look.h"
+#include "ui/kit/shadow.h"
 
 #include <QPaintEvent>
 #include <QPainter>

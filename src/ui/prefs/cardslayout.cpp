@@ -1,6 +1,6 @@
 #include "ui/prefs/cardslayout.h"
 
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QWidget>
 #include <algorithm>

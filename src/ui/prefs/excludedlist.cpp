@@ -1,7 +1,7 @@
 #include "ui/prefs/excludedlist.h"
 
 #include "locales/catalog_gen.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 #include "ui/prefs/pagebuilder.h"
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefsstate.h"

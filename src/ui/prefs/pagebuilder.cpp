@@ -1,7 +1,7 @@
 #include "ui/prefs/pagebuilder.h"
 
 #include "locales/locales.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 #include "ui/prefs/cardsarea.h"
 #include "ui/prefs/pagebuttons.h"
 #include "ui/prefs/prefsstate.h"

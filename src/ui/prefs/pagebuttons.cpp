@@ -1,7 +1,8 @@
 #include "ui/prefs/pagebuttons.h"
 
-#include "ui/look.h"
-#include "ui/plaintip.h"
+#include "ui/kit/accessibility.h"
+#include "ui/kit/look.h"
+#include "ui/kit/plaintip.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -51,23 +52,15 @@ public:
   }
 };
 
-QAccessibleInterface* linkFactory(const QString& className, QObject* object) {
+}  // namespace
+
+QAccessibleInterface* pageAccessible(const QString& className, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
   if (className == QLatin1String("LinkButton")) return new LinkAccessible(widget);
   // A settings card is a group named by its title.
   if (className == QLatin1String("PrefsCard")) return new QAccessibleWidget(widget, QAccessible::Grouping);
   return nullptr;
-}
-
-}  // namespace
-
-void installLinkAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(linkFactory);
-    return true;
-  }();
-  (void)installed;
 }
 
 // --- PageButton ------------------------------------------------------------------------
@@ -154,7 +147,7 @@ void PageButton::paintEvent(QPaintEvent*) {
 // --- LinkButton ------------------------------------------------------------------------
 
 LinkButton::LinkButton(QWidget* parent) : QAbstractButton(parent) {
-  installLinkAccessibility();
+  installAccessibleFactory(pageAccessible);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);

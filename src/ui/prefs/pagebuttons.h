@@ -4,9 +4,10 @@
 // when it does not fit. Buttons and links take the focus, show a ring while they have
 // it and are pressed with Space (and Enter).
 
-#include "ui/lookcontrols.h"
+#include "ui/kit/lookcontrols.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QWidget>
 
 class PageButton : public QAbstractButton {
@@ -84,5 +85,6 @@ private:
   QColor m_color;
 };
 
-// Links are links to assistive tools, not buttons, and each settings card a group.
-void installLinkAccessibility();
+// Links are links to assistive tools, not buttons, and each settings card a group (for
+// installAccessibleFactory).
+QAccessibleInterface* pageAccessible(const QString& className, QObject* object);

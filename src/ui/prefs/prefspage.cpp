@@ -1,7 +1,9 @@
 #include "ui/prefs/prefspage.h"
 
 #include "locales/catalog_gen.h"
-#include "ui/look.h"
+#include "ui/kit/accessibility.h"
+#include "ui/kit/look.h"
+#include "ui/kit/scrollindicator.h"
 #include "ui/prefs/cardsarea.h"
 #include "ui/prefs/cardslayout.h"
 #include "ui/prefs/pagebuilder.h"
@@ -9,7 +11,6 @@
 #include "ui/prefs/prefscards.h"
 #include "ui/prefs/prefsstate.h"
 #include "ui/prefs/shortcutrecorder.h"
-#include "ui/scrollindicator.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -26,7 +27,7 @@ constexpr int kWheelUnitsPerStep = 40;
 }  // namespace
 
 PrefsPage::PrefsPage(prefsState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-  installLinkAccessibility();
+  installAccessibleFactory(pageAccessible);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   m_openWatch = state.panel.settingsOpen->addNotifier([this] {

@@ -4,8 +4,8 @@
 #include "core/quote.h"
 #include "locales/catalog_gen.h"
 #include "locales/locales.h"
-#include "ui/bind.h"
 #include "ui/keys.h"
+#include "ui/kit/bind.h"
 #include "ui/prefs/prefshost.h"
 #include "ui/prefs/recordedkey.h"
 

@@ -89,12 +89,6 @@ std::optional<Shortcut> recordedKey(int key, Qt::KeyboardModifiers modifiers) {
 
 QString recordedText(const Shortcut& shortcut) {
   if (shortcut.key.isEmpty()) return {};
-  QStringList parts;
-  if (shortcut.modifiers & Shortcut::Super) parts << QStringLiteral("Super");
-  if (shortcut.modifiers & Shortcut::Ctrl) parts << QStringLiteral("Ctrl");
-  if (shortcut.modifiers & Shortcut::Alt) parts << QStringLiteral("Alt");
-  if (shortcut.modifiers & Shortcut::Shift) parts << QStringLiteral("Shift");
   const QString& key = shortcut.key;
-  parts << (key.size() == 1 && key[0].isLetter() ? key.toLower() : key);
-  return parts.join(u'+');
+  return Shortcut{shortcut.modifiers, key.size() == 1 && key[0].isLetter() ? key.toLower() : key}.normalForm();
 }

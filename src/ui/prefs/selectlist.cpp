@@ -1,6 +1,6 @@
 #include "ui/prefs/selectlist.h"
 
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>

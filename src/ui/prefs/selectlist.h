@@ -5,7 +5,7 @@
 // label and a chevron; its pop-up is the toolkit's, with rows as tall as the plate and
 // labelled where the plate is, opened over the plate so the chosen label stays put.
 
-#include "ui/lookcontrols.h"
+#include "ui/kit/lookcontrols.h"
 
 #include <QComboBox>
 #include <QStringList>

@@ -1,13 +1,14 @@
 #include "ui/prefs/shortcutrecorder.h"
 
 #include "ui/keys.h"
+#include "ui/kit/accessibility.h"
+#include "ui/kit/keycap.h"
 #include "ui/prefs/recordedkey.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,12 +22,9 @@ namespace {
 const QString kWaiting = QStringLiteral("…");
 
 // As the key caps show them, in the interface's language.
-QStringList modifierNames(unsigned bits) {
-  QStringList names;
-  if (bits & Shortcut::Super) names << keys::keyLabel(QStringLiteral("Super"));
-  if (bits & Shortcut::Ctrl) names << keys::keyLabel(QStringLiteral("Ctrl"));
-  if (bits & Shortcut::Alt) names << keys::keyLabel(QStringLiteral("Alt"));
-  if (bits & Shortcut::Shift) names << keys::keyLabel(QStringLiteral("Shift"));
+QStringList shownModifiers(unsigned bits) {
+  QStringList names = modifierNames(bits);
+  for (QString& name : names) name = keys::keyLabel(name);
   return names;
 }
 
@@ -55,10 +53,12 @@ bool isModifierKey(int key) {
 }
 
 QFont keyFont() {
-  QFont f = QGuiApplication::font();
-  f.setPixelSize(qRound(keyCapFontSize));
-  f.setWeight(QFont::Weight(keyCapWeight));
-  return f;
+  return look::font(recorderKeyCapStyle);
+}
+
+// A cap as wide as its text and padding, not rounded to whole pixels as the panel's are.
+qreal capWidth(const QFontMetricsF& fm, const QString& key) {
+  return fm.horizontalAdvance(key) + recorderKeyCapBox.padding.left() + recorderKeyCapBox.padding.right();
 }
 
 class RecorderAccessible : public QAccessibleWidget {
@@ -98,16 +98,8 @@ QAccessibleInterface* controlFactory(const QString& className, QObject* object) 
 
 }  // namespace
 
-void installControlAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(controlFactory);
-    return true;
-  }();
-  (void)installed;
-}
-
 ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QWidget(parent) {
-  installControlAccessibility();
+  installAccessibleFactory(controlFactory);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -124,7 +116,7 @@ void ShortcutRecorder::setValue(const Shortcut& value) {
 }
 
 QString ShortcutRecorder::valueText() const {
-  if (m_recording) return (modifierNames(m_held) << kWaiting).join(u'+');
+  if (m_recording) return (shownModifiers(m_held) << kWaiting).join(u'+');
   return m_value.key.isEmpty() ? QString() : keys::shortcutLabel(m_value.normalForm());
 }
 
@@ -235,18 +227,15 @@ void ShortcutRecorder::hideEvent(QHideEvent* event) {
 }
 
 QStringList ShortcutRecorder::keys() const {
-  if (m_recording) return modifierNames(m_held);
+  if (m_recording) return shownModifiers(m_held);
   if (m_value.key.isEmpty()) return {};
-  QStringList parts = m_value.normalForm().split(u'+');
-  for (QString& part : parts) part = keys::keyLabel(part);
-  return parts;
+  return shownModifiers(m_value.modifiers) << keys::keyLabel(m_value.key);
 }
 
 QSize ShortcutRecorder::sizeHint() const {
   const QFontMetricsF fm(keyFont());
   qreal width = 2 * recorderPadding;
-  for (const QString& k : keys())
-    width += fm.horizontalAdvance(k) + keyCapPadding.left() + keyCapPadding.right() + keyCapGap;
+  for (const QString& k : keys()) width += capWidth(fm, k) + recorderKeyCapBox.gap;
   width = std::max(width, recorderMinWidth);
   return ceilSize(width + 2 * ringMargin, recorderHeight + 2 * ringMargin);
 }
@@ -269,15 +258,14 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
   const QFont font = keyFont();
   const QFontMetricsF fm(font);
   p.setFont(font);
-  const qreal capHeight = fm.height() + keyCapPadding.top() + keyCapPadding.bottom();
+  const qreal capHeight = fm.height() + recorderKeyCapBox.padding.top() + recorderKeyCapBox.padding.bottom();
   qreal x = field.left() + recorderPadding;
   const qreal top = field.center().y() - capHeight / 2;
   const QStringList parts = keys();
   qreal needed = 0;
-  for (const QString& k : parts)
-    needed += fm.horizontalAdvance(k) + keyCapPadding.left() + keyCapPadding.right() + keyCapGap;
+  for (const QString& k : parts) needed += capWidth(fm, k) + recorderKeyCapBox.gap;
   const qreal room = field.right() - recorderPadding - x - (m_recording ? fm.horizontalAdvance(kWaiting) : 0);
-  if (needed - keyCapGap > room) {
+  if (needed - recorderKeyCapBox.gap > room) {
     // Too narrow for key caps: the combination as text, cut short.
     p.setPen(m_colors.text);
     const QRectF line(x, field.top(), field.right() - recorderPadding - x, field.height());
@@ -286,14 +274,9 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
     return;
   }
   for (const QString& k : parts) {
-    const QRectF cap(x, top, fm.horizontalAdvance(k) + keyCapPadding.left() + keyCapPadding.right(),
-                     capHeight);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_colors.keyCap);
-    p.drawRoundedRect(cap, keyCapRadius, keyCapRadius);
-    p.setPen(m_colors.text);
-    p.drawText(cap, Qt::AlignCenter, k);
-    x = cap.right() + keyCapGap;
+    const QRectF cap(x, top, capWidth(fm, k), capHeight);
+    drawKeyCap(p, cap, k, m_colors.keyCap, m_colors.text, recorderKeyCapStyle, recorderKeyCapBox);
+    x = cap.right() + recorderKeyCapBox.gap;
   }
   if (m_recording) {
     p.setPen(m_colors.muted);

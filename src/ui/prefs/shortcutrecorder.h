@@ -6,7 +6,7 @@
 // the combination.
 
 #include "core/shortcut.h"
-#include "ui/lookcontrols.h"
+#include "ui/kit/lookcontrols.h"
 
 #include <QWidget>
 #include <optional>
@@ -58,6 +58,3 @@ private:
   unsigned m_held = 0;  // modifiers held during a recording
   look::ControlColors m_colors;
 };
-
-// Makes the page's controls known to assistive tools; once, before the first one shows.
-void installControlAccessibility();

@@ -4,7 +4,7 @@
 // While busy (its change is still being carried out) it is drawn as disabled and takes no
 // click or key, yet keeps the focus: disabling it would throw the focus to the next control.
 
-#include "ui/lookcontrols.h"
+#include "ui/kit/lookcontrols.h"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "ui/cardtext.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 #include "ui/prefs/cardsarea.h"
 #include "ui/prefs/pagebuilder.h"
 #include "ui/prefs/prefscards.h"

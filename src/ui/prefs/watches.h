@@ -4,7 +4,7 @@
 // state, the panel, the active language), and applied once at once and again on every
 // change of its result.
 
-#include "ui/bind.h"
+#include "ui/kit/bind.h"
 
 #include <QProperty>
 #include <memory>

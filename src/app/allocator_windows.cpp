@@ -1,4 +1,0 @@
-#include "app/allocator.h"
-
-// The Windows heap returns large blocks to the system by itself.
-void tuneAllocator() {}

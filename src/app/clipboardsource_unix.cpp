@@ -1,8 +1,0 @@
-#include "app/clipboardsource.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
-
-const QMimeData* clipboardNow() {
-  return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-}

@@ -1,8 +1,0 @@
-#include "app/clipboardwrite.h"
-
-#include "app/waylandside.h"
-
-Error writeClipboard(const ClipboardPayload& payload) {
-  if (writeWaylandClipboard(payload)) return {};
-  return writeToolkitClipboard(payload);
-}

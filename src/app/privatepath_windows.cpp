@@ -1,9 +1,0 @@
-#include "app/privatepath.h"
-
-QString privatePathProblem(const QString&, PathKind) {
-  return {};
-}
-
-void withOwnerOnlyFiles(const std::function<void()>& create) {
-  create();
-}

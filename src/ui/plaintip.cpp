@@ -1,6 +1,0 @@
-#include "ui/plaintip.h"
-
-QString plainToolTip(const QString& text) {
-  if (text.isEmpty()) return {};
-  return QStringLiteral("<span style=\"white-space:pre\">%1</span>").arg(text.toHtmlEscaped());
-}
