@@ -3,6 +3,7 @@ sync folders two Syncthing instances keep in step (syncthinglab.py). Every case 
 reading every file of both ends of the folder for what it copied."""
 
 import os
+import time
 
 from cases import case, check, read
 from harness import png
@@ -111,7 +112,10 @@ def sync_partition(lab, a):
     for m, p, text in ((lab.a, pa, "A while cut"), (lab.b, pb, "B while cut"), (lab.a, pa, "A again while cut"),
                        (lab.b, pb, "B again while cut")):
         copied.append(copy(m, p, text))
-    check("B while cut" not in texts(pa.items()), "B's copy reached A through a paused link")
+    # Longer than Syncthing takes to carry a line (1.5 s at most here): with the link up,
+    # B's copies would be on A by now.
+    time.sleep(1.5)
+    check(not {"B while cut", "B again while cut"} & set(texts(pa.items())), "B's copy reached A through a cut link")
 
     lab.resume()
     merged = ["B again while cut", "A again while cut", "B while cut", "A while cut", "before the cut"]
