@@ -34,6 +34,8 @@ struct Panel {
   explicit Panel(int count, const QString& placement) {
     historygen::Options options;
     options.count = count;
+    // A few thousand images however long the history: what a user keeping that much copies.
+    if (count > 10000) options.imageEvery = count / 3000;
     historygen::generate(dir.filePath(QStringLiteral("history")), options);
     store = Store::OpenStore(dir.filePath(QStringLiteral("history"))).value();
     auto settings = SettingsStore::OpenSettings(dir.filePath(QStringLiteral("settings.json")));
@@ -57,10 +59,15 @@ struct Panel {
   }
 };
 
-Panel& panel(const QString& placement = QStringLiteral("right")) {
-  static std::map<QString, std::unique_ptr<Panel>> panels;
-  auto& p = panels[placement];
-  if (!p) p = std::make_unique<Panel>(10000, placement);
+// Made once each, and ended before the application object is.
+std::map<std::pair<QString, int>, std::unique_ptr<Panel>>& panels() {
+  static std::map<std::pair<QString, int>, std::unique_ptr<Panel>> made;
+  return made;
+}
+
+Panel& panel(const QString& placement = QStringLiteral("right"), int count = 10000) {
+  auto& p = panels()[{placement, count}];
+  if (!p) p = std::make_unique<Panel>(count, placement);
   return *p;
 }
 
@@ -79,6 +86,21 @@ void BM_SearchKeystroke(benchmark::State& state) {
   p.window->repaint();
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The second word of a search being typed: one more letter of it, then deleting it again.
+void BM_TwoWordKeystroke(benchmark::State& state) {
+  Panel& p = panel(QStringLiteral("right"), int(state.range(0)));
+  const QString words[] = {QStringLiteral("meeting re"), QStringLiteral("meeting rev")};
+  int i = 0;
+  for (auto _ : state) {
+    p.view->query = words[i++ % 2];
+    p.window->repaint();
+  }
+  state.counters["results"] = double(p.view->results.value().size());
+  p.view->query = QString();
+  p.window->repaint();
+}
+BENCHMARK(BM_TwoWordKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Down and Up on the list: the selection moves and the two cards repaint.
 void BM_SelectionKey(benchmark::State& state) {
@@ -138,7 +160,7 @@ BENCHMARK(BM_EndOver500Cards)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Showing the hidden panel: reset, show and the first frame.
 void BM_ShowHidden(benchmark::State& state) {
-  Panel& p = panel();
+  Panel& p = panel(QStringLiteral("right"), int(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     p.window->hide();
@@ -150,7 +172,7 @@ void BM_ShowHidden(benchmark::State& state) {
     p.window->repaint();
   }
 }
-BENCHMARK(BM_ShowHidden)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowHidden)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -160,5 +182,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  panels().clear();
   return 0;
 }

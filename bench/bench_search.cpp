@@ -104,8 +104,9 @@ QList<ItemPtr> makeHistory(int count) {
 }
 
 // The shape of the 10 MB history: texts of 4,000 characters, a tenth of the words accented
-// (Latin letters only) and a few capitalised; or (language 1 to 3) half the words Spanish,
-// German and Polish ones, mostly accented, or Russian, or Chinese and Japanese.
+// (Latin letters only) and one ASCII word in twenty capitalised, as the memory benchmark's
+// texts are; or (language 1 to 3) half the words Spanish, German and Polish ones, mostly
+// accented, or Russian, or Chinese and Japanese.
 QList<ItemPtr> makeLongHistory(int count, int language = 0) {
   static const QStringList languages[] = {
       {QStringLiteral("café"), QStringLiteral("niño"), QStringLiteral("España"), QStringLiteral("größe"),
@@ -133,7 +134,13 @@ QList<ItemPtr> makeLongHistory(int count, int language = 0) {
     QString text;
     while (text.size() < 4000) {
       if (!text.isEmpty()) text += u' ';
-      text += rng() % every == 0 ? pick(accented) : pick(asciiWords).toLower();
+      if (rng() % every == 0) {
+        text += pick(accented);
+      } else {
+        QString word = pick(asciiWords).toLower();
+        if (rng() % 20 == 0) word[0] = word[0].toUpper();
+        text += word;
+      }
     }
     item.Text = text.left(4000);
     item.Hash = hashOf(QStringLiteral("text"), item.Text.toUtf8());

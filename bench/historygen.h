@@ -16,6 +16,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace historygen {
 
@@ -24,6 +26,18 @@ namespace detail {
 inline void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+// The same bytes under another name: a hard link to the first file written with them where
+// the file system allows (thousands of full images then cost the disk one each), else a copy.
+inline void writeSame(const QString& path, const QByteArray& bytes, QString& first) {
+  std::error_code error;
+  if (!first.isEmpty()) {
+    std::filesystem::create_hard_link(first.toStdU16String(), path.toStdU16String(), error);
+    if (!error) return;
+  }
+  writeFile(path, bytes);
+  first = path;
 }
 
 // A 64 × 64 icon: a rounded square in a deeper shade of the application's colour with a
@@ -65,6 +79,7 @@ inline const std::array<App, 6> kApps{{
 struct Options {
   int count = 2500;
   int imageEvery = 5;  // one item in this many is an image
+  int longPercent = 10;  // of the texts, this many in a hundred are long (~4,000 characters), at most 10
   std::uint32_t seed = 1;
 };
 
@@ -89,6 +104,7 @@ inline QList<ItemPtr> generate(const QString& dir, const Options& options) {
       {testimages::photo(1600, 500), 1600, 500},
   }};
   std::array<QByteArray, 3> thumbs;
+  std::array<QString, 3> firstFull, firstThumb;  // the files the later copies link to
   for (size_t i = 0; i < images.size(); ++i) {
     const QString tmp = dir + QStringLiteral("/images/template.thumb");
     writeThumbnail(tmp, images[i].full);
@@ -133,9 +149,9 @@ inline QList<ItemPtr> generate(const QString& dir, const Options& options) {
       item->Image = item->ID + QStringLiteral(".png");
       item->Width = images[t].w;
       item->Height = images[t].h;
-      detail::writeFile(dir + QStringLiteral("/images/") + item->Image, images[t].full);
-      detail::writeFile(dir + QStringLiteral("/images/") + item->ID + QStringLiteral(".thumb.png"),
-                        thumbs[t]);
+      detail::writeSame(dir + QStringLiteral("/images/") + item->Image, images[t].full, firstFull[t]);
+      detail::writeSame(dir + QStringLiteral("/images/") + item->ID + QStringLiteral(".thumb.png"), thumbs[t],
+                        firstThumb[t]);
     } else if (pick < 16) {
       item->Kind = kind::Link;
       item->Text =
@@ -153,7 +169,9 @@ inline QList<ItemPtr> generate(const QString& dir, const Options& options) {
     } else {
       item->Kind = kind::Text;
       const std::uint32_t length = next() % 20;
-      item->Text = sentence(length < 12 ? 3 + int(length) : length < 18 ? 60 : 600);
+      int n = length < 12 ? 3 + int(length) : length < 18 ? 60 : 600;
+      if (n == 600 && options.longPercent < 10 && int(next() % 10) >= options.longPercent) n = 60;
+      item->Text = sentence(n);
       if (next() % 6 == 0) item->HTML = QStringLiteral("<p>") + item->Text + QStringLiteral("</p>");
     }
     item->Hash = hashOf(item->Kind == kind::Image ? kind::Image : kind::Text, item->ID.toUtf8());

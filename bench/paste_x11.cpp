@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
     item.Text = QStringLiteral("paste %1 ").arg(i);
     item.Created = Timestamp::now();
     item.Hash = contentHash(item, {});
-    app.store->Add(item);
-    const ItemPtr stored = app.store->Get(item.ID);
+    app.store()->Add(item);
+    const ItemPtr stored = app.store()->Get(item.ID);
     QString expected = target.lastText + item.Text;
     qint64 t0 = clock.nsecsElapsed();
     app.paste(stored, false);

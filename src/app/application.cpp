@@ -17,7 +17,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QThreadPool>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -32,8 +34,8 @@ constexpr int kPruneIntervalMs = 60 * 60 * 1000;
 constexpr int kPanelBuildDelayMs = 250;
 }  // namespace
 
-Application::Application(StorePtr store_, SettingsStorePtr settings_)
-    : store(std::move(store_)), settings(std::move(settings_)) {
+Application::Application(StorePtr store, SettingsStorePtr settings, appWiring wiring)
+    : m_store(std::move(store)), m_settings(std::move(settings)), m_wiring(std::move(wiring)) {
   g_app = this;
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
 }
@@ -45,11 +47,11 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
       // Every quit request reaches the application object as this event, before the
       // toolkit closes the windows. If the loop is still running afterwards, something
       // refused to close and the quit was cancelled.
-      quitting = true;
+      m_quitting = true;
       QMetaObject::invokeMethod(
           this,
           [this] {
-            if (!m_loopEnded) quitting = false;
+            if (!m_loopEnded) m_quitting = false;
           },
           Qt::QueuedConnection);
       break;
@@ -68,19 +70,27 @@ Application::~Application() {
   if (g_app == this) g_app = nullptr;
 }
 
+QWidget* Application::panel() const {
+  return m_panel;
+}
+
+QSystemTrayIcon* Application::tray() const {
+  return m_tray;
+}
+
 Application* Application::instance() {
   return g_app;
 }
 
 void Application::ready() {
   // The window exists from now on, hidden; its content follows (buildPanel).
-  if (!view) view = newStripView(store, settings, this, this, this);
+  if (!m_view) m_view = newStripView(m_store, m_settings, this, this, this);
   m_panelWindow = std::make_unique<PanelWindow>(*this);
-  panel = m_panelWindow.get();
+  m_panel = m_panelWindow.get();
 
   // The store may call back from any thread; all the callback does is queue the update.
   QPointer<Application> self(this);
-  store->OnChange([self] {
+  m_store->OnChange([self] {
     if (self) QMetaObject::invokeMethod(self.data(), &Application::historyChanged, Qt::QueuedConnection);
   });
   // Copies are recorded from here on.
@@ -89,14 +99,14 @@ void Application::ready() {
   // Pruning touches the disk, so each hourly tick runs it as a background task.
   m_pruneTimer.setInterval(kPruneIntervalMs);
   connect(&m_pruneTimer, &QTimer::timeout, this,
-          [store = store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
+          [store = m_store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
   m_pruneTimer.start();
   m_forgetTimer.setSingleShot(true);
   connect(&m_forgetTimer, &QTimer::timeout, this,
-          [store = store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
+          [store = m_store] { QThreadPool::globalInstance()->start([store] { store->Prune(); }); });
   // When the next secret is due is known once the history has loaded: waited for on a pool
   // thread, so that ready (and the first copy) never wait for a large history.
-  QThreadPool::globalInstance()->start([self, store = store] {
+  QThreadPool::globalInstance()->start([self, store = m_store] {
     store->NextForget();
     if (self)
       QMetaObject::invokeMethod(
@@ -109,23 +119,23 @@ void Application::ready() {
 
   followDisplays();
 
-  m_settingsTrace = view->settingsOpen.addNotifier([this] {
+  m_settingsTrace = m_view->settingsOpen.addNotifier([this] {
     qCDebug(lcTrace,
-            view->settingsOpen ? "vellumbox: settings page open" : "vellumbox: settings page closed");
+            m_view->settingsOpen ? "vellumbox: settings page open" : "vellumbox: settings page closed");
     // The strip takes the height the page needs, and gives it back.
     placePanelSoon();
   });
   connect(&locales::catalog(), &locales::Catalog::languageChanged, this, [this] {
-    if (view->settingsOpen) placePanelSoon();
+    if (m_view->settingsOpen) placePanelSoon();
   });
   // The settings page follows the update service.
-  connect(this, &Application::updatesChanged, view->prefs, &prefsState::readUpdates);
-  connect(this, &Application::updatesEnabledKnown, view->prefs,
-          [prefs = view->prefs](bool enabled) { prefs->updatesEnabled = enabled; });
+  connect(this, &Application::updatesChanged, m_view->prefs, &prefsState::readUpdates);
+  connect(this, &Application::updatesEnabledKnown, m_view->prefs,
+          [prefs = m_view->prefs](bool enabled) { prefs->updatesEnabled = enabled; });
   watchUpdates();
-  if (updates) {
-    updates->ReportStarted();
-    if (const QString failed = updates->TakeRolledBack(); !failed.isEmpty())
+  if (m_wiring.updates) {
+    m_wiring.updates->ReportStarted();
+    if (const QString failed = m_wiring.updates->TakeRolledBack(); !failed.isEmpty())
       vlog::line(QStringLiteral("vellumbox: version %1 did not start; this one was put back").arg(failed));
   }
   qCDebug(lcTrace, "vellumbox: ready");
@@ -134,7 +144,7 @@ void Application::ready() {
   QMetaObject::invokeMethod(this, &Application::setupControls, Qt::QueuedConnection);
   QThreadPool::globalInstance()->start([] { sys::preloadFonts(); });
 
-  if (showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") {
+  if (m_showOnReady || qEnvironmentVariable("VELLUMBOX_SHOW") == u"1") {
     showPanel();
   } else {
     QTimer::singleShot(kPanelBuildDelayMs, this, &Application::buildPanel);
@@ -145,22 +155,22 @@ void Application::setupControls() {
   setupTray();
   // The menu's labels follow the interface language.
   connect(&locales::catalog(), &locales::Catalog::languageChanged, this, &Application::updateTrayMenu);
-  const QString wanted = settings->Get().Shortcut;
+  const QString wanted = m_settings->Get().Shortcut;
   if (const Error error = registerShortcut(wanted))
     vlog::line(QStringLiteral("vellumbox: shortcut %1: %2").arg(quote(wanted), error.message()));
 }
 
 void Application::buildPanel() {
-  if (!panel || view->root()) return;  // built already (a show came first)
-  view->build(panel);
-  panel->ensurePolished();
-  panel->winId();  // the native window now, not at the first show
+  if (!m_panel || m_view->root()) return;  // built already (a show came first)
+  m_view->build(m_panel);
+  m_panel->ensurePolished();
+  m_panel->winId();  // the native window now, not at the first show
 }
 
 void Application::followDisplays() {
   // A monitor added, removed, resized or rescaled moves a visible panel at once.
   const auto replace = [this] {
-    if (panel && panel->isVisible()) placePanel();
+    if (m_panel && m_panel->isVisible()) placePanel();
   };
   const auto watchScreen = [this, replace](QScreen* screen) {
     connect(screen, &QScreen::geometryChanged, this, replace);
@@ -189,11 +199,11 @@ void Application::finish() {
   // not yet shown are left out, the one being shown ends within its call's timeout.
   tasks::notifications().clear();
   tasks::waitForAll();
-  store->Close();
+  m_store->Close();
 }
 
 void Application::armForget() {
-  const std::optional<Timestamp> due = store->NextForget();
+  const std::optional<Timestamp> due = m_store->NextForget();
   if (!due) return m_forgetTimer.stop();
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(due->since(Timestamp::now())).count();
   m_forgetTimer.start(int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max())));
@@ -201,14 +211,14 @@ void Application::armForget() {
 
 void Application::historyChanged() {
   if (!m_loopEnded) armForget();
-  if (view) view->historyChanged();
+  if (m_view) m_view->historyChanged();
   qCDebug(lcTrace, "vellumbox: history changed");
-  if (panel && panel->isVisible())
-    qCDebug(lcTrace, "vellumbox: panel shows %d cards", int(view->cards.size()));
+  if (m_panel && m_panel->isVisible())
+    qCDebug(lcTrace, "vellumbox: panel shows %d cards", int(m_view->cards.size()));
 }
 
 void Application::watchUpdates() {
-  if (!updates) return;
+  if (!m_wiring.updates) return;
   // Both answers may come from any thread. They are queued to the application object
   // (which outlives every window) and look at this one only there, on the UI thread.
   QPointer<Application> self(this);
@@ -216,13 +226,13 @@ void Application::watchUpdates() {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
   };
   // The subscription lasts as long as the program.
-  updates->OnChange([self, onUiThread] {
+  m_wiring.updates->OnChange([self, onUiThread] {
     onUiThread([self] {
       if (self) emit self->updatesChanged();
     });
   });
   // Enabled touches the disk, so it is asked once, off the UI thread.
-  appUpdater* service = updates;
+  appUpdater* service = m_wiring.updates;
   QThreadPool::globalInstance()->start([self, service, onUiThread] {
     const bool enabled = service->Enabled();
     onUiThread([self, enabled] {

@@ -29,34 +29,38 @@ class appUpdater;
 
 class QScreen;
 
-class Application : public QObject, public actions, public prefsHost {
-  Q_OBJECT
-public:
-  Application(StorePtr store, SettingsStorePtr settings);
-  ~Application() override;
-
-  // The process-wide application object, or null before main creates it.
-  static Application* instance();
-
-  StorePtr store;
-  SettingsStorePtr settings;
-  stripView* view = nullptr;         // the history panel's view state (a child of this object)
-  QPointer<QWidget> panel;           // absent until the panel window exists
-  QPointer<QSystemTrayIcon> tray;    // absent until the tray icon exists
-  bool quitting = false;             // UI thread only
-  QString shortcut;                  // the registered global shortcut, empty when none
-  notifier* note = nullptr;          // copy notifications; none yet
-  bool showOnReady = false;          // UI thread only
-  shortcutRegistry* keys = nullptr;  // absent: the system's global shortcuts
-  appUpdater* updates = nullptr;     // the update service; none yet
-
+// What main wires in; each part may be left out (the tests leave most).
+struct appWiring {
   // The source application of a copy: looked up on the UI thread inside the change
-  // callback, then given its icon and colour on the capture task. Until set, copies are
+  // callback, then given its icon and colour on the capture task. Unset, copies are
   // recorded with an empty source.
   std::function<SourceApp()> frontmostApp;
   std::function<SourceApp(const SourceApp&)> decorate;
   // True when the clipboard asks monitors to leave the content alone; UI thread.
   std::function<bool()> clipboardExcluded;
+  notifier* note = nullptr;          // copy notifications; none: no notifications
+  shortcutRegistry* keys = nullptr;  // none: the system's global shortcuts
+  appUpdater* updates = nullptr;     // the update service; none: no updates
+};
+
+class Application : public QObject, public actions, public prefsHost {
+  Q_OBJECT
+public:
+  Application(StorePtr store, SettingsStorePtr settings, appWiring wiring = {});
+  ~Application() override;
+
+  // The process-wide application object, or null before main creates it.
+  static Application* instance();
+
+  const StorePtr& store() const { return m_store; }
+  const SettingsStorePtr& settings() const { return m_settings; }
+  const appWiring& wiring() const { return m_wiring; }
+  // The history panel's view state (a child of this object), made at the latest by ready.
+  stripView* view() const { return m_view; }
+  QWidget* panel() const;                                // null until the panel window exists
+  QSystemTrayIcon* tray() const;                         // null until the tray icon exists
+  bool quitting() const { return m_quitting; }           // a quit is under way; UI thread
+  const QString& shortcut() const { return m_shortcut; } // the registered global shortcut, or empty
 
   // Once, on the UI thread, when the event loop runs: from its end copies are recorded and
   // the hidden panel window exists. The tray icon and the shortcut follow at the next turn
@@ -151,6 +155,15 @@ private:
   // Makes the panel's content and native window, once; UI thread.
   void buildPanel();
 
+  StorePtr m_store;
+  SettingsStorePtr m_settings;
+  appWiring m_wiring;
+  stripView* m_view = nullptr;
+  QPointer<QWidget> m_panel;
+  QPointer<QSystemTrayIcon> m_tray;
+  bool m_quitting = false;
+  bool m_showOnReady = false;  // a show asked for before the panel window exists
+  QString m_shortcut;
   std::unique_ptr<QWidget> m_panelWindow;  // destroyed before the view it shows
   QTimer m_pruneTimer;
   // Due when the next unpinned secret is to be forgotten; set again after every change.

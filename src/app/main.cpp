@@ -22,7 +22,6 @@
 #include "core/store.h"
 #include "locales/locales.h"
 #include "system/system.h"
-#include "ui/stripview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,17 +107,20 @@ int runInstance(std::optional<updates::Trial>& trial, bool& restart, HistoryRead
   const std::unique_ptr<updates::UpdatePlugin> updatePlugin = std::move(registered).value();
   pluginUpdater updater(*updatePlugin);
 
-  Application app(store, settings);
-  app.updates = &updater;
-  systemNotifier notes([&app] { return app.tray.data(); });
-  app.note = &notes;
-  QObject::connect(&notes, &systemNotifier::clicked, &app, [&app] { app.notificationClicked(); });
-  app.view = newStripView(store, settings, &app, &app, &app);
+  // The notifier's fallback is the tray's balloon, which exists only once the application does.
+  Application* application = nullptr;
+  systemNotifier notes([&application] { return application ? application->tray() : nullptr; });
   auto decorator =
       std::make_shared<SourceDecorator>(QDir(store->dir()).filePath(QStringLiteral("icons")), &shellIconPng);
-  app.frontmostApp = &frontmostApp;
-  app.decorate = [decorator](const SourceApp& source) { return decorator->decorate(source); };
-  app.clipboardExcluded = &sys::clipboardExcluded;
+  appWiring wiring;
+  wiring.frontmostApp = &frontmostApp;
+  wiring.decorate = [decorator](const SourceApp& source) { return decorator->decorate(source); };
+  wiring.clipboardExcluded = &sys::clipboardExcluded;
+  wiring.note = &notes;
+  wiring.updates = &updater;
+  Application app(store, settings, std::move(wiring));
+  application = &app;
+  QObject::connect(&notes, &systemNotifier::clicked, &app, [&app] { app.notificationClicked(); });
 
   QObject::connect(&instance, &SingleInstance::secondInstance, &app, [&app] {
     qCDebug(lcTrace, "vellumbox: second launch: show the panel");

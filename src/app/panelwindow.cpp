@@ -104,7 +104,7 @@ PanelWindow::PanelWindow(Application& app) : QWidget(nullptr), m_app(app) {
 }
 
 void PanelWindow::closeEvent(QCloseEvent* event) {
-  if (m_app.quitting) return event->accept();
+  if (m_app.quitting()) return event->accept();
   event->ignore();
   m_app.hidePanel(false);
 }
@@ -117,8 +117,8 @@ bool PanelWindow::event(QEvent* event) {
     const bool done = QWidget::event(event);  // paints and flushes the frame
     m_firstFrame = false;
     qCDebug(lcTrace, "vellumbox: panel painted with %d cards, %.1f ms after the request%s",
-            int(m_app.view->cards.size()), m_requested.nsecsElapsed() / 1e6,
-            m_app.view->settingsOpen ? ", on the settings page" : "");
+            int(m_app.view()->cards.size()), m_requested.nsecsElapsed() / 1e6,
+            m_app.view()->settingsOpen ? ", on the settings page" : "");
     return done;
   }
   return QWidget::event(event);
@@ -162,32 +162,32 @@ void PanelWindow::hideEvent(QHideEvent* event) {
 
 void Application::showPanel() {
   onUi(this, [this] {
-    if (!panel) {
+    if (!m_panel) {
       // Asked before the window exists: show it once it does.
-      showOnReady = true;
+      m_showOnReady = true;
       return;
     }
     buildPanel();
-    auto* window = static_cast<PanelWindow*>(panel.data());
+    auto* window = static_cast<PanelWindow*>(m_panel.data());
     window->noteRequest();
-    if (panel->isVisible()) {
-      panel->raise();
-      panel->activateWindow();
+    if (m_panel->isVisible()) {
+      m_panel->raise();
+      m_panel->activateWindow();
       return;
     }
     sys::rememberForeground();
     placePanel();
-    view->reset();
+    m_view->reset();
     window->prepareLook();
-    panel->show();
-    panel->activateWindow();
+    m_panel->show();
+    m_panel->activateWindow();
     // Hidden and shown again quickly, the platform may still count the window as focused
     // (its focus-out is delayed) while the widgets were deactivated by the hide: no
     // activation would follow, keys would find no focus and a blur would go unnoticed.
-    if (QGuiApplication::focusWindow() == panel->windowHandle() && QApplication::activeWindow() != panel) {
+    if (QGuiApplication::focusWindow() == m_panel->windowHandle() && QApplication::activeWindow() != m_panel) {
       QT_WARNING_PUSH
       QT_WARNING_DISABLE_DEPRECATED
-      QApplication::setActiveWindow(panel);
+      QApplication::setActiveWindow(m_panel);
       QT_WARNING_POP
     }
     qCDebug(lcTrace, "vellumbox: panel shown");
@@ -197,9 +197,9 @@ void Application::showPanel() {
 void Application::hidePanel(bool restore) {
   onUi(this, [this, restore] {
     // Hiding deactivates the window, which asks for a hide once more.
-    if (!panel || !panel->isVisible() || m_hidingPanel) return;
+    if (!m_panel || !m_panel->isVisible() || m_hidingPanel) return;
     const QScopedValueRollback hiding(m_hidingPanel, true);
-    panel->hide();
+    m_panel->hide();
     if (restore) sys::restoreForeground();
     qCDebug(lcTrace, "vellumbox: panel hidden");
   });
@@ -207,7 +207,7 @@ void Application::hidePanel(bool restore) {
 
 void Application::togglePanel() {
   onUi(this, [this] {
-    if (panel && panel->isVisible()) {
+    if (m_panel && m_panel->isVisible()) {
       hidePanel(true);
     } else {
       showPanel();
@@ -216,29 +216,29 @@ void Application::togglePanel() {
 }
 
 void Application::placePanel(QScreen* on) {
-  if (!panel) return;
+  if (!m_panel) return;
   QScreen* screen = on ? on : screenNearest(QCursor::pos());
   if (!screen) return;
   const QRect area = workAreaOf(screen);
-  const QString placement = settings->Get().Placement;
+  const QString placement = m_settings->Get().Placement;
   // The settings page in the strip shows every card: the strip grows to what it needs.
   int stripHeight = 0;
-  if (placement == u"bottom" && view->settingsOpen && view->prefsPage)
-    stripHeight = int(look::topBarStyle.height) + view->prefsPage->neededHeight(area.width() - 2 * kMargin);
+  if (placement == u"bottom" && m_view->settingsOpen && m_view->prefsPage)
+    stripHeight = int(look::topBarStyle.height) + m_view->prefsPage->neededHeight(area.width() - 2 * kMargin);
   const QRect bounds = panelBounds(area, placement, stripHeight);
-  if (panel->screen() != screen && panel->windowHandle()) panel->windowHandle()->setScreen(screen);
-  static_cast<PanelWindow*>(panel.data())->place(bounds);
+  if (m_panel->screen() != screen && m_panel->windowHandle()) m_panel->windowHandle()->setScreen(screen);
+  static_cast<PanelWindow*>(m_panel.data())->place(bounds);
 }
 
 void Application::setPlacement(const QString& placement) {
-  settings->Update([&](Settings& s) { s.Placement = placement; });
-  if (panel && panel->isVisible()) placePanel();
+  m_settings->Update([&](Settings& s) { s.Placement = placement; });
+  if (m_panel && m_panel->isVisible()) placePanel();
   placePanelSoon();
 }
 
 void Application::placePanelSoon() {
   // After the page has been built or laid out again for what changed.
   QTimer::singleShot(0, this, [this] {
-    if (panel && panel->isVisible()) placePanel(panel->screen());
+    if (m_panel && m_panel->isVisible()) placePanel(m_panel->screen());
   });
 }

@@ -20,11 +20,11 @@
 
 void PanelWindow::prepareLook() {
   sys::skipTaskbarAndPager(sys::WindowHandle(winId()));
-  m_app.view->backdrop = false;
+  m_app.view()->backdrop = false;
   // Without a compositor, alpha shows as black: square corners then, pop-ups' too.
   const bool composited = sys::compositorActive();
   PopupStyle::setRounded(composited);
-  if (PanelRoot* root = m_app.view->root()) root->setCornerRadius(composited ? look::panelRadius : 0);
+  if (PanelRoot* root = m_app.view()->root()) root->setCornerRadius(composited ? look::panelRadius : 0);
 }
 
 Qt::WindowFlags panelWindowFlags() {

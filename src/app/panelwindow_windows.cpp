@@ -16,9 +16,9 @@
 void PanelWindow::prepareLook() {
   sys::skipTaskbarAndPager(sys::WindowHandle(winId()));
   const bool backdrop = sys::applyBackdrop(sys::WindowHandle(winId()));
-  m_app.view->backdrop = backdrop;
+  m_app.view()->backdrop = backdrop;
   PopupStyle::setRounded(true);  // the desktop always composes
-  if (PanelRoot* root = m_app.view->root()) root->setCornerRadius(backdrop ? 0 : look::panelRadius);
+  if (PanelRoot* root = m_app.view()->root()) root->setCornerRadius(backdrop ? 0 : look::panelRadius);
 }
 
 // A plain window, not the toolkit's tool window: that one is shown without activation,

@@ -7,12 +7,12 @@
 #include "app/updates/appupdater.h"
 
 bool Application::notificationsSupported() {
-  return note && note->supported();
+  return m_wiring.note && m_wiring.note->supported();
 }
 
 Error Application::showTestNotification() {
-  if (!note) return Error(QStringLiteral("this system can't show notifications"));
-  return note->show(testNotification());
+  if (!m_wiring.note) return Error(QStringLiteral("this system can't show notifications"));
+  return m_wiring.note->show(testNotification());
 }
 
 bool Application::notificationsRefused(const Error& error) {
@@ -20,21 +20,21 @@ bool Application::notificationsRefused(const Error& error) {
 }
 
 bool Application::hasUpdates() {
-  return updates != nullptr;
+  return m_wiring.updates != nullptr;
 }
 
 bool Application::updatesAutomatic() {
-  return updates && updates->AutomaticChecks();
+  return m_wiring.updates && m_wiring.updates->AutomaticChecks();
 }
 
 QDateTime Application::updatesLastCheck() {
-  return updates ? updates->LastCheck() : QDateTime();
+  return m_wiring.updates ? m_wiring.updates->LastCheck() : QDateTime();
 }
 
 void Application::setUpdatesAutomatic(bool on) {
-  if (updates) updates->SetAutomaticChecks(on);
+  if (m_wiring.updates) m_wiring.updates->SetAutomaticChecks(on);
 }
 
 void Application::checkForUpdates() {
-  if (updates) updates->Check();
+  if (m_wiring.updates) m_wiring.updates->Check();
 }

@@ -88,7 +88,7 @@ void startWaylandSide(Application& app) {
         QMetaObject::invokeMethod(
             self.data(),
             [self, shared] {
-              if (!self || self->quitting) return;
+              if (!self || self->quitting()) return;
               const std::unique_ptr<QMimeData> mime = mimeOf(*shared);
               clipboardChanged(*self, mime.get(), CapturePath::Wayland);
             },
@@ -143,7 +143,7 @@ void shortcutChanged(Application& app, const QString& text) {
     return;
   }
   if (!g_portal) {
-    const QString tokenFile = QDir(app.store->dir()).filePath(QStringLiteral("../shortcut-session"));
+    const QString tokenFile = QDir(app.store()->dir()).filePath(QStringLiteral("../shortcut-session"));
     g_portal = new PortalShortcut(QDir::cleanPath(tokenFile), &app);
     QObject::connect(g_portal, &PortalShortcut::activated, &app, [&app] { app.togglePanel(); });
     QObject::connect(g_portal, &PortalShortcut::bound, &app, [&app] {

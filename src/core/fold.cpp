@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <vector>
 
 #include "core/simd.h"
 
@@ -287,8 +288,9 @@ bool outsideBasicPlaneOrLone(const unsigned char* p, qsizetype left) {
   return p[0] >= 0xF0 || (p[0] == 0xED && left > 1 && p[1] >= 0xA0);
 }
 
-// foldPacked's work; with no out, it only finds out whether it can be done.
-bool foldEach(QByteArrayView text, QByteArray* out) {
+// foldPacked's work; with no out, it only finds out whether it can be done, and with
+// changes whether the result differs from the text.
+bool foldEach(QByteArrayView text, QByteArray* out, bool* changes = nullptr) {
   const Normalizers norm;
   if (!norm.ok) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -297,6 +299,7 @@ bool foldEach(QByteArrayView text, QByteArray* out) {
   QByteArray buffer;
   if (out) buffer = QByteArray(n + n / 2 + 16, Qt::Uninitialized);
   char* o = buffer.data();
+  bool changed = false;
   qsizetype i = 0;
   while (i < n) {
 #ifdef VELLUMBOX_SSE2
@@ -304,13 +307,16 @@ bool foldEach(QByteArrayView text, QByteArray* out) {
       // The ASCII bytes among the next sixteen, up to the first other one, lower-cased at once.
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const unsigned other = unsigned(_mm_movemask_epi8(v));
-      if (out) {
-        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
-                                            _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+      if (out)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
                          _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
-      }
       const int ascii = other ? std::countr_zero(other) : 16;
+      if (!changed && changes) {
+        const unsigned capitals = unsigned(_mm_movemask_epi8(upper)) & ((1u << ascii) - 1);
+        changed = capitals != 0;
+      }
       o += out ? ascii : 0;
       i += ascii;
       if (ascii) continue;
@@ -318,6 +324,7 @@ bool foldEach(QByteArrayView text, QByteArray* out) {
 #endif
     const unsigned char b = p[i];
     if (b < 0x80) {
+      changed = changed || (b >= 'A' && b <= 'Z');
       if (out) *o++ = char(asciiLower(b));
       ++i;
       continue;
@@ -329,6 +336,7 @@ bool foldEach(QByteArrayView text, QByteArray* out) {
     i += length;
     const char16_t e = shortcut::entry(c, norm.nfd, norm.nfc);
     if (e == shortcut::needsIcu) return false;
+    changed = changed || e != c;
     if (e == shortcut::dropped || !out) continue;
     if (e < 0x80) {
       *o++ = char(e);
@@ -342,7 +350,27 @@ bool foldEach(QByteArrayView text, QByteArray* out) {
     }
   }
   if (out) *out = QByteArray(buffer.constData(), o - buffer.constData());
+  if (changes) *changes = changed;
   return true;
+}
+
+// Every character of the basic plane above ASCII that folds on its own to another, as
+// (what it folds to) << 16 | itself, in order: the reverse of the table, made once, for a
+// word to find what may start it. A character that folds to itself is not listed.
+const std::vector<quint32>& foldSources() {
+  static const std::vector<quint32> sources = [] {
+    const Normalizers norm;
+    std::vector<quint32> out;
+    if (!norm.ok) return out;
+    for (quint32 c = 0x80; c < 0x10000; ++c) {
+      if (U16_IS_SURROGATE(c)) continue;
+      const char16_t e = shortcut::entry(char16_t(c), norm.nfd, norm.nfc);
+      if (e > shortcut::dropped && e != shortcut::needsIcu && e != c) out.push_back(quint32(e) << 16 | c);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }();
+  return sources;
 }
 
 }  // namespace
@@ -351,8 +379,8 @@ bool foldPacked(QByteArrayView text, QByteArray& out) {
   return foldEach(text, &out);
 }
 
-bool foldsEachCharacter(QByteArrayView text) {
-  return foldEach(text, nullptr);
+bool foldsEachCharacter(QByteArrayView text, bool* changes) {
+  return foldEach(text, nullptr, changes);
 }
 
 FoldedWord::FoldedWord(QByteArrayView word) {
@@ -373,17 +401,38 @@ FoldedWord::FoldedWord(QByteArrayView word) {
     i += length;
   }
   if (m_units.isEmpty()) return;
-  const Normalizers norm;
-  for (char16_t c = 0x80; c < 0x800; ++c) {
-    if (shortcut::entry(c, norm.nfd, norm.nfc) != m_units[0]) continue;
-    m_firstFrom.set(c - 0x80);
-    const auto lead = static_cast<unsigned char>(0xC0 | (c >> 6));
-    if (std::find(m_leads, m_leads + m_leadCount, lead) != m_leads + m_leadCount) continue;
-    if (m_leadCount < 4)
-      m_leads[m_leadCount++] = lead;
-    else
-      m_anyLead = true;
+  const char16_t first = m_units[0];
+  QVarLengthArray<char16_t, 32> forms;
+  if (first >= 0x80) {
+    const Normalizers norm;
+    if (shortcut::entry(first, norm.nfd, norm.nfc) == first) forms.append(first);
   }
+  const std::vector<quint32>& sources = foldSources();
+  for (auto it = std::lower_bound(sources.begin(), sources.end(), quint32(first) << 16);
+       it != sources.end() && (*it >> 16) == first; ++it)
+    forms.append(char16_t(*it & 0xFFFF));
+  if (first >= 0x80 && forms.isEmpty()) {
+    m_never = true;
+    return;
+  }
+  for (const char16_t c : forms) {
+    const auto lead = static_cast<unsigned char>(c < 0x800 ? 0xC0 | (c >> 6) : 0xE0 | (c >> 12));
+    const auto known = std::find(m_leads, m_leads + m_leadCount, lead);
+    if (known == m_leads + m_leadCount) {
+      if (m_leadCount == kLeads) {
+        m_anyLead = true;
+        break;
+      }
+      m_leads[m_leadCount++] = lead;
+    }
+    if (m_formCount < kExactForms) {
+      const auto place = static_cast<unsigned char>(std::find(m_leads, m_leads + m_leadCount, lead) - m_leads);
+      m_forms[m_formCount++] = c < 0x800 ? Form{place, static_cast<unsigned char>(0x80 | (c & 0x3F)), 0}
+                                         : Form{place, static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)),
+                                                static_cast<unsigned char>(0x80 | (c & 0x3F))};
+    }
+  }
+  if (forms.size() > kExactForms) m_formCount = -1;
 }
 
 bool containsFolded(QByteArrayView text, const FoldedWord& word) {
@@ -415,10 +464,10 @@ bool containsFolded(QByteArrayView text, const FoldedWord& word) {
   };
 
   // A match begins at a character that folds to the word's first: that character or its
-  // capital followed by the second, its capital or a character that is not ASCII; a
-  // character of two bytes known to fold to it; or one of three bytes. (One beginning at a
-  // mark, which folds away, is also found at the character after it.) 0xFF never occurs in
-  // UTF-8: it stands for "none".
+  // capital followed by the second, its capital or a character that is not ASCII; or one
+  // of the characters the word found to fold to it. (One beginning at a mark, which folds
+  // away, is also found at the character after it.) 0xFF never occurs in UTF-8: it stands
+  // for "none".
   auto ascii = [](char16_t c) { return c < 0x80 ? (unsigned char)c : (unsigned char)0xFF; };
   auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? (unsigned char)(c & ~0x20) : c; };
   const unsigned char first = ascii(w[0]), firstUpper = upper(first);
@@ -430,13 +479,13 @@ bool containsFolded(QByteArrayView text, const FoldedWord& word) {
     return single || (i < n && (p[i] == second || p[i] == secondUpper || p[i] >= 0xC0));
   };
   auto candidate = [&](qsizetype i) {
-    if (p[i] >= 0xE0) return secondMayFollow(i + 3);
-    if (p[i] >= 0xC0) {
-      if (i + 1 >= n) return false;
-      const unsigned c = ((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
-      return c >= 0x80 && word.m_firstFrom.test(c - 0x80) && secondMayFollow(i + 2);
-    }
-    return (p[i] == first || p[i] == firstUpper) && secondMayFollow(i + 1);
+    if (p[i] < 0x80) return (p[i] == first || p[i] == firstUpper) && secondMayFollow(i + 1);
+    if (p[i] < 0xC0) return false;  // inside a character
+    const qsizetype length = p[i] >= 0xE0 ? 3 : 2;
+    if (i + length > n) return false;
+    qsizetype decoded;
+    const char16_t e = shortcut::entry(decodeShort(p + i, &decoded), norm.nfd, norm.nfc);
+    return e == w[0] && secondMayFollow(i + length);
   };
   qsizetype i = 0;
 #ifdef VELLUMBOX_SSE2
@@ -447,25 +496,44 @@ bool containsFolded(QByteArrayView text, const FoldedWord& word) {
   const __m128i f1 = _mm_set1_epi8(char(first)), f2 = _mm_set1_epi8(char(firstUpper));
   const __m128i s1 = _mm_set1_epi8(char(second)), s2 = _mm_set1_epi8(char(secondUpper));
   const __m128i all = _mm_set1_epi8(char(0xFF));
-  // The lead bytes that may start a match: those of the word's first character's two-byte
-  // forms, and every lead of three bytes.
-  auto starts = [&word, &lead](__m128i v) {
-    if (word.m_anyLead) return lead(v);
-    __m128i hit = _mm_cmpgt_epi8(_mm_xor_si128(v, _mm_set1_epi8(char(0x80))), _mm_set1_epi8(0x5F));
-    for (int k = 0; k < word.m_leadCount; ++k)
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(word.m_leads[k]))));
+  // The other characters that fold to the first: their lead bytes, and then, where one
+  // occurs, the bytes after it.
+  const int formCount = std::max(word.m_formCount, 0);
+  __m128i leads[FoldedWord::kLeads], formSecond[FoldedWord::kExactForms], formThird[FoldedWord::kExactForms];
+  for (int k = 0; k < word.m_leadCount; ++k) leads[k] = _mm_set1_epi8(char(word.m_leads[k]));
+  for (int k = 0; k < formCount; ++k) {
+    formSecond[k] = _mm_set1_epi8(char(word.m_forms[k].second));
+    formThird[k] = _mm_set1_epi8(char(word.m_forms[k].third));
+  }
+  auto others = [&](__m128i a, __m128i b, __m128i c) {
+    if (word.m_anyLead) return lead(a);
+    __m128i leadHit[FoldedWord::kLeads];
+    __m128i any = _mm_setzero_si128();
+    for (int k = 0; k < word.m_leadCount; ++k) {
+      leadHit[k] = _mm_cmpeq_epi8(a, leads[k]);
+      any = _mm_or_si128(any, leadHit[k]);
+    }
+    if (word.m_formCount < 0 || _mm_movemask_epi8(any) == 0) return any;
+    __m128i hit = _mm_setzero_si128();
+    for (int k = 0; k < formCount; ++k) {
+      const FoldedWord::Form& f = word.m_forms[k];
+      __m128i h = _mm_and_si128(leadHit[f.lead], _mm_cmpeq_epi8(b, formSecond[k]));
+      if (f.third) h = _mm_and_si128(h, _mm_cmpeq_epi8(c, formThird[k]));
+      hit = _mm_or_si128(hit, h);
+    }
     return hit;
   };
-  for (; i + 17 <= n; i += 16) {
+  for (; i + 18 <= n; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2));
     const __m128i firstHit = _mm_or_si128(_mm_cmpeq_epi8(a, f1), _mm_cmpeq_epi8(a, f2));
     const __m128i secondHit =
         single ? all : _mm_or_si128(lead(b), _mm_or_si128(_mm_cmpeq_epi8(b, s1), _mm_cmpeq_epi8(b, s2)));
-    unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(starts(a), _mm_and_si128(firstHit, secondHit))));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(others(a, b, c), _mm_and_si128(firstHit, secondHit))));
     for (; mask; mask &= mask - 1) {
       const qsizetype at = i + std::countr_zero(mask);
-      if ((p[at] < 0xC0 || candidate(at)) && matchAt(at)) return true;
+      if ((p[at] < 0x80 || candidate(at)) && matchAt(at)) return true;
     }
   }
 #endif

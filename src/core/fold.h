@@ -5,7 +5,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVarLengthArray>
-#include <bitset>
 
 // Canonical decomposition, without non-spacing marks, recomposed, then the simple
 // lower-case mapping of each character. Linear in the length.
@@ -16,11 +15,11 @@ QString fold(const QString& text);
 // character needs the whole rule, which fold then applies.
 bool foldPacked(QByteArrayView text, QByteArray& out);
 
-// Whether foldPacked can fold the text.
-bool foldsEachCharacter(QByteArrayView text);
+// Whether foldPacked can fold the text; changes, when given: whether folding changes it.
+bool foldsEachCharacter(QByteArrayView text, bool* changes = nullptr);
 
 // A word (folded and packed) made ready for containsFolded, once per search: its characters,
-// and which characters of two bytes fold to its first, so that only those start a comparison.
+// and the characters that fold to its first, so that only those start a comparison.
 class FoldedWord {
 public:
   explicit FoldedWord(QByteArrayView word);
@@ -29,10 +28,18 @@ private:
   friend bool containsFolded(QByteArrayView text, const FoldedWord& word);
   QVarLengthArray<char16_t, 64> m_units;
   bool m_never = false;  // holds a character no folded text has
-  // Bit c - 0x80 for U+0080 to U+07FF: that character folds to the word's first.
-  std::bitset<0x780> m_firstFrom;
-  // The lead bytes of those characters, when there are at most four.
-  unsigned char m_leads[4] = {};
+  // The characters other than ASCII that fold to the word's first: the lead bytes they
+  // start with, when there are at most kLeads, and each as its lead's place there and the
+  // bytes after it (a zero third for two), when there are at most kExactForms of them;
+  // else any lead byte may start one.
+  static constexpr int kExactForms = 12;
+  static constexpr int kLeads = 6;
+  struct Form {
+    unsigned char lead = 0, second = 0, third = 0;
+  };
+  Form m_forms[kExactForms];
+  int m_formCount = 0;  // -1: more than kExactForms
+  unsigned char m_leads[kLeads] = {};
   int m_leadCount = 0;
   bool m_anyLead = false;
 };

@@ -23,28 +23,27 @@ QByteArray withSlack(QByteArrayView bytes) {
 }  // namespace
 
 namespace {
-// A text this long keeps no folded copy when its characters fold on their own and most are
-// ASCII or Latin letters (accented as much as Spanish, German or Polish is): that halves
-// what a history of long texts takes (10 MB of them in about 15 MB rather than 25), while a
-// search scans them at about a third of the speed of a copy (a few milliseconds for those
-// 10 MB). In other scripts nearly every character would start a comparison.
+// A text this long keeps no folded copy when its characters fold on their own: that halves
+// what a history of long texts takes (10 MB of them in about 15 MB rather than 25), in any
+// script, while a search scans them at about a third of the speed of a copy (a few
+// milliseconds for those 10 MB), starting a comparison only at the characters that fold to
+// a word's first.
 constexpr qsizetype kFoldedCopyUpTo = 2048;
-
-bool mostlyLatin(QByteArrayView bytes) {
-  // Lead bytes from 0xCE on start U+0380 and above: Greek, Cyrillic and every later script.
-  qsizetype others = 0;
-  for (const char c : bytes) others += static_cast<unsigned char>(c) >= 0xCE;
-  return others * 16 <= bytes.size();
-}
 }  // namespace
 
 SearchText searchKey(const Item& item) {
   QByteArray text;
   const QByteArray& bytes = item.Text.bytes();
-  const bool asItGoes = !item.Text.isAscii() && bytes.size() > kFoldedCopyUpTo && mostlyLatin(bytes) &&
-                        foldsEachCharacter(bytes);
-  if (!item.Text.isAscii() && !asItGoes && !foldPacked(bytes, text))
+  bool asItGoes = false;
+  bool changes = true;
+  if (!item.Text.isAscii() && bytes.size() > kFoldedCopyUpTo && foldsEachCharacter(bytes, &changes)) {
+    if (changes)
+      asItGoes = true;
+    else
+      text = bytes;
+  } else if (!item.Text.isAscii() && !foldPacked(bytes, text)) {
     text = packUtf16(fold(item.Text.toString()));
+  }
   // A text that folding leaves as it is (most in scripts without capitals) shares its bytes.
   if (!text.isEmpty() && text == bytes) text = bytes;
   // Most items have no files and share their application with the item before: its folded

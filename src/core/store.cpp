@@ -64,6 +64,23 @@ void moveToFront(QList<ItemPtr>& items, qsizetype i, ItemPtr copy) {
 
 }  // namespace
 
+std::optional<qsizetype> Store::Private::indexOfHashLocked(const QString& hash) {
+  if (!items) return std::nullopt;
+  const auto noted = byHash.constFind(hash);
+  if (noted == byHash.cend()) return std::nullopt;  // every item in the list is indexed
+  // Comparing pointers reads only the list, not the items.
+  const QList<ItemPtr>& list = *items;
+  for (qsizetype i = 0; i < list.size(); ++i)
+    if (list[i].get() == noted.value() && list[i]->Hash == hash) return i;
+  // Removed or replaced since: the content may still be in another item.
+  const std::optional<qsizetype> i = indexOfHash(list, hash);
+  if (i)
+    byHash.insert(hash, list[*i].get());
+  else
+    byHash.remove(hash);
+  return i;
+}
+
 Store::Store(QString dir) : d(std::make_unique<Private>()) {
   d->dir = std::move(dir);
   d->saver = std::thread([this] { saveLoop(); });
@@ -133,6 +150,7 @@ bool Store::adopt(std::optional<Result<QList<ItemPtr>>> decoded) {
         removeFilesAfterSaveLocked(inBoth);
         both = !inBoth.isEmpty();
       }
+      d->indexAllLocked();
     }
     if (both) scheduleSave();
     return true;
@@ -218,13 +236,7 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
     return {};
   }
   QList<ItemPtr>& items = d->items ? *d->items : d->items.emplace();
-  qsizetype found = -1;
-  for (qsizetype i = 0; i < items.size(); ++i) {
-    if (items[i]->Hash == item.Hash) {
-      found = i;
-      break;
-    }
-  }
+  const qsizetype found = d->indexOfHashLocked(item.Hash).value_or(-1);
 
   if (found < 0) {
     lock.unlock();
@@ -240,11 +252,14 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
         vlog::line(QStringLiteral("vellumbox: thumbnail: %1").arg(e.message()));
     }
     item.search = searchKey(item);
+    const bool secret = !item.Secret.isEmpty();
     auto stored = std::make_shared<const Item>(std::move(item));
     lock.lock();
+    d->mayListSecrets = d->mayListSecrets || secret;
     QList<ItemPtr>& list = d->items ? *d->items : d->items.emplace();
     noteLocked(StoreOp::Kind::Add, stored);
     list.prepend(std::move(stored));
+    d->indexLocked(list.first());
     removeFilesAfterSaveLocked(pruneLocked(d->clock()));
     lock.unlock();
     fsLock.unlock();
@@ -256,8 +271,10 @@ Error Store::Add(Item item, const QByteArray& imageBytes) {
       copy->Source = item.Source;
       copy->search = searchKey(*copy);
     }
+    d->mayListSecrets = d->mayListSecrets || !item.Secret.isEmpty();
     noteLocked(StoreOp::Kind::Add, copy);
     moveToFront(items, found, std::move(copy));
+    d->indexLocked(items.first());
     lock.unlock();
     fsLock.unlock();
   }
@@ -284,6 +301,7 @@ void Store::Touch(const QString& id) {
       copy->Created = d->clock();
       noteLocked(StoreOp::Kind::Use, copy);
       moveToFront(*d->items, *i, std::move(copy));
+      d->indexLocked(d->items->first());
     }
   }
   changed();
@@ -326,6 +344,7 @@ void Store::Clear() {
       if (d->items) removeFilesAfterSaveLocked(*d->items);
       releaseTakenLocked();  // cleared, they cannot come back
       d->items.reset();
+      d->indexAllLocked();
       // Saved now rather than later: a crash in the next moments must not bring the
       // cleared history back.
       d->savePending = false;
@@ -385,13 +404,14 @@ void Store::SetSecretLifetime(qint64 seconds) {
 std::optional<Timestamp> Store::NextForget() const {
   awaitLoad();
   std::lock_guard lock(d->mu);
-  if (!d->items || d->secretSeconds <= 0) return std::nullopt;
+  if (!d->items || d->secretSeconds <= 0 || !d->mayListSecrets) return std::nullopt;
   std::optional<Timestamp> next;
   for (const ItemPtr& item : std::as_const(*d->items)) {
     if (item->Secret.isEmpty()) continue;
     const Timestamp due = item->Created.plusSeconds(d->secretSeconds);
     if (!next || due.before(*next)) next = due;
   }
+  d->mayListSecrets = next.has_value();
   return next;
 }
 
@@ -417,14 +437,20 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
   QList<ItemPtr> removed;
   if (!d->items) return removed;
   QList<ItemPtr>& items = *d->items;
-  if (d->secretSeconds > 0) {
+  if (d->secretSeconds > 0 && d->mayListSecrets) {
     // A secret goes once its lifetime has passed: at its due time, not a moment later.
     const Timestamp cutoff = now.plusSeconds(-d->secretSeconds);
+    bool kept = false;
     items.removeIf([&](const ItemPtr& item) {
-      if (item->Secret.isEmpty() || cutoff.before(item->Created)) return false;
+      if (item->Secret.isEmpty()) return false;
+      if (cutoff.before(item->Created)) {
+        kept = true;
+        return false;
+      }
       removed.append(item);
       return true;
     });
+    d->mayListSecrets = kept;
   }
   if (d->expireSeconds > 0) {
     const Timestamp cutoff = now.plusSeconds(-d->expireSeconds);
@@ -545,23 +571,30 @@ void Store::saveAndRemove() {
 
 bool Store::flush(QList<ItemPtr>* removable, bool* clean) {
   std::lock_guard flushLock(d->flushMu);
-  QByteArray bytes, pinnedBytes, pinnedAfter;
-  QList<ItemPtr> removed, unpinning;
+  std::optional<QList<ItemPtr>> history;
+  QList<ItemPtr> pinned, removed, unpinning;
   bool cleanAfter = false, pinnedDirty = false;
   {
+    // Only the lists are taken under the lock (their copies share the items, which never
+    // change): encoding a large history takes long, and a copy being recorded or a search
+    // must not wait for it.
     std::lock_guard lock(d->mu);
-    bytes = itemsjson::encode(savedHistory(d->items));
+    history = d->items;
     pinnedDirty = std::exchange(d->pinnedDirty, false);
     unpinning = std::exchange(d->unpinning, {});
-    if (pinnedDirty) {
-      // The list that gains an item is written first: an item just unpinned stays in
-      // "pinned.json" until "items.json" names it.
-      pinnedBytes = itemsjson::encode(unpinning.isEmpty() ? d->pinned : d->pinned + unpinning);
-      if (!unpinning.isEmpty()) pinnedAfter = itemsjson::encode(d->pinned);
-    }
-    // Everything removed so far is missing from these bytes.
+    if (pinnedDirty) pinned = d->pinned;
+    // Everything removed so far is missing from these lists.
     removed = std::exchange(d->unsavedRemovals, {});
     cleanAfter = std::exchange(d->cleanAfterSave, false);
+  }
+  const QByteArray bytes = itemsjson::encode(savedHistory(history));
+  history.reset();  // let go of the list, which then changes without being copied
+  QByteArray pinnedBytes, pinnedAfter;
+  if (pinnedDirty) {
+    // The list that gains an item is written first: an item just unpinned stays in
+    // "pinned.json" until "items.json" names it.
+    pinnedBytes = itemsjson::encode(unpinning.isEmpty() ? pinned : pinned + unpinning);
+    if (!unpinning.isEmpty()) pinnedAfter = itemsjson::encode(pinned);
   }
   if ((!pinnedDirty || writePinned(pinnedBytes)) && writeIndex(bytes)) {
     // Should this last write fail, both files name the unpinned items, which the next

@@ -129,8 +129,9 @@ public:
     QuietChanges& operator=(const QuietChanges&) = delete;
   };
   // Applies a merge in one step and unnoted; items changed meanwhile keep their change
-  // (an ID no longer there is skipped; a new item whose content is there already is not
-  // added). The history then stands in time order again, and is pruned.
+  // (an ID no longer there is skipped; a new item whose content is there already, or
+  // taken out by Take, is not added). The history then stands in time order again, and is
+  // pruned.
   void ApplyMerge(MergeChanges changes);
 
   // The history folder and its files. An item's files are under "pinned" while it is

@@ -68,6 +68,8 @@ void Store::ApplyMerge(MergeChanges changes) {
     for (const ItemPtr& item : std::as_const(d->pinned)) present.insert(item->Hash);
     if (d->items)
       for (const ItemPtr& item : std::as_const(*d->items)) present.insert(item->Hash);
+    // Deleted here and awaiting its undo: not brought back by events that predate it.
+    for (const TakenItem& t : std::as_const(d->taken)) present.insert(t.item->Hash);
   }
   QList<ItemPtr> fresh;
   for (auto& [item, bytes] : changes.add) {
@@ -147,6 +149,10 @@ void Store::ApplyMerge(MergeChanges changes) {
       any = true;
     }
     any = d->pinnedDirty || any;
+    // Items came in, and were replaced, all through the list: indexed afresh, and any may
+    // be a secret.
+    d->indexAllLocked();
+    d->mayListSecrets = true;
 
     removed.append(pruneLocked(d->clock()));
     removeFilesAfterSaveLocked(removed);

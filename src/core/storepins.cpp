@@ -122,6 +122,8 @@ bool Store::Unpin(const QString& id) {
     ItemPtr old = d->pinned.takeAt(*p);
     QList<ItemPtr>& items = d->items ? *d->items : d->items.emplace();
     items.prepend(withPinned(*old, false));
+    d->indexLocked(items.first());
+    d->mayListSecrets = d->mayListSecrets || !old->Secret.isEmpty();
     noteLocked(StoreOp::Kind::Unpin, items.first());
     d->unpinning.append(old);
     removeFilesAfterSaveLocked({old});

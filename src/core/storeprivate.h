@@ -10,6 +10,7 @@
 #include "core/store.h"
 #include "core/timestamp.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <chrono>
@@ -91,6 +92,30 @@ struct Store::Private {
   std::once_flag loadOnce;
   bool loaded = true;        // guarded by mu
   bool pruneAtLoad = false;  // guarded by mu: a limit or expiry was set while not loaded
+
+  // Whether the list may hold an unpinned secret: false once a look found none, until a
+  // secret comes in (Add, Restore, Unpin), so that a long history is not read through for
+  // secrets at every change. Under mu.
+  bool mayListSecrets = true;
+  // Where each content is in the list, so that a repeated copy is found without reading
+  // every item of a long history: every item that enters the list is indexed; an item removed
+  // or replaced since leaves its entry behind, which a look-up checks against the list.
+  // Under mu.
+  QHash<QString, const Item*> byHash;
+  void indexLocked(const ItemPtr& item) {
+    byHash.insert(item->Hash, item.get());
+    // The entries left behind go once they outnumber the items.
+    if (byHash.size() > 2 * (items ? items->size() : 0) + 64) indexAllLocked();
+  }
+  void indexAllLocked() {
+    byHash.clear();
+    if (!items) return;
+    // From the oldest, so that of two items with one content (a file edited by hand) the
+    // first is found, as a scan from the top would.
+    for (qsizetype i = items->size(); i-- > 0;) byHash.insert(items->at(i)->Hash, items->at(i).get());
+  }
+  // The first item in the list with that content.
+  std::optional<qsizetype> indexOfHashLocked(const QString& hash);
 
   // Called after a journalled change with no lock held.
   void notifyJournal() {

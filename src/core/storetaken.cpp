@@ -66,6 +66,8 @@ QList<ItemPtr> Store::Restore(const QList<ItemPtr>& items) {
         qsizetype at = 0;
         while (at < list.size() && !list[at]->Created.before(item->Created)) ++at;
         list.insert(at, item);
+        d->indexLocked(item);
+        d->mayListSecrets = d->mayListSecrets || !item->Secret.isEmpty();
       }
       restored.append(item);
     }

@@ -44,12 +44,12 @@ private slots:
   // A quit sets quitting before the windows close, ends the loop, and the end of the loop
   // writes the save that was still pending.
   void quitWritesPendingSave() {
-    QVERIFY(!m_app->store->Add(textItem(QStringLiteral("pending"))));
+    QVERIFY(!m_app->store()->Add(textItem(QStringLiteral("pending"))));
     QVERIFY(!QFile::exists(itemsPath()));
 
     QTimer::singleShot(0, m_app.get(), [this] { m_app->quit(); });
     QCOMPARE(QCoreApplication::exec(), 0);
-    QVERIFY(m_app->quitting);
+    QVERIFY(m_app->quitting());
     m_app->finish();
     QFile file(itemsPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -61,12 +61,15 @@ private slots:
   void quitWaitsForCaptureTask() {
     // Like the shell-icon request, the task also waits on the UI thread, which must keep
     // serving its queue while finish waits for the task.
-    m_app->decorate = [this](const SourceApp& source) {
+    appWiring wiring;
+    wiring.decorate = [this](const SourceApp& source) {
       QThread::msleep(300);
       QMetaObject::invokeMethod(
           m_app.get(), [] {}, Qt::BlockingQueuedConnection);
       return source;
     };
+    m_app = openTestApp(m_dir->path(), std::move(wiring));
+    QVERIFY(m_app);
     Item item;
     item.ID = newID();
     item.Kind = kind::Text;
@@ -92,11 +95,11 @@ private slots:
     window.show();
     bool quittingDuringQuit = false;
     QTimer::singleShot(0, m_app.get(), [this] { m_app->quit(); });
-    QTimer::singleShot(0, m_app.get(), [&] { quittingDuringQuit = m_app->quitting; });
+    QTimer::singleShot(0, m_app.get(), [&] { quittingDuringQuit = m_app->quitting(); });
     QTimer::singleShot(50, m_app.get(), [] { QCoreApplication::exit(7); });
     QCOMPARE(QCoreApplication::exec(), 7);
     QVERIFY(quittingDuringQuit);
-    QVERIFY(!m_app->quitting);
+    QVERIFY(!m_app->quitting());
   }
 };
 

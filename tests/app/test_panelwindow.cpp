@@ -21,7 +21,7 @@ class TestPanelWindow : public QObject {
   std::unique_ptr<QTemporaryDir> m_dir;
   std::unique_ptr<Application> m_app;
 
-  QWidget* panel() const { return m_app->panel.data(); }
+  QWidget* panel() const { return m_app->panel(); }
   QRect expected(const QString& placement) const {
     return ::panelBounds(QGuiApplication::primaryScreen()->availableGeometry(), placement);
   }
@@ -76,7 +76,7 @@ private slots:
 
   // A show resets the view and places the panel; a show while visible only focuses.
   void showResetsOnlyFromHidden() {
-    stripView* view = m_app->view;
+    stripView* view = m_app->view();
     view->query = QStringLiteral("left over");
     view->settingsOpen = true;
     m_app->showPanel();
@@ -104,9 +104,13 @@ private slots:
     QVERIFY(panel());
     m_app->showPanel();
     QVERIFY(panel()->isVisible());
-    m_app->quitting = true;
+    // A quit request reaches the application before the windows close; a loop that goes
+    // on running afterwards cancels it.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QVERIFY(m_app->quitting());
     QVERIFY(panel()->close());
-    m_app->quitting = false;
+    QTRY_VERIFY(!m_app->quitting());
   }
 
   // Losing the focus to another window hides the panel; a deactivation while the focus
@@ -148,9 +152,9 @@ private slots:
     bool visibleAfterShow = false, visibleAfterHide = true;
     QThread* worker = QThread::create([&] {
       m_app->showPanel();
-      visibleAfterShow = m_app->panel->isVisible();
+      visibleAfterShow = m_app->panel()->isVisible();
       m_app->hidePanel(true);
-      visibleAfterHide = m_app->panel->isVisible();
+      visibleAfterHide = m_app->panel()->isVisible();
     });
     worker->start();
     QTRY_VERIFY(worker->isFinished());
@@ -163,7 +167,7 @@ private slots:
   void setPlacementMoves() {
     m_app->showPanel();
     m_app->setPlacement(QStringLiteral("bottom"));
-    QCOMPARE(m_app->settings->Get().Placement, QStringLiteral("bottom"));
+    QCOMPARE(m_app->settings()->Get().Placement, QStringLiteral("bottom"));
     QCOMPARE(panel()->geometry(), expected(QStringLiteral("bottom")));
     m_app->hidePanel(false);
     m_app->setPlacement(QStringLiteral("left"));

@@ -43,13 +43,14 @@ public:
 
 struct Fixture {
   Fixture() {
-    app = openTestApp(dir.path());
+    appWiring wiring;
+    wiring.keys = &keys;
+    wiring.note = &notes;
+    app = openTestApp(dir.path(), std::move(wiring));
     if (!app) qFatal("OpenStore");
-    settings = app->settings;
-    app->keys = &keys;
-    app->note = &notes;
+    settings = app->settings();
     if (app->registerShortcut(settings->Get().Shortcut)) qFatal("register");
-    state = std::make_unique<prefsState>(app->store, settings, app.get(),
+    state = std::make_unique<prefsState>(app->store(), settings, app.get(),
                                          prefsPanelValues{&placement, &open, &vertical, &now, &dark});
   }
   QTemporaryDir dir;
@@ -86,14 +87,14 @@ private slots:
 
     f.state->recording(true);
     QVERIFY(f.keys.held.isEmpty());  // pressing the old shortcut now reaches the recorder
-    QVERIFY(f.app->shortcut.isEmpty());
+    QVERIFY(f.app->shortcut().isEmpty());
     f.state->shortcut = parseShortcut(u"Ctrl+Shift+K"_s).value();
     LogCapture log;
     f.state->recording(false);
 
     QFETCH(QString, held);
     QCOMPARE(f.keys.held, QStringList{held});
-    QCOMPARE(f.app->shortcut, held);
+    QCOMPARE(f.app->shortcut(), held);
     QTEST(f.settings->Get().Shortcut, "saved");
     QCOMPARE(f.state->shortcut.value().normalForm(), parseShortcut(held).value().normalForm());
     QCOMPARE(f.state->shortcutNote.value().isEmpty(), taken.isEmpty());

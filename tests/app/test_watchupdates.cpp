@@ -54,10 +54,11 @@ class TestWatchUpdates : public QObject {
 private slots:
   void watchesAndReports() {
     QTemporaryDir dir;
-    const std::unique_ptr<Application> app = openTestApp(dir.path());
-    QVERIFY(app);
     FakeUpdater fake;
-    app->updates = &fake;
+    appWiring wiring;
+    wiring.updates = &fake;
+    const std::unique_ptr<Application> app = openTestApp(dir.path(), std::move(wiring));
+    QVERIFY(app);
     QSignalSpy enabled(app.get(), &Application::updatesEnabledKnown);
     QSignalSpy changed(app.get(), &Application::updatesChanged);
 
@@ -81,10 +82,10 @@ private slots:
     QCOMPARE(seenOn, QThread::currentThread());
 
     // The settings page follows both: the answer, and the last check after a change.
-    QCOMPARE(app->view->prefs->updatesEnabled.value(), std::optional<bool>(true));
+    QCOMPARE(app->view()->prefs->updatesEnabled.value(), std::optional<bool>(true));
     fake.last = QDateTime::currentDateTimeUtc();
     std::thread([&fake] { fake.onChange(); }).join();
-    QTRY_COMPARE(app->view->prefs->updatesLast.value(), fake.last);
+    QTRY_COMPARE(app->view()->prefs->updatesLast.value(), fake.last);
     app->finish();
   }
 

@@ -286,9 +286,9 @@ private slots:
     QCOMPARE(foldedSearchText(unnamed), QStringLiteral("anejo\n"));
   }
 
-  // What a text's search keeps beside it: nothing for ASCII and for long texts of ASCII and
-  // Latin letters, however accented; the text's own bytes where folding changes nothing;
-  // else a folded copy.
+  // What a text's search keeps beside it: nothing for ASCII and for long texts whose
+  // characters fold on their own, in any script; the text's own bytes where folding changes
+  // nothing; else a folded copy.
   void foldedCopyOnlyWhereNeeded_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("kept");
@@ -300,9 +300,11 @@ private slots:
     QTest::newRow("long, mostly ASCII with Cyrillic")
         << times(u"a report for the whole team, sent early on a Monday morning by the manager: Отчёт "_qs, 50)
         << "nothing";
-    QTest::newRow("long Cyrillic") << times(u"Отчёт о работе "_qs, 200) << "copy";
+    QTest::newRow("long Cyrillic") << times(u"Отчёт о работе "_qs, 200) << "nothing";
     QTest::newRow("long CJK") << times(u"東京の天気 "_qs, 500) << "shared";
-    QTest::newRow("long CJK with a capital") << u"A"_qs + times(u"東京の天気 "_qs, 500) << "copy";
+    QTest::newRow("long CJK with a capital") << u"A"_qs + times(u"東京の天気 "_qs, 500) << "nothing";
+    QTest::newRow("long Hangul, folded by the full rule") << times(u"한국어 문장 "_qs, 300) << "shared";
+    QTest::newRow("long, with an emoji") << u"😀"_qs + times(u"Отчёт о работе "_qs, 200) << "copy";
     QTest::newRow("short CJK") << u"東京の天気"_qs << "shared";
     QTest::newRow("short accented") << u"Café"_qs << "copy";
   }
@@ -437,9 +439,8 @@ private slots:
       longOnes += item.search.foldsAsItGoes();
       items.append(std::make_shared<const Item>(std::move(item)));
     }
-    // Long texts searched without a folded copy are among them, unless their script is one
-    // whose every character would start a comparison.
-    QCOMPARE(longOnes > 0, longScript <= 1);
+    // Long texts searched without a folded copy are among them, whatever their script.
+    QVERIFY(longOnes > 0);
     for (int q = 0; q < 300; ++q) {
       QString query;
       switch (make.below(10)) {
@@ -467,6 +468,58 @@ private slots:
         for (const ItemPtr& item : expected) ids += item->ID + u' ';
         QFAIL(qPrintable(QStringLiteral("query \"%1\" found %2").arg(query, ids)));
       }
+    }
+  }
+
+  // Long texts searched without a folded copy, in the cases where folding is least plain:
+  // every piece of each sample (as typed, in capitals, folded) and a few look-alikes find
+  // exactly what the plain rule finds, at the start, middle and end of the text.
+  void foldAsItGoesAsPlainRule_data() {
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<bool>("asItGoes");
+    QTest::newRow("ligatures") << u"ﬁnance ﬂow Æsir œuvre Œil ǆ ǅ Ǆ ĳ Ĳ"_qs << true;
+    QTest::newRow("sigma") << u"ΟΔΥΣΣΕΥΣ Σίσυφος ὀδυσσεύς ς σ Σ"_qs << true;
+    QTest::newRow("turkish i") << u"İstanbul ıssız IŞIK ışık Iı İi"_qs << true;
+    QTest::newRow("sharp s") << u"Straße STRASSE ẞ ß ss"_qs << true;
+    QTest::newRow("full-width") << u"ＡＢＣ ａｂｃ １２３ Ｖｅｌｌｕｍ"_qs << true;
+    QTest::newRow("combining marks") << u"Cafe\u0301 n\u0303o a\u0308\u0301 \u0301x ǖ Ǘ"_qs << true;
+    QTest::newRow("signs folding to letters") << u"\u212A \u212B \u2126 K Å Ω kelvin"_qs << true;
+    QTest::newRow("cjk") << u"東京 天気 豈 更 會議 剪贴板 ｶﾀｶﾅ ガギグ カ\u3099"_qs << true;
+    QTest::newRow("cyrillic") << u"Ёлка ЁЛКА ёлка Йод и\u0306 Ӧ Ѐ ѐ"_qs << true;
+    QTest::newRow("emoji") << u"smile 😀 👍🏽 ❤️ ✓"_qs << false;
+    QTest::newRow("lone surrogate") << u"bad "_qs + QChar(0xD83D) + u" ok é"_qs << false;
+  }
+  void foldAsItGoesAsPlainRule() {
+    QFETCH(QString, sample);
+    QFETCH(bool, asItGoes);
+    // The sample first, in the middle and last, among words that match nothing of it.
+    QString text = sample;
+    while (text.size() < 2200) text += u" wq zv "_qs + sample;
+    Item item;
+    item.Text = text;
+    item.Source.Name = u"App"_qs;
+    item.search = searchKey(item);
+    QCOMPARE(item.search.foldsAsItGoes(), asItGoes);
+    const QString key = plainKey(item);
+
+    QStringList queries = {u"ss"_qs,   u"ß"_qs,  u"i"_qs,  u"ı"_qs, u"İ"_qs,       u"σ"_qs, u"ς"_qs,
+                           u"fi"_qs,   u"ﬁ"_qs,  u"ａ"_qs, u"A"_qs, u"e\u0301"_qs, u"k"_qs, u"ω"_qs,
+                           u"å"_qs,    u"豈"_qs, u"カ"_qs, u"е"_qs, u"😀"_qs,      u"x"_qs, u"z"_qs};
+    for (const QString& form : {sample, sample.toUpper(), plainFold(sample)}) {
+      const QList<char32_t> p = codePoints(form);
+      for (qsizetype at = 0; at < p.size(); ++at) {
+        QString q;
+        for (qsizetype len = 0; len < 4 && at + len < p.size(); ++len) {
+          q += fromCodePoint(p[at + len]);
+          queries.append(q);
+        }
+      }
+    }
+    for (const QString& query : std::as_const(queries)) {
+      const QStringList words = plainWords(query);
+      const bool expected = std::all_of(words.begin(), words.end(), [&](const QString& w) { return key.contains(w); });
+      if (matches(item, queryWords(query)) != expected)
+        QFAIL(qPrintable(QStringLiteral("query \"%1\": found %2").arg(query).arg(!expected)));
     }
   }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 
 using namespace storetest;
@@ -60,6 +61,70 @@ private slots:
     // Repeating the top item replaces it in place.
     QVERIFY(!m_store->Add(textItem(QStringLiteral("A"))));
     QCOMPARE(texts(), QStringList({"A", "B"}));
+  }
+
+  // However the item holding a content came into the list, or went, copying that content
+  // again finds it: one item for it, at the top, with its first ID while it is in the list.
+  void repeatedCopyAfterAnotherChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("keepsId");
+    QTest::newRow("read from the file") << "reopen" << true;
+    QTest::newRow("two items of it in the file") << "reopen twice in file" << true;
+    QTest::newRow("used from the panel") << "touch" << true;
+    QTest::newRow("deleted") << "delete" << false;
+    QTest::newRow("taken out and put back") << "restore" << true;
+    QTest::newRow("pinned, read, unpinned") << "unpin" << true;
+    QTest::newRow("cleared") << "clear" << false;
+    QTest::newRow("pushed out by many copies") << "prune" << false;
+    QTest::newRow("kept through many copies") << "many" << true;
+  }
+  void repeatedCopyAfterAnotherChange() {
+    QFETCH(QString, change);
+    QFETCH(bool, keepsId);
+    const Item a = textItem(QStringLiteral("A"));
+    QVERIFY(!m_store->Add(a));
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("B"))));
+    if (change.startsWith(u"reopen")) {
+      m_store->Close();
+      if (change.endsWith(u"in file")) {
+        // An older item of the same content after A, the last one (a file edited by hand).
+        QByteArray json = readAll(m_dir->filePath("items.json"));
+        const qsizetype last = json.indexOf("},{") + 2, end = json.lastIndexOf(']');
+        json.insert(end, ',' + json.mid(last, end - last).replace(a.ID.toUtf8(), "old-A"));
+        touchFile(m_dir->filePath("items.json"), json);
+      }
+      m_store.reset();
+      m_store = open(m_dir->path());
+    } else if (change == u"touch") {
+      m_store->Touch(a.ID);
+    } else if (change == u"delete") {
+      QVERIFY(m_store->Delete(a.ID));
+    } else if (change == u"restore") {
+      const ItemPtr taken = m_store->Take(a.ID);
+      QVERIFY(taken);
+      QCOMPARE(m_store->Restore({taken}).size(), 1);
+    } else if (change == u"unpin") {
+      // Pinned when the history was read: the history never held it until now.
+      QVERIFY(m_store->Pin(a.ID));
+      m_store.reset();
+      m_store = open(m_dir->path());
+      QVERIFY(m_store->Unpin(a.ID));
+    } else if (change == u"clear") {
+      m_store->Clear();
+    } else {
+      // Far more items come and go than the list holds; A copied again after each, or not.
+      m_store->SetLimit(10);
+      for (int i = 0; i < 300; ++i) {
+        QVERIFY(!m_store->Add(textItem(QString::number(i))));
+        if (change == u"many") QVERIFY(!m_store->Add(textItem(QStringLiteral("A"))));
+      }
+    }
+    QVERIFY(!m_store->Add(textItem(QStringLiteral("A"))));
+    const QList<ItemPtr> items = m_store->Search({});
+    QCOMPARE(items.first()->Text, QStringLiteral("A"));
+    QCOMPARE(std::count_if(items.begin(), items.end(), [](const ItemPtr& i) { return i->Text.toString() == u"A"; }),
+             change.endsWith(u"in file") ? 2 : 1);
+    QCOMPARE(items.first()->ID == a.ID, keepsId);
   }
 
   void repeatedSource_data() {

@@ -101,6 +101,9 @@ private slots:
     for (const Item& i : {old, kept, gone, pin1, pin2}) QVERIFY(!store->Add(i));
     QVERIFY(store->Pin(pin1.ID));
     QVERIFY(store->Pin(pin2.ID));
+    Item undoable = textAt(QStringLiteral("undoable"), 21);
+    QVERIFY(!store->Add(undoable));
+    QVERIFY(store->Take(undoable.ID));  // deleted in the panel, its undo still offered
     store->TakeJournal();
 
     MergeChanges m;
@@ -113,7 +116,8 @@ private slots:
     Item image = imageItem(png);
     image.Created = at(27);
     image.Pinned = true;
-    m.add = {{remote, {}}, {again, {}}, {secret, {}}, {image, png}};
+    Item undone = textAt(QStringLiteral("undoable"), 99);
+    m.add = {{remote, {}}, {again, {}}, {secret, {}}, {image, png}, {undone, {}}};
     m.remove = {gone.ID, QStringLiteral("no-such-id")};
     // old moves above kept; kept's time never moves back.
     m.times = {{old.ID, at(40)}, {kept.ID, at(1)}};
@@ -139,6 +143,23 @@ private slots:
     store->Close();
     StorePtr reopened = open(m_dir->path());
     QCOMPARE(texts(reopened->Search({})).mid(3, 2), (QStringList{"11", "10"}));
+  }
+
+  // What a merge brings in is this history's own from then on: copied here again it is
+  // found (one item), and a secret among it is forgotten in its time.
+  void mergedItemsAreFoundAndForgotten() {
+    StorePtr store = open(m_dir->path());
+    QVERIFY(!store->Add(textItem(QStringLiteral("here"))));
+    store->Prune();
+    QVERIFY(!store->NextForget());
+    MergeChanges m;
+    m.add = {{textAt(QStringLiteral("remote"), 5), {}},
+             {textItem(QStringLiteral("ghp_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789")), {}}};
+    store->ApplyMerge(m);
+    QVERIFY(store->NextForget());
+    QVERIFY(!store->Add(textItem(QStringLiteral("remote"))));
+    QCOMPARE(store->Search(QStringLiteral("remote")).size(), 1);
+    QCOMPARE(store->Len(), 3);
   }
 
   // A merge while the user copies: the copy is neither lost nor reordered below older items.

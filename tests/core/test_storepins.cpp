@@ -322,6 +322,39 @@ private slots:
     QVERIFY(!store->Get(secret.ID));
     QVERIFY(store->Get(pinnedSecret.ID));
   }
+
+  // A secret that comes into a history found to hold none is forgotten on time all the same,
+  // whichever way it comes.
+  void secretComingBackIsForgotten_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("copied") << "add";
+    QTest::newRow("copied again, a secret now") << "again";
+    QTest::newRow("put back after a deletion") << "restore";
+    QTest::newRow("unpinned") << "unpin";
+  }
+  void secretComingBackIsForgotten() {
+    QFETCH(QString, way);
+    StorePtr store = open(m_dir->path());
+    Timestamp now = Timestamp::now();
+    store->setClock([&] { return now; });
+    Item secret = secretItem(kToken);
+    secret.Created = now;
+    if (way == u"restore" || way == u"unpin") QVERIFY(!store->Add(secret));
+    if (way == u"unpin") QVERIFY(store->Pin(secret.ID));
+    ItemPtr taken = way == u"restore" ? store->Take(secret.ID) : nullptr;
+    Item plain = textItem(way == u"again" ? kToken : QStringLiteral("plain"));
+    plain.Created = now;
+    QVERIFY(!store->Add(plain));
+    store->Prune();
+    QVERIFY(!store->NextForget());
+    if (way == u"add" || way == u"again") QVERIFY(!store->Add(secret));
+    if (way == u"restore") QCOMPARE(store->Restore({taken}).size(), 1);
+    if (way == u"unpin") QVERIFY(store->Unpin(secret.ID));
+    QVERIFY(store->NextForget() == now.plusSeconds(600));
+    now = now.plusSeconds(600);
+    store->Prune();
+    QVERIFY(store->Search(QStringLiteral("ghp")).isEmpty());
+  }
 };
 
 QTEST_GUILESS_MAIN(TestStorePins)

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes the small seed corpora of the fuzz targets: make_corpus.py OUT_DIR.
 
-One folder per target (OUT_DIR/itemsjson, settings, catalog, shortcut, png, manifest,
-signature, updatestate), a handful of files each: what the program writes, what it must
+One folder per target (OUT_DIR/itemsjson, settings, catalog, shortcut, png, search,
+manifest, signature, updatestate), a handful of files each: what the program writes, what it must
 also read, and a few damaged forms.
 """
 
@@ -111,6 +111,10 @@ PNGS = {
     "tall.png": png(2, 760, 8, 0, rows(2, 760, 1)),
 }
 
+# A text and a query, split at a zero byte.
+SEARCHES = ["Café au lait\0cafe", "Отчёт о работе\0ОТЧЕТ раб", "東京の天気 豈\0\u8c48 東", "Straße ﬁ İ ı\0ss fi i",
+            "ＡＢＣ \u212a\0ａ k", "e\u0301 n\u0303\0e n", "😀 x\0😀"]
+
 
 def write(folder, name, data):
     os.makedirs(folder, exist_ok=True)
@@ -126,6 +130,8 @@ def main():
         write(os.path.join(out, "settings"), name, text)
     for n, text in enumerate(SHORTCUTS):
         write(os.path.join(out, "shortcut"), f"{n}.txt", text)
+    for n, text in enumerate(SEARCHES):
+        write(os.path.join(out, "search"), f"{n}.txt", text)
     for name in ("en.json", "es.json"):
         with open(os.path.join(LOCALES, name), "rb") as f:
             write(os.path.join(out, "catalog"), name, f.read())

@@ -10,10 +10,11 @@
 // App is Application or a test's subclass with the same constructor. Null when the store
 // cannot be opened.
 template <class App = Application>
-std::unique_ptr<App> openTestApp(const QString& folder) {
+std::unique_ptr<App> openTestApp(const QString& folder, appWiring wiring = {}) {
   const QDir dir(folder);
   Result<StorePtr> store = Store::OpenStore(dir.filePath(QStringLiteral("history")));
   if (!store.ok()) return nullptr;
   return std::make_unique<App>(store.value(),
-                               SettingsStore::OpenSettings(dir.filePath(QStringLiteral("settings.json"))));
+                               SettingsStore::OpenSettings(dir.filePath(QStringLiteral("settings.json"))),
+                               std::move(wiring));
 }

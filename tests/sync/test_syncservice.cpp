@@ -158,8 +158,10 @@ private slots:
     QString path = folder.path();
     if (setup == u"wrong") {
       Device first;
+      first.add(QStringLiteral("under the other passphrase"));
       first.sync->start(path, QByteArrayLiteral("another passphrase"));
       QTRY_COMPARE(first.state(), SyncStatus::State::Running);
+      first.sync->stop();
     } else if (setup == u"foreign") {
       QFile f(folder.filePath(QStringLiteral("folder.json")));
       QVERIFY(f.open(QIODevice::WriteOnly));
@@ -173,6 +175,8 @@ private slots:
     QTRY_COMPARE(int(b.state()), state);
     QVERIFY(!b.sync->status().message.isEmpty());
     QVERIFY2(log.peek().contains(QStringLiteral("vellumbox: sync: ") + path), qPrintable(log.peek()));
+    QCOMPARE(b.shown(), QStringList());
+    QVERIFY(!QFile::exists(b.data.filePath(QStringLiteral("history/items.json"))));
   }
 
   // Over one folder: each change on one device reaches the other's store, and nothing
@@ -197,12 +201,15 @@ private slots:
 
     b.add(QStringLiteral("on b"));
     QTRY_COMPARE_WITH_TIMEOUT(a.shown(), (QStringList{"*hello", "on b", "from before"}), kSoon);
-    // Deleted as the panel does, for undo: shared once given up.
+    // Deleted as the panel does, for undo: shared once given up, and not brought back
+    // by a merge meanwhile.
     const ItemPtr taken = b.store->Take(b.find(QStringLiteral("on b"))->ID);
-    QTest::qWait(300);
-    QCOMPARE(a.shown(), (QStringList{"*hello", "on b", "from before"}));
+    const Item meanwhile = a.add(QStringLiteral("meanwhile"));
+    QTRY_COMPARE_WITH_TIMEOUT(b.shown(), (QStringList{"*hello", "meanwhile", "from before"}), kSoon);
+    QCOMPARE(a.shown(), (QStringList{"*hello", "meanwhile", "on b", "from before"}));
     b.store->Release({taken});
-    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), (QStringList{"*hello", "from before"}), kSoon);
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), (QStringList{"*hello", "meanwhile", "from before"}), kSoon);
+    QVERIFY(a.store->Delete(meanwhile.ID));
     b.store->Clear();
     QTRY_COMPARE_WITH_TIMEOUT(a.shown(), QStringList{"*hello"}, kSoon);
     QVERIFY(b.store->Unpin(b.find(QStringLiteral("hello"))->ID));
@@ -212,7 +219,8 @@ private slots:
     a.sync->stop();
     b.sync->stop();
     const QList<SyncEvent> events = eventsIn(folder.path());
-    QCOMPARE(eventWords(events, a.id()), (QStringList{"add from before", "add hello", "pin"}));
+    QCOMPARE(eventWords(events, a.id()),
+             (QStringList{"add from before", "add hello", "pin", "add meanwhile", "delete"}));
     QCOMPARE(eventWords(events, b.id()), (QStringList{"use", "add on b", "delete", "clear", "unpin"}));
   }
 
@@ -222,9 +230,8 @@ private slots:
     a.start(folder.path());
     a.add(QStringLiteral("x"));
     b.start(folder.path());
-    QTRY_COMPARE(b.shown(), QStringList{"x"});
+    QTRY_COMPARE(b.sync->status().devices.size(), 2);
     const QList<SyncDevice> devices = b.sync->status().devices;
-    QCOMPARE(devices.size(), 2);
     for (const SyncDevice& d : devices) {
       QCOMPARE(d.self, d.id == b.id());
       QCOMPARE(d.name, QSysInfo::machineHostName());
@@ -264,6 +271,27 @@ private slots:
     QCOMPARE(b.shown(), expected);
     a.sync->stop();
     QCOMPARE(eventsIn(fa.path()).size(), lines);
+  }
+
+  // A long log is rewritten as its live state, once: the history stays whole on both.
+  void longLogIsCompacted() {
+    QTemporaryDir folder;
+    Device a, b;
+    for (Device* d : {&a, &b}) {
+      d->settings->Update([](Settings& s) { s.MaxItems = 10; });
+      d->store->SetLimit(10);
+    }
+    a.start(folder.path());
+    b.start(folder.path());
+    const QDir own(folder.filePath(QStringLiteral("devices/") + a.id()));
+    for (int i = 0; i < 2100; ++i) a.add(QStringLiteral("copy %1").arg(i));
+    QTRY_VERIFY(own.exists(QStringLiteral("log-2.jsonl")));
+    QVERIFY(!own.exists(QStringLiteral("log-1.jsonl")));
+    a.add(QStringLiteral("after"));
+    QTRY_COMPARE(b.shown().value(0), QStringLiteral("after"));
+    QCOMPARE(b.shown(), a.shown());
+    QCOMPARE(b.shown().size(), 10);
+    QVERIFY(!own.exists(QStringLiteral("log-3.jsonl")));
   }
 
   // Secrets and excluded applications stay on the machine they were copied on.

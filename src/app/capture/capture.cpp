@@ -97,9 +97,9 @@ void clipboardChanged(Application& app, const QMimeData* mime, CapturePath path)
 
   const QStringList formats = mime ? mime->formats() : QStringList();
   if (isConcealed(formats)) return skip();
-  if (app.clipboardExcluded && app.clipboardExcluded()) return skip();
+  if (app.wiring().clipboardExcluded && app.wiring().clipboardExcluded()) return skip();
 
-  SourceApp source = app.frontmostApp ? app.frontmostApp() : SourceApp();
+  SourceApp source = app.wiring().frontmostApp ? app.wiring().frontmostApp() : SourceApp();
   if (isExcluded(app, source)) return skip();
 
   std::optional<ClipboardRead> read = readClipboard(mime, formats);
@@ -132,12 +132,12 @@ void capture(Application& app, Item item, const QByteArray& imageBytes, const QS
     source = SourceApp();
   } else {
     if (isExcluded(app, source)) return;  // the settings may have changed since the callback
-    if (app.decorate) source = app.decorate(source);
+    if (app.wiring().decorate) source = app.wiring().decorate(source);
   }
   item.Source = std::move(source);
 
   if (turn) turn->await();
-  if (const Error error = app.store->Add(item, imageBytes)) {
+  if (const Error error = app.store()->Add(item, imageBytes)) {
     vlog::line(QStringLiteral("vellumbox: add: %1").arg(error.message()));
     return;
   }
@@ -152,5 +152,5 @@ bool excludedBy(const SourceApp& source, const QList<ExcludedApp>& excluded) {
 }
 
 bool isExcluded(const Application& app, const SourceApp& source) {
-  return excludedBy(source, app.settings->Get().ExcludedApps);
+  return excludedBy(source, app.settings()->Get().ExcludedApps);
 }

@@ -51,17 +51,17 @@ void systemShortcuts::unregister(const QString& text) {
 }
 
 Error Application::registerShortcut(const QString& text) {
-  shortcutRegistry* registry = keys;
+  shortcutRegistry* registry = m_wiring.keys;
   if (!registry) {
     if (!m_systemKeys) m_systemKeys = std::make_unique<systemShortcuts>(this);
     registry = m_systemKeys.get();
   }
   // The show item names the registered shortcut, so the menu follows every change of it,
   // including the moments without one.
-  const bool hadOne = !shortcut.isEmpty();
+  const bool hadOne = !m_shortcut.isEmpty();
   if (hadOne) {
-    registry->unregister(shortcut);
-    shortcut.clear();
+    registry->unregister(m_shortcut);
+    m_shortcut.clear();
   }
   if (text.isEmpty()) {
     if (hadOne) updateTrayMenu();
@@ -76,14 +76,14 @@ Error Application::registerShortcut(const QString& text) {
     if (hadOne) updateTrayMenu();
     return error;
   }
-  shortcut = text;
+  m_shortcut = text;
   updateTrayMenu();
   shortcutChanged(*this, text);
   return {};
 }
 
 void Application::dropKeyGrab() {
-  if (m_systemKeys && !shortcut.isEmpty()) m_systemKeys->unregister(shortcut);
+  if (m_systemKeys && !m_shortcut.isEmpty()) m_systemKeys->unregister(m_shortcut);
 }
 
 QString Application::shortcutCommand() {

@@ -36,12 +36,12 @@ QIcon trayIcon() {
 
 void Application::setupTray() {
   const auto make = [this] {
-    tray = new QSystemTrayIcon(trayIcon(), this);
-    tray->setToolTip(QStringLiteral("Vellumbox"));
+    m_tray = new QSystemTrayIcon(trayIcon(), this);
+    m_tray->setToolTip(QStringLiteral("Vellumbox"));
     updateTrayMenu();
-    tray->show();
+    m_tray->show();
     // The icon goes before the event loop ends, so the tray host drops it at once.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete tray.data(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete m_tray.data(); });
   };
   if (trayHostPresent()) return make();
   // A start at login often comes before the desktop's tray: the icon is made once it is
@@ -51,7 +51,7 @@ void Application::setupTray() {
 }
 
 void Application::updateTrayMenu() {
-  if (!tray) return;
+  if (!m_tray) return;
   // One menu for the icon's whole life, its items replaced in place. Over D-Bus
   // (StatusNotifierItem) the host hears of a new layout only through the exported menu's
   // own change signals: a menu set in place of the old one leaves hosts that keep the
@@ -79,12 +79,12 @@ void Application::updateTrayMenu() {
   }
 
   QString showLabel = locales::TrayShow();
-  if (!shortcut.isEmpty())
-    showLabel += u'\t' + shortcut;  // the menu shows the part after the tab as the shortcut
+  if (!m_shortcut.isEmpty())
+    showLabel += u'\t' + m_shortcut;  // the menu shows the part after the tab as the m_shortcut
   connect(menu->addAction(showLabel), &QAction::triggered, this, [this] { showPanel(); });
   connect(menu->addAction(locales::TraySettings()), &QAction::triggered, this, [this] { showSettings(); });
   // The update service's own item, fresh for each menu.
-  if (updates) menu->addAction(updates->MenuItem(menu));
+  if (m_wiring.updates) menu->addAction(m_wiring.updates->MenuItem(menu));
   menu->addSeparator();
 
   QAction* login = menu->addAction(locales::PrefsLogin());
@@ -103,14 +103,14 @@ void Application::updateTrayMenu() {
   quitItem->setMenuRole(QAction::QuitRole);
   connect(quitItem, &QAction::triggered, this, &Application::quit);
 
-  if (tray->contextMenu() != menu) tray->setContextMenu(menu);
+  if (m_tray->contextMenu() != menu) m_tray->setContextMenu(menu);
 }
 
 void Application::showSettings() {
   // On the UI thread showPanel has reset the view by the time it returns, so the page
   // opened now stays open, and the first frame already shows it.
   showPanel();
-  if (view && panel && panel->isVisible()) view->settingsOpen = true;
+  if (m_view && m_panel && m_panel->isVisible()) m_view->settingsOpen = true;
 }
 
 void Application::confirmClear() {
@@ -132,7 +132,7 @@ void Application::confirmClear() {
   connect(box, &QMessageBox::finished, this, [this, box, clear] {
     if (box->clickedButton() != clear) return;
     // Deleting the files takes the store's file lock: not on the UI thread.
-    QThreadPool::globalInstance()->start([store = store] { store->Clear(); });
+    QThreadPool::globalInstance()->start([store = m_store] { store->Clear(); });
   });
   m_clearDialog = box;
   box->open();

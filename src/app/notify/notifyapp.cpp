@@ -21,8 +21,8 @@ constexpr int kMaxWaiting = 4;
 }  // namespace
 
 void Application::notifyCopied(const Item& item, const QByteArray& imageBytes) {
-  if (!settings->Get().Notify) return;
-  notifier* n = note;
+  if (!m_settings->Get().Notify) return;
+  notifier* n = m_wiring.note;
   if (!n) return;
   // A service that stops answering holds each notification for the length of a call's
   // timeout. Past a few waiting, a copy's notification is dropped: never the copy.
@@ -46,10 +46,10 @@ void Application::notifyCopied(const Item& item, const QByteArray& imageBytes) {
 
 void Application::notificationClicked() {
   qCDebug(lcTrace, "vellumbox: notification clicked");
-  if (panel)
+  if (m_panel)
     showPanel();
   else
-    showOnReady = true;
+    m_showOnReady = true;
 }
 
 void Application::openNotificationSettings() {

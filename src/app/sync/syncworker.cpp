@@ -127,6 +127,7 @@ void SyncWorker::open(const QString& folder, const QByteArray& passphrase) {
     return;
   }
   m_folder = std::move(opened).value();
+  m_compacted = m_folder->ownLines();
   m_folder->setName(QSysInfo::machineHostName());
   {
     std::lock_guard lock(m_bell->mu);
@@ -205,8 +206,14 @@ void SyncWorker::round(bool readFolder, bool merge) {
       report(SyncStatus::State::Failed, e.message());
     } else {
       m_unsent.clear();
-      const qsizetype bound = std::max<qint64>(2000, 4 * settings.MaxItems);
-      if (Result<bool> c = m_folder->compact(bound); c.ok() && c.value()) readFolder = true;
+      // Content pruned here by the limit is still live in the log, so the bound grows
+      // with what the last compaction kept: a log that does not shrink is not rewritten
+      // on every append.
+      const qsizetype bound = std::max<qint64>({kCompactFloor, 4 * settings.MaxItems, 2 * m_compacted});
+      if (Result<bool> c = m_folder->compact(bound); c.ok() && c.value()) {
+        m_compacted = m_folder->ownLines();
+        readFolder = true;
+      }
       if (m_state != SyncStatus::State::Running) report(SyncStatus::State::Running);
     }
   }

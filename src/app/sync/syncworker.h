@@ -31,6 +31,9 @@ public:
   static constexpr int kAppendDelayMs = 100;
   static constexpr int kLookIntervalMs = 5000;
   static constexpr int kReadDelayMs = 50;
+  // This device's log is compacted once it holds more lines than this, four times the
+  // item limit, and twice what its last compaction kept.
+  static constexpr qint64 kCompactFloor = 2000;
 
 private:
   // The journal's doorbell: rung on any thread, it reaches the worker while it lives.
@@ -58,6 +61,7 @@ private:
   std::shared_ptr<Bell> m_bell = std::make_shared<Bell>();
   std::unique_ptr<SyncFolder> m_folder;
   QList<SyncEvent> m_events;  // every device's, as last read, with this one's since
+  qint64 m_compacted = 0;     // this device's log lines after its last compaction (or at open)
   QList<SyncEvent> m_unsent;  // this device's events that the folder did not take yet
   SyncStatus::State m_state = SyncStatus::State::Opening;  // as last reported
   QString m_message;

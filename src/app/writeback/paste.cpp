@@ -46,7 +46,7 @@ namespace {
 void showCopiedNote(Application& app) {
   const QString text = locales::PasteCopiedOnly();
   vlog::line(QStringLiteral("vellumbox: paste: copied only, nothing can type into that window"));
-  notifier* n = app.note;
+  notifier* n = app.wiring().note;
   if (n && n->supported()) {
     notificationRequest request;
     request.identifier = QStringLiteral("paste");
@@ -57,8 +57,8 @@ void showCopiedNote(Application& app) {
       if (error && !isNotAllowed(error))
         vlog::line(QStringLiteral("vellumbox: notification: %1").arg(error.message()));
     });
-  } else if (app.tray) {
-    app.tray->showMessage(text, QString(), QSystemTrayIcon::NoIcon, 4000);
+  } else if (app.tray()) {
+    app.tray()->showMessage(text, QString(), QSystemTrayIcon::NoIcon, 4000);
   }
 }
 
@@ -67,11 +67,11 @@ void showCopiedNote(Application& app) {
 // primaryToo also fills the PRIMARY selection, for a terminal's Shift+Insert.
 bool choose(Application& app, const ItemPtr& item, bool plain, bool primaryToo = false) {
   if (!item) return false;
-  if (const Error e = writeItem(*app.store, *item, plain, primaryToo)) {
+  if (const Error e = writeItem(*app.store(), *item, plain, primaryToo)) {
     vlog::line(QStringLiteral("vellumbox: copy: %1").arg(e.message()));
     return false;
   }
-  app.store->Touch(item->ID);
+  app.store()->Touch(item->ID);
   app.hidePanel(true);
   return true;
 }
@@ -79,7 +79,7 @@ bool choose(Application& app, const ItemPtr& item, bool plain, bool primaryToo =
 }  // namespace
 
 void Application::paste(const ItemPtr& item, bool plain) {
-  const bool direct = settings->Get().PasteDirect;
+  const bool direct = m_settings->Get().PasteDirect;
   // The window the paste goes to is known before the panel hides: it was saved on showing.
   const sys::PasteChord chord = direct ? sys::pasteChord() : sys::PasteChord::CtrlV;
   if (!choose(*this, item, plain, chord == sys::PasteChord::ShiftInsert) || !direct) return;

@@ -56,6 +56,7 @@ class TestCapture : public QObject {
   std::unique_ptr<QTemporaryDir> m_dir;
   std::unique_ptr<Application> m_app;
   std::atomic<int> m_decorations{0};
+  bool m_slowFirst = false;  // the first decoration takes longest
   SourceApp m_frontmost;
 
   // Puts the offer on the clipboard and waits for the capture task it starts.
@@ -68,22 +69,24 @@ private slots:
   void init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_app = openTestApp(m_dir->path());
-    QVERIFY(m_app);
     m_decorations = 0;
+    m_slowFirst = false;
     m_frontmost = {QStringLiteral("Editor"),
                    QStringLiteral("/usr/bin/editor"),
                    QStringLiteral("/usr/bin/editor"),
                    {},
                    {}};
-    m_app->frontmostApp = [this] { return m_frontmost; };
-    m_app->decorate = [this](const SourceApp& app) {
-      ++m_decorations;
+    appWiring wiring;
+    wiring.frontmostApp = [this] { return m_frontmost; };
+    wiring.decorate = [this](const SourceApp& app) {
+      if (m_decorations++ == 0 && m_slowFirst) QThread::msleep(300);
       SourceApp decorated = app;
       decorated.Icon = QStringLiteral("0123456789abcdef.png");
       decorated.Color = QStringLiteral("#ec1313");
       return decorated;
     };
+    m_app = openTestApp(m_dir->path(), std::move(wiring));
+    QVERIFY(m_app);
     startCapture(*m_app);
     ownWriteHash().take();
   }
@@ -96,11 +99,7 @@ private slots:
   // Copies whose capture tasks overlap are added in the order they were made, even when the
   // first one's task takes longest.
   void addedInOrder() {
-    std::atomic<int> calls{0};
-    m_app->decorate = [&calls](const SourceApp& app) {
-      if (calls++ == 0) QThread::msleep(300);
-      return app;
-    };
+    m_slowFirst = true;
     const QStringList texts = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
     for (const QString& text : texts) {
       const std::unique_ptr<QMimeData> mime(mimeOf({{}, {}, text, true, {}, {}, {}}));
@@ -108,7 +107,7 @@ private slots:
     }
     tasks::waitForAll();
     QStringList recorded;
-    for (const ItemPtr& item : m_app->store->Search({})) recorded.prepend(item->Text);
+    for (const ItemPtr& item : m_app->store()->Search({})) recorded.prepend(item->Text);
     QCOMPARE(recorded, texts);
   }
 
@@ -179,7 +178,7 @@ private slots:
   // Through the real clipboard: text with its HTML, and the digest is the text's.
   void recordsTextWithHtml() {
     copy({{}, {}, QStringLiteral("hello"), true, QStringLiteral("<b>hello</b>"), {}, {}});
-    const QList<ItemPtr> items = m_app->store->Search({});
+    const QList<ItemPtr> items = m_app->store()->Search({});
     QCOMPARE(items.size(), 1);
     QCOMPARE(items[0]->Kind, kind::Text);
     QCOMPARE(items[0]->HTML, QStringLiteral("<b>hello</b>"));
@@ -194,7 +193,7 @@ private slots:
     const QString path = QStringLiteral("/tmp/report.txt");
     copy({{QUrl::fromLocalFile(path)}, {}, {}, false, {}, {}, {}});
     copy({{}, {}, path, true, {}, {}, {}});
-    QList<ItemPtr> items = m_app->store->Search({});
+    QList<ItemPtr> items = m_app->store()->Search({});
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->Kind, kind::Text);
     QCOMPARE(items[1]->Kind, kind::Files);
@@ -203,7 +202,7 @@ private slots:
     QCOMPARE(items[0]->Hash, hashOf(QStringLiteral("text"), path.toUtf8()));
 
     copy({{QUrl::fromLocalFile(path)}, {}, {}, false, {}, {}, {}});
-    items = m_app->store->Search({});
+    items = m_app->store()->Search({});
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->Kind, kind::Files);
   }
@@ -214,12 +213,12 @@ private slots:
     ownWriteHash().set(hashOf(kind::Text, "secret"));
     copy(
         {{}, {}, QStringLiteral("secret"), true, {}, {}, {QStringLiteral("org.nspasteboard.ConcealedType")}});
-    QCOMPARE(m_app->store->Len(), 0);
+    QCOMPARE(m_app->store()->Len(), 0);
     QCOMPARE(ownWriteHash().take(), QString());
 
     copy({{}, {}, QStringLiteral("secret"), true, {}, {}, {}});
-    QCOMPARE(m_app->store->Len(), 1);
-    QCOMPARE(m_app->store->Search({})[0]->Source.Name, QStringLiteral("Editor"));
+    QCOMPARE(m_app->store()->Len(), 1);
+    QCOMPARE(m_app->store()->Search({})[0]->Source.Name, QStringLiteral("Editor"));
     QCOMPARE(m_decorations.load(), 1);
   }
 
@@ -228,7 +227,7 @@ private slots:
   void ownWriteKeepsSource() {
     copy({{}, {}, QStringLiteral("first"), true, {}, {}, {}});
     copy({{}, {}, QStringLiteral("second"), true, {}, {}, {}});
-    const ItemPtr first = m_app->store->Search({})[1];
+    const ItemPtr first = m_app->store()->Search({})[1];
     QCOMPARE(first->Text, QStringLiteral("first"));
 
     m_frontmost = {
@@ -237,7 +236,7 @@ private slots:
     copy({{}, {}, QStringLiteral("first"), true, {}, {}, {}});
     QCOMPARE(m_decorations.load(), 2);
     QCOMPARE(ownWriteHash().take(), QString());
-    const QList<ItemPtr> items = m_app->store->Search({});
+    const QList<ItemPtr> items = m_app->store()->Search({});
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->ID, first->ID);
     QCOMPARE(items[0]->Source, first->Source);
@@ -245,18 +244,18 @@ private slots:
 
   // An application is excluded by its Path even when the entry's ID differs.
   void excludedByPath() {
-    m_app->settings->Update([](Settings& s) {
+    m_app->settings()->Update([](Settings& s) {
       s.ExcludedApps = {
           {QStringLiteral("Editor"), QStringLiteral("something else"), QStringLiteral("/usr/bin/editor")}};
     });
     copy({{}, {}, QStringLiteral("kept out"), true, {}, {}, {}});
-    QCOMPARE(m_app->store->Len(), 0);
+    QCOMPARE(m_app->store()->Len(), 0);
     QCOMPARE(m_decorations.load(), 0);
 
     m_frontmost = {
         QStringLiteral("Other"), QStringLiteral("/usr/bin/other"), QStringLiteral("/usr/bin/other"), {}, {}};
     copy({{}, {}, QStringLiteral("let in"), true, {}, {}, {}});
-    QCOMPARE(m_app->store->Len(), 1);
+    QCOMPARE(m_app->store()->Len(), 1);
   }
 
   void excludedByRule_data() {

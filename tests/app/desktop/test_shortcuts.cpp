@@ -60,10 +60,11 @@ private slots:
     QFETCH(QStringList, calls);
     QFETCH(QString, shortcut);
     QTemporaryDir dir;
-    const std::unique_ptr<Application> app = openTestApp(dir.path());
-    QVERIFY(app);
     RecordingRegistry keys;
-    app->keys = &keys;
+    appWiring wiring;
+    wiring.keys = &keys;
+    const std::unique_ptr<Application> app = openTestApp(dir.path(), std::move(wiring));
+    QVERIFY(app);
     if (!previous.isEmpty()) QVERIFY(!app->registerShortcut(previous));
     keys.calls.clear();
 
@@ -71,7 +72,7 @@ private slots:
     const Error error = app->registerShortcut(text);
     QCOMPARE(error.message(), failWith.isEmpty() ? QString() : failWith);
     QCOMPARE(keys.calls, calls);
-    QCOMPARE(app->shortcut, shortcut);
+    QCOMPARE(app->shortcut(), shortcut);
   }
 };
 

@@ -51,11 +51,21 @@ class TestTrayX11 : public QObject {
   std::unique_ptr<Application> m_app;
   NoShortcuts m_keys;
 
-  QMenu* menu() const { return m_app->tray ? m_app->tray->contextMenu() : nullptr; }
+  QMenu* menu() const { return m_app->tray() ? m_app->tray()->contextMenu() : nullptr; }
   QAction* item(const QString& label) const {
     for (QAction* a : menu()->actions())
       if (a->text() == label) return a;
     return nullptr;
+  }
+
+  void openApp(appWiring wiring) {
+    m_app.reset();
+    wiring.keys = &m_keys;
+    m_app = openTestApp(m_dir.path(), std::move(wiring));
+    QVERIFY(m_app);
+    locales::catalog().setLanguage(QStringLiteral("en"));
+    m_app->setupTray();
+    QVERIFY(menu());
   }
 
 private slots:
@@ -64,12 +74,7 @@ private slots:
     qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
   }
   void init() {
-    m_app = openTestApp(m_dir.path());
-    QVERIFY(m_app);
-    m_app->keys = &m_keys;
-    locales::catalog().setLanguage(QStringLiteral("en"));
-    m_app->setupTray();
-    QVERIFY(menu());
+    openApp({});
   }
   void cleanup() {
     m_app.reset();
@@ -96,13 +101,13 @@ private slots:
     options.dataDir = m_dir.filePath(QStringLiteral("updates"));
     auto plugin = std::move(updates::UpdatePlugin::Register(options)).value();
     pluginUpdater service(*plugin);
-    m_app->updates = &service;
-    m_app->updateTrayMenu();
+    appWiring wiring;
+    wiring.updates = &service;
+    openApp(std::move(wiring));
     QCOMPARE(labels(menu()).mid(0, 4), (QStringList{"Show history", "Settings…", "Check for updates…", "-"}));
     item(QStringLiteral("Check for updates…"))->trigger();
     QTRY_VERIFY(plugin->window() && plugin->window()->isVisible());
-    m_app->updates = nullptr;
-    m_app->updateTrayMenu();
+    m_app.reset();  // before the service it was given
   }
 
   // The mark is what the system reports: the entry written by the item, and one written

@@ -64,7 +64,7 @@ class TestNotify : public QObject {
   std::unique_ptr<RecordingNotifier> m_notes;
 
   void setNotify(bool on) {
-    m_app->settings->Update([on](Settings& s) { s.Notify = on; });
+    m_app->settings()->Update([on](Settings& s) { s.Notify = on; });
   }
   void copyText(const QString& text) {
     auto* mime = new QMimeData;
@@ -76,17 +76,18 @@ class TestNotify : public QObject {
 private slots:
   void init() {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_app = openTestApp(m_dir->path());
-    QVERIFY(m_app);
     m_notes = std::make_unique<RecordingNotifier>();
-    m_app->note = m_notes.get();
-    m_app->frontmostApp = [] {
+    appWiring wiring;
+    wiring.note = m_notes.get();
+    wiring.frontmostApp = [] {
       return SourceApp{QStringLiteral("Editor"),
                        QStringLiteral("/usr/bin/editor"),
                        QStringLiteral("/usr/bin/editor"),
                        {},
                        {}};
     };
+    m_app = openTestApp(m_dir->path(), std::move(wiring));
+    QVERIFY(m_app);
     startCapture(*m_app);
     ownWriteHash().take();
   }
@@ -189,11 +190,11 @@ private slots:
 
     copyText(QStringLiteral("second"));
     QTRY_COMPARE(m_notes->requests().size(), 2);
-    const ItemPtr first = m_app->store->Search({})[1];
+    const ItemPtr first = m_app->store()->Search({})[1];
     ownWriteHash().set(first->Hash);
     copyText(first->Text);
     tasks::waitForAll();
-    QCOMPARE(m_app->store->Search({})[0]->ID, first->ID);
+    QCOMPARE(m_app->store()->Search({})[0]->ID, first->ID);
     QCOMPARE(m_notes->requests().size(), 2);
 
     // Still listening: the next copy of the user's is announced.
@@ -209,7 +210,7 @@ private slots:
     copyText(QStringLiteral("token: ") + token);
     QTRY_COMPARE(m_notes->requests().size(), 1);
     QCOMPARE(m_notes->requests()[0].body, QStringLiteral("GitHub token · 47 characters"));
-    QCOMPARE(m_app->store->Search({})[0]->Secret, QStringLiteral("github"));
+    QCOMPARE(m_app->store()->Search({})[0]->Secret, QStringLiteral("github"));
   }
 
   // Off, or on a system without notifications: nothing is shown and nothing logged.
@@ -241,7 +242,7 @@ private slots:
     tasks::waitForAll();
     QCOMPARE(capture.lines(), log);
     QCOMPARE(m_notes->requests().size(), shown);
-    QCOMPARE(m_app->store->Len(), 1);
+    QCOMPARE(m_app->store()->Len(), 1);
   }
 };
 

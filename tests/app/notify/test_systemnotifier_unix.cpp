@@ -178,10 +178,11 @@ private slots:
     m_service->answer({}, {}, true);
     QThreadPool::globalInstance()->setMaxThreadCount(4);
     QTemporaryDir dir;
-    std::unique_ptr<Application> app = openTestApp(dir.path());
+    appWiring wiring;
+    wiring.note = m_notifier.get();
+    std::unique_ptr<Application> app = openTestApp(dir.path(), std::move(wiring));
     QVERIFY(app);
-    app->note = m_notifier.get();
-    app->settings->Update([](Settings& s) { s.Notify = true; });
+    app->settings()->Update([](Settings& s) { s.Notify = true; });
     startCapture(*app);
     ownWriteHash().take();
 
@@ -192,7 +193,7 @@ private slots:
       QGuiApplication::clipboard()->setMimeData(mime);
       QCoreApplication::processEvents();
     }
-    QTRY_COMPARE(app->store->Len(), 20);
+    QTRY_COMPARE(app->store()->Len(), 20);
 
     tasks::notifications().clear();
     tasks::waitForAll();

@@ -128,8 +128,8 @@ private:
     item.HTML = html;
     item.Created = Timestamp::now();
     item.Hash = contentHash(item, {});
-    m_app->store->Add(item);
-    return m_app->store->Search({}).value(0);  // a repeated text keeps its first ID
+    m_app->store()->Add(item);
+    return m_app->store()->Search({}).value(0);  // a repeated text keeps its first ID
   }
 
   // The target is in front and remembered, as showing the panel would leave it.
@@ -140,7 +140,7 @@ private:
   }
 
   void setPasteDirect(bool on) {
-    m_app->settings->Update([on](Settings& s) { s.PasteDirect = on; });
+    m_app->settings()->Update([on](Settings& s) { s.PasteDirect = on; });
   }
 
 private slots:
@@ -209,18 +209,18 @@ private slots:
       item.HTML = QString::fromUtf8("<b>zwölf</b>");
     }
     item.Hash = contentHash(item, png);
-    QVERIFY(!m_app->store->Add(item, kind == kind::Image ? png : QByteArray()));
-    const ItemPtr stored = m_app->store->Search({}).value(0);
-    const qsizetype count = m_app->store->Len();
+    QVERIFY(!m_app->store()->Add(item, kind == kind::Image ? png : QByteArray()));
+    const ItemPtr stored = m_app->store()->Search({}).value(0);
+    const qsizetype count = m_app->store()->Len();
 
-    QVERIFY(!writeItem(*m_app->store, *stored, plain));
+    QVERIFY(!writeItem(*m_app->store(), *stored, plain));
     for (qsizetype i = 0; i < targets.size(); ++i) QCOMPARE(clipboardAs(targets[i]), data[i]);
     const QStringList offered = QString::fromLatin1(clipboardAs(QStringLiteral("TARGETS"))).split(u'\n');
     for (const QString& target : absent) QVERIFY2(!offered.contains(target), qPrintable(offered.join(u' ')));
     if (targets.size() == 2 && kind == kind::Text)
       QVERIFY(offered.indexOf(targets[0]) < offered.indexOf(targets[1]));
     tasks::waitForAll();
-    QCOMPARE(m_app->store->Len(), count);  // our own change, not a copy
+    QCOMPARE(m_app->store()->Len(), count);  // our own change, not a copy
   }
 
   // The window saved before the panel comes back to the front.
@@ -242,7 +242,7 @@ private slots:
     QVERIFY(target.ready());
     chooseTarget(target.window());
     const ItemPtr item = addText(QStringLiteral("pasted into the line edit"), QStringLiteral("<i>html</i>"));
-    const qsizetype count = m_app->store->Len();
+    const qsizetype count = m_app->store()->Len();
 
     m_app->paste(item, false);
     QVERIFY(waitFor([&] { return target.text() == item->Text; }));
@@ -250,7 +250,7 @@ private slots:
     QVERIFY(waitFor([&] { return target.keys().size() >= kCtrlV.size(); }));
     QCOMPARE(target.keys(), kCtrlV);
     QCOMPARE(sys::foregroundWindow(), target.window());
-    QCOMPARE(m_app->store->Len(), count);
+    QCOMPARE(m_app->store()->Len(), count);
   }
 
   // A terminal takes Ctrl+V as a literal character: it gets Shift+Insert, with the item in
@@ -285,7 +285,7 @@ private slots:
     chooseTarget(window);
     QCOMPARE(sys::pasteChord(), sys::PasteChord::ShiftInsert);
     const ItemPtr item = addText(QStringLiteral("pasted into ") + program);
-    const qsizetype count = m_app->store->Len();
+    const qsizetype count = m_app->store()->Len();
 
     m_app->paste(item, false);
     QFile received(out);
@@ -295,7 +295,7 @@ private slots:
     QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")), item->Text.toUtf8());
     QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), item->Text.toUtf8());
     QThreadPool::globalInstance()->waitForDone();
-    QCOMPARE(m_app->store->Len(), count);
+    QCOMPARE(m_app->store()->Len(), count);
     terminal.kill();
     terminal.waitForFinished();
   }
@@ -457,7 +457,7 @@ private slots:
     chooseTarget(target.window());
     activate(witness.window());
     const ItemPtr item = addText(QStringLiteral("not for the witness"));
-    QVERIFY(!writeItem(*m_app->store, *item, false));
+    QVERIFY(!writeItem(*m_app->store(), *item, false));
     const qsizetype mark = witness.mark();
 
     LogCapture log;
@@ -485,7 +485,7 @@ private slots:
     QVERIFY(target.ready());
     chooseTarget(target.window());
     const ItemPtr item = addText(QStringLiteral("late by %1 ms").arg(lateMs));
-    QVERIFY(!writeItem(*m_app->store, *item, false));
+    QVERIFY(!writeItem(*m_app->store(), *item, false));
 
     LogCapture log;
     const auto requested = pastetask::Clock::now() - pastetask::kDelay - std::chrono::milliseconds(lateMs);

@@ -80,13 +80,13 @@ class TestWriteItem : public QObject {
                    {},
                    {}};
     item.Hash = contentHash(item, c.png);
-    const Error e = m_app->store->Add(item, c.kind == kind::Image ? c.png : QByteArray());
+    const Error e = m_app->store()->Add(item, c.kind == kind::Image ? c.png : QByteArray());
     if (e) qWarning("add: %s", qPrintable(e.message()));
-    return m_app->store->Get(item.ID);
+    return m_app->store()->Get(item.ID);
   }
 
   void setPasteDirect(bool on) {
-    m_app->settings->Update([on](Settings& s) { s.PasteDirect = on; });
+    m_app->settings()->Update([on](Settings& s) { s.PasteDirect = on; });
   }
 
 private slots:
@@ -98,13 +98,14 @@ private slots:
   void init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_app = openTestApp<PanelRecordingApp>(m_dir->path());
-    QVERIFY(m_app);
     m_decorations = 0;
-    m_app->decorate = [this](const SourceApp& app) {
+    appWiring wiring;
+    wiring.decorate = [this](const SourceApp& app) {
       ++m_decorations;
       return app;
     };
+    m_app = openTestApp<PanelRecordingApp>(m_dir->path(), std::move(wiring));
+    QVERIFY(m_app);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     ownWriteHash().take();
   }
@@ -155,7 +156,7 @@ private slots:
     const ItemPtr item = add(content);
     QVERIFY(item);
 
-    const Error e = writeItem(*m_app->store, *item, plain);
+    const Error e = writeItem(*m_app->store(), *item, plain);
     QVERIFY2(!e, qPrintable(e.message()));
     QCOMPARE(ownWriteHash().take(), item->Hash);
     const QMimeData* mime = clipboard();
@@ -168,7 +169,7 @@ private slots:
       QCOMPARE(paths, kFiles);
     }
     // The plain variant leaves the stored HTML alone.
-    QCOMPARE(m_app->store->Get(item->ID)->HTML, content.html);
+    QCOMPARE(m_app->store()->Get(item->ID)->HTML, content.html);
   }
 
   // An image file that is gone, empty or not a whole PNG is refused; the clipboard keeps
@@ -187,14 +188,14 @@ private slots:
     QFETCH(QString, error);
     const ItemPtr item = add({kind::Image, {}, {}, {}, testpng::solid(4, 4, {1, 2, 3, 255})});
     QVERIFY(item);
-    const QString path = m_app->store->imagePath(item->Image);
+    const QString path = m_app->store()->imagePath(item->Image);
     if (file.isNull()) {
       QVERIFY(QFile::remove(path));
     } else {
       QVERIFY(!files::writeFile(path, file));
     }
 
-    const Error e = writeItem(*m_app->store, *item, false);
+    const Error e = writeItem(*m_app->store(), *item, false);
     QVERIFY(e);
     QVERIFY2(e.message().contains(error), qPrintable(e.message()));
     QCOMPARE(ownWriteHash().take(), item->Hash);
@@ -231,7 +232,7 @@ private slots:
     QCOMPARE(log.lines(), QStringList());
     QCOMPARE(clipboard()->formats(), formats);
     QCOMPARE(clipboard()->text(), QStringLiteral("chosen"));
-    const QList<ItemPtr> items = m_app->store->Search({});
+    const QList<ItemPtr> items = m_app->store()->Search({});
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->ID, chosen->ID);
     QVERIFY(chosen->Created.before(items[0]->Created));
@@ -249,9 +250,9 @@ private slots:
     QFETCH(bool, copyOnly);
     const ItemPtr image = add({kind::Image, {}, {}, {}, testpng::solid(4, 4, {1, 2, 3, 255})});
     add(text(kind::Text, QStringLiteral("newer")));
-    const QString path = m_app->store->imagePath(image->Image);
+    const QString path = m_app->store()->imagePath(image->Image);
     QVERIFY(QFile::remove(path));
-    const QList<ItemPtr> before = m_app->store->Search({});
+    const QList<ItemPtr> before = m_app->store()->Search({});
 
     LogCapture log;
     if (copyOnly) {
@@ -261,7 +262,7 @@ private slots:
     }
     tasks::waitForAll();
     QCOMPARE(log.lines(), QStringList{QStringLiteral("vellumbox: copy: open %1: no such file").arg(path)});
-    QCOMPARE(m_app->store->Search({}), before);
+    QCOMPARE(m_app->store()->Search({}), before);
     QCOMPARE(m_app->hides, QList<bool>());
     QCOMPARE(clipboard()->text(), QStringLiteral("before"));
   }
@@ -289,7 +290,7 @@ private slots:
 
     m_app->paste(chosen, plain);
     tasks::waitForAll();
-    const QList<ItemPtr> items = m_app->store->Search({});
+    const QList<ItemPtr> items = m_app->store()->Search({});
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->ID, chosen->ID);
     QCOMPARE(items[0]->Source, chosen->Source);
