@@ -2,7 +2,8 @@
 two measured in turn (--compare): from starting the second launch to the running program's
 panel painted, and the CPU the handing-over process itself used (user + system).
 
-    handover.py --program NEW [--compare OLD] --makehistory M [--counts 2500 10000] [--cycles 15]
+    handover.py --program NEW [--launcher NEW_LAUNCHER] [--compare OLD] --makehistory M
+                [--counts 2500 10000] [--cycles 15]
 """
 
 import argparse
@@ -69,21 +70,24 @@ def figures(a, program, count):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
+    ap.add_argument("--launcher", help="what a second launch of this build runs (its launcher), "
+                    "when not the program itself")
     ap.add_argument("--compare", help="another build, measured in turn with this one")
     ap.add_argument("--makehistory", required=True)
     ap.add_argument("--counts", type=int, nargs="+", default=[2500, 10000])
     ap.add_argument("--cycles", type=int, default=15)
     ap.add_argument("--rounds", type=int, default=2)
     a = ap.parse_args()
-    builds = [("this", a.program)] + ([("other", a.compare)] if a.compare else [])
+    # Each build's program (the running instance) and what its second launch runs.
+    builds = [("this", a.program, a.launcher or a.program)] + ([("other", a.compare, a.compare)] if a.compare else [])
     for count in a.counts:
         # The builds in turn each round, so that a change in the machine's load falls on both.
-        runs = {name: [] for name, _ in builds}
+        runs = {name: [] for name, _, _ in builds}
         for _ in range(a.rounds):
-            for name, program in builds:
+            for name, program, second in builds:
                 a.program = program
-                runs[name].append(figures(a, program, count))
-        for name, program in builds:
+                runs[name].append(figures(a, second, count))
+        for name, _, program in builds:
             r = runs[name]
             med = lambda k: statistics.median(x[k] for x in r)
             print(f"second launch at {count} items, {name} build ({program}): to painted median "

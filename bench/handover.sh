@@ -3,4 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec /usr/bin/python3 bench/handover.py --program build/default/src/app/vellumbox \
-  --makehistory build/default/bench/makehistory "$@"
+  --launcher build/default/launcher/bin/vellumbox --makehistory build/default/bench/makehistory "$@"

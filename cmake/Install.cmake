@@ -1,12 +1,16 @@
-# The install tree: the executable everywhere; on Linux also what a desktop needs to list,
-# launch and describe the program: its desktop entry, icons in the hicolor theme (drawn by
-# the same script as the Windows icon), AppStream metadata, a manual page, copyright and
-# changelog.
+# The install tree: the executable everywhere (on Linux, the launcher and the program); on
+# Linux also what a desktop needs to list, launch and describe the program: its desktop
+# entry, icons in the hicolor theme (drawn by the same script as the Windows icon),
+# AppStream metadata, a manual page, copyright and changelog.
 include(GNUInstallDirs)
-install(TARGETS vellumbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(NOT UNIX OR APPLE)
+  install(TARGETS vellumbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   return()
 endif()
+# On Linux the command is the launcher (src/launcher), which hands a launch over to a
+# running instance without loading the toolkit, and the program sits where it finds it.
+install(TARGETS vellumbox_launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vellumbox RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vellumbox)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(linux_dir ${PROJECT_SOURCE_DIR}/src/app/linux)

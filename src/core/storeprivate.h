@@ -110,6 +110,7 @@ struct Store::Private {
   void indexAllLocked() {
     byHash.clear();
     if (!items) return;
+    byHash.reserve(items->size());
     // From the oldest, so that of two items with one content (a file edited by hand) the
     // first is found, as a scan from the top would.
     for (qsizetype i = items->size(); i-- > 0;) byHash.insert(items->at(i)->Hash, items->at(i).get());

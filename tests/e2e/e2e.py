@@ -2,6 +2,7 @@
 """End-to-end tests of the real program under Xvfb + openbox: one case per run.
 
     e2e.py CASE --program build/.../vellumbox --helper build/.../cliphelper [--target build/.../pastetarget]
+           [--launcher build/.../launcher/bin/vellumbox]
 
 The cases live by subject in *_cases.py beside this file.
 """
@@ -17,4 +18,5 @@ from cases import arguments, run  # noqa: E402
 if __name__ == "__main__":
     parser = arguments("--program", "--helper")
     parser.add_argument("--target", help="the paste target (pastetarget)")
+    parser.add_argument("--launcher", help="the command installed as vellumbox (src/launcher)")
     sys.exit(run(parser))

@@ -68,6 +68,12 @@ def single_instance(d, a):
     blind = subprocess.run([a.program], env=dict(d.env, DISPLAY=":97"), timeout=5, capture_output=True)
     check(blind.returncode == 0, f"launch without a display: status {blind.returncode}: {blind.stderr!r}")
     first.wait_line("vellumbox: second launch: show the panel", start=mark)
+
+    # The command users run, the launcher, hands over on its own, display or not.
+    mark = first.count()
+    launched = subprocess.run([a.launcher], env=dict(d.env, DISPLAY=":97"), timeout=5, capture_output=True)
+    check(launched.returncode == 0, f"launch through the launcher: status {launched.returncode}: {launched.stderr!r}")
+    first.wait_line("vellumbox: second launch: show the panel", start=mark)
     d.xclip("still recording")
     first.wait_items(lambda items: texts(items) == ["still recording"], "a copy after the second launch")
 

@@ -33,6 +33,7 @@ ENTRY = "share/applications/vellumbox.desktop"
 METAINFO = "share/metainfo/org.vellumbox.Vellumbox.metainfo.xml"
 FILES = {
     "bin/vellumbox": 0o755,
+    "libexec/vellumbox/vellumbox": 0o755,
     ENTRY: 0o644,
     METAINFO: 0o644,
     "share/icons/hicolor/scalable/apps/vellumbox.svg": 0o644,

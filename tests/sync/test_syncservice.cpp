@@ -224,6 +224,96 @@ private slots:
     QCOMPARE(eventWords(events, b.id()), (QStringList{"use", "add on b", "delete", "clear", "unpin"}));
   }
 
+  // Changes made while sync is configured but off (stopped, or a start refused) reach the
+  // folder at the next start: a delete stays deleted everywhere; what expiry (or the limit)
+  // pruned is not a delete, and comes back from the folder.
+  void changesWhileOffAreKept_data() {
+    QTest::addColumn<QString>("off");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("shown");  // on a once changed, and on both after its restart
+    QTest::addColumn<QStringList>("after");
+    const QStringList all{"*p", "y", "x"};
+    QTest::newRow("deleted") << "stopped"
+                             << "delete x" << QStringList{"*p", "y"} << QStringList{"*p", "y"};
+    QTest::newRow("deleted while the passphrase was wrong")
+        << "refused"
+        << "delete x" << QStringList{"*p", "y"} << QStringList{"*p", "y"};
+    // Before or after the run took the journal, whichever came first.
+    QTest::newRow("deleted while starting") << "starting"
+                                            << "delete x" << QStringList{"*p", "y"} << QStringList{"*p", "y"};
+    QTest::newRow("cleared") << "stopped"
+                             << "clear" << QStringList{"*p"} << QStringList{"*p"};
+    QTest::newRow("unpinned") << "stopped"
+                              << "unpin p" << QStringList{"p", "y", "x"} << QStringList{"p", "y", "x"};
+    QTest::newRow("unpinned, pinned again")
+        << "stopped" << "unpin p, pin p" << QStringList{"*p", "y", "x"} << QStringList{"*p", "y", "x"};
+    QTest::newRow("used") << "stopped"
+                          << "use x" << QStringList{"*p", "x", "y"} << QStringList{"*p", "x", "y"};
+    QTest::newRow("deleted, then copied again")
+        << "stopped"
+        << "delete x, add x" << QStringList{"*p", "x", "y"} << QStringList{"*p", "x", "y"};
+    QTest::newRow("pruned by expiry") << "stopped"
+                                      << "expire" << QStringList{"*p", "y"} << all;
+  }
+  void changesWhileOffAreKept() {
+    QFETCH(QString, off);
+    QFETCH(QString, change);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, after);
+    QTemporaryDir folder;
+    Device a, b;
+    a.settings->Update([&](Settings& s) { s.SyncFolder = folder.path(); });
+    a.start(folder.path());
+    b.start(folder.path());
+    Item x = textItem(QStringLiteral("x"));
+    x.Created = Timestamp::now().plusSeconds(-3 * 86400);
+    QVERIFY(!b.store->Add(x));
+    b.add(QStringLiteral("y"));
+    QVERIFY(b.store->Pin(b.add(QStringLiteral("p")).ID));
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), (QStringList{"*p", "y", "x"}), kSoon);
+
+    if (off == u"stopped") {
+      a.sync->stop();
+    } else if (off == u"starting") {
+      a.sync->stop();
+      a.sync->start(folder.path(), kPass);
+    } else {
+      a.sync->start(folder.path(), QByteArrayLiteral("not the passphrase"));
+      QTRY_COMPARE(a.state(), SyncStatus::State::WrongPassphrase);
+    }
+    const auto id = [&](const char* text) { return a.find(QLatin1String(text))->ID; };
+    if (change == u"delete x") {
+      QVERIFY(a.store->Delete(id("x")));
+    } else if (change == u"clear") {
+      a.store->Clear();
+    } else if (change == u"unpin p") {
+      QVERIFY(a.store->Unpin(id("p")));
+    } else if (change == u"unpin p, pin p") {
+      QVERIFY(a.store->Unpin(id("p")));
+      QVERIFY(a.store->Pin(id("p")));
+    } else if (change == u"use x") {
+      a.store->Touch(id("x"));
+    } else if (change == u"delete x, add x") {
+      QVERIFY(a.store->Delete(id("x")));
+      a.add(QStringLiteral("x"));
+    } else if (change == u"expire") {
+      a.store->SetExpireDays(2);
+    }
+    QCOMPARE(a.shown(), shown);
+    QTest::qWait(50);
+    a.restart(folder.path());
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), after, kSoon);
+    QTRY_COMPARE_WITH_TIMEOUT(b.shown(), after, kSoon);
+    QVERIFY(!QFile::exists(a.data.filePath(QStringLiteral("sync-pending.jsonl"))));
+    // Once in the folder, not written again at the next start.
+    a.sync->stop();
+    const qsizetype lines = eventsIn(folder.path()).size();
+    a.restart(folder.path());
+    QCOMPARE(a.shown(), after);
+    a.sync->stop();
+    QCOMPARE(eventsIn(folder.path()).size(), lines);
+  }
+
   void statusNamesTheDevices() {
     QTemporaryDir folder;
     Device a, b;
