@@ -17,7 +17,9 @@
 #include "ui/strippane.h"
 #include "ui/undo.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,6 +35,17 @@ stripView::stripView(StorePtr store_, SettingsStorePtr settings_, actions* act_,
   bindTo(dark, [this] { return m_appearance->dark.value(); });
   prefs = new prefsState(store, settings, host ? host : &inertPrefsHost(),
                          prefsPanelValues{&placement, &settingsOpen, &vertical, &now, &dark}, this);
+  // The store calls from any thread; the view is only looked at on the UI thread, through
+  // the application object, which outlives every view.
+  QPointer<stripView> self(this);
+  store->OnChange([self] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self] {
+          if (self) self->historyChanged();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 stripView::~stripView() {

@@ -111,7 +111,8 @@ public:
   // Before the hidden panel is shown: closes the settings page, empties the search,
   // selects the newest item, scrolls to the start and focuses the list.
   void reset();
-  // The history changed: search again; the view follows.
+  // The history changed: search again; the view follows. The view hears each change of
+  // its store by itself, on the UI thread.
   void historyChanged();
 
   // Selection and actions.

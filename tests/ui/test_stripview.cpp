@@ -258,7 +258,11 @@ private slots:
     const QStringList fileTexts = f.view->cards.value(filesId)->bodyTexts();
     QCOMPARE(fileTexts.size(), 10);  // five entries of name and folder
     QCOMPARE(fileTexts[0], QStringLiteral("f0.txt"));
+#ifdef Q_OS_WIN
+    QCOMPARE(fileTexts[1], QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/docs")));
+#else
     QCOMPARE(fileTexts[1], QStringLiteral("~/docs"));
+#endif
     QCOMPARE(fileTexts[8], QStringLiteral("f4.txt"));
     QCOMPARE(f.view->cards.value(filesId)->footerText(), QStringLiteral("7 files"));
 
