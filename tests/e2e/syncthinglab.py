@@ -6,7 +6,8 @@ instance whose home and shared folder are inside the Desktop's temporary root. S
 talks over 127.0.0.1 only: global and local discovery, relays, NAT traversal, usage and
 crash reports and upgrades are off, the two devices are introduced by ID with explicit
 addresses on free ports, and the folder is watched with a 1 s delay. Once both are
-connected the lab checks with ss that every socket Syncthing holds is a loopback one.
+connected the lab checks with ss that every socket Syncthing holds is a loopback one. The
+link between the machines is cut and mended through the REST API.
 Every process is stopped by its PID when the Desktop closes, however the run ends.
 """
 
@@ -104,7 +105,7 @@ class Syncthing:
                             ("crashReportingEnabled", "false"), ("startBrowser", "false"),
                             ("announceLANAddresses", "false"), ("urAccepted", "-1"),
                             ("autoUpgradeIntervalH", "0"), ("stunServer", ""),
-                            # A paused link comes back at once instead of after a minute.
+                            # A lost connection is dialled again within seconds, not a minute.
                             ("reconnectionIntervalS", "1")):
             _set(options, name, value)
         tree.write(path)
@@ -120,9 +121,10 @@ class Syncthing:
             return f.read().decode(errors="replace")
 
     # --- the REST API --------------------------------------------------------------------
-    def rest(self, path, method="GET"):
-        request = urllib.request.Request(f"http://127.0.0.1:{self.gui_port}{path}", method=method,
-                                         headers={"X-API-Key": self.api_key})
+    def rest(self, path, method="GET", body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(f"http://127.0.0.1:{self.gui_port}{path}", method=method, data=data,
+                                         headers={"X-API-Key": self.api_key, "Content-Type": "application/json"})
         with urllib.request.urlopen(request, timeout=DEFAULT_TIMEOUT) as reply:
             body = reply.read()
         return json.loads(body) if body.strip() else None
@@ -140,11 +142,17 @@ class Syncthing:
         return connection.get("connected", False)
 
     def pause(self, other):
+        """Pauses the other device: the connection to it goes down."""
         self.rest(f"/rest/system/pause?device={other.id}", method="POST")
         wait_for(lambda: not self.connected(other), f"{self.name}'s link to {other.name} to go down")
 
     def resume(self, other):
+        # Syncthing 1.19 then dials again in anything from 0 to 25 s.
         self.rest(f"/rest/system/resume?device={other.id}", method="POST")
+
+    def pause_folder(self, paused=True):
+        """Stops (or starts again) taking the shared folder's changes in and sending them out."""
+        self.rest(f"/rest/config/folders/{FOLDER_ID}", method="PATCH", body={"paused": paused})
 
     def in_step(self):
         """The folder scanned and nothing left to fetch."""
@@ -245,15 +253,18 @@ class SyncLab:
                 raise Failure(f"Syncthing {m.name} holds sockets beyond loopback: {outside}")
 
     def pause(self):
-        """Cuts the link between the two machines (each side pauses the other)."""
-        self.a.syncthing.pause(self.b.syncthing)
-        self.b.syncthing.pause(self.a.syncthing)
+        """Cuts the link between the two ends of the folder: both pause it. (Pausing the other
+        device does too, but Syncthing takes up to 25 s to dial again after it.)"""
+        for m in (self.a, self.b):
+            m.syncthing.pause_folder()
+        for m in (self.a, self.b):
+            # Its runner stopped: 1.19 then reports no state at all.
+            wait_for(lambda: m.syncthing.rest(f"/rest/db/status?folder={FOLDER_ID}")["state"] in ("", "paused"),
+                     f"the folder paused on {m.name}")
 
     def resume(self):
-        self.a.syncthing.resume(self.b.syncthing)
-        self.b.syncthing.resume(self.a.syncthing)
-        sa, sb = self.a.syncthing, self.b.syncthing
-        wait_for(lambda: sa.connected(sb) and sb.connected(sa), "the link back", START_TIMEOUT, interval=0.1)
+        for m in (self.a, self.b):
+            m.syncthing.pause_folder(False)
 
 
 def arrival(path, fact, timeout=DEFAULT_TIMEOUT):
