@@ -80,13 +80,14 @@ class Processes:
 
 class Desktop(Processes):
     def __init__(self, window_manager=True, tray=False, notifications=False, bus=False, sni=False,
-                 size="1280x800"):
+                 keyring=False, size="1280x800"):
         self.window_manager = window_manager
         self.size = size
         self.tray = tray
         self.notifications = notifications
         self.sni = sni
-        self.bus = bus or notifications or sni
+        self.keyring = keyring
+        self.bus = bus or notifications or sni or keyring
         super().__init__()
         self.root = tempfile.mkdtemp(prefix="vellumbox-e2e-")
         home = os.path.join(self.root, "home")
@@ -117,6 +118,8 @@ class Desktop(Processes):
                 self._start_wm()
             if self.bus:
                 self._start_bus()
+            if self.keyring:
+                self._start_keyring()
             if self.notifications:
                 self._start_dunst()
             if self.tray:
@@ -187,6 +190,24 @@ class Desktop(Processes):
         r = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                       "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"])
         return b"boolean true" in r.stdout
+
+    def _start_keyring(self):
+        # An unlocked login keyring, made from the empty home by the daemon's first start.
+        proc = self.spawn(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+                          stdin=subprocess.PIPE)
+        proc.stdin.write(b"login password")
+        proc.stdin.close()
+        wait_for(lambda: self.bus_name_owned("org.freedesktop.secrets"), "the Secret Service")
+
+    def store_passphrase(self, folder, passphrase):
+        """Puts a sync folder's passphrase in the keyring, as the program would keep it."""
+        r = self.run(["secret-tool", "store", "--label=Vellumbox sync passphrase", "folder", folder],
+                     input=passphrase.encode())
+        if r.returncode != 0:
+            raise Failure(f"secret-tool store: {r.stderr.decode(errors='replace')}")
+
+    def stored_passphrase(self, folder):
+        return self.run(["secret-tool", "lookup", "folder", folder]).stdout.decode()
 
     def _start_dunst(self):
         config = self.file("dunstrc", "[global]\n    show_age_threshold = -1\n")

@@ -1,7 +1,7 @@
 """Two machines that share a folder through two real Syncthing instances, for end-to-end runs.
 
 Each machine is a Desktop of its own (harness.py: its own temporary folders, X display and
-session bus) with an unlocked keyring on that bus (gnome-keyring-daemon) and a Syncthing
+session bus, with an unlocked keyring on that bus) and a Syncthing
 instance whose home and shared folder are inside the Desktop's temporary root. Syncthing
 talks over 127.0.0.1 only: global and local discovery, relays, NAT traversal, usage and
 crash reports and upgrades are off, the two devices are introduced by ID with explicit
@@ -26,8 +26,6 @@ from harness import Desktop
 from waiting import DEFAULT_TIMEOUT, Failure, wait_for
 
 FOLDER_ID = "vellumbox-lab"
-KEYRING_LABEL = "Vellumbox sync passphrase"
-KEYRING_SCHEMA = "org.vellumbox.Sync"
 # Syncthing's first start makes its database and certificates; a slow CI machine needs more
 # than the usual wait for its REST API and the two devices to meet.
 START_TIMEOUT = 30.0
@@ -176,24 +174,9 @@ class Machine(Desktop):
     """A Desktop with an unlocked keyring on its own session bus and a Syncthing instance."""
 
     def __init__(self, name, **options):
-        super().__init__(bus=True, **options)
+        super().__init__(keyring=True, **options)
         self.name = name
         self.syncthing = None
-
-    def start_keyring(self):
-        # An empty-password login keyring, made and unlocked by the daemon's first start.
-        keyring = self.spawn(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
-                             stdin=subprocess.PIPE)
-        keyring.stdin.write(b"lab")
-        keyring.stdin.close()
-        wait_for(lambda: self.bus_name_owned("org.freedesktop.secrets"), f"{self.name}'s keyring on its bus")
-
-    def store_passphrase(self, folder, passphrase):
-        """Puts the passphrase for folder in the keyring the program reads it from."""
-        stored = self.run(["secret-tool", "store", f"--label={KEYRING_LABEL}", "xdg:schema", KEYRING_SCHEMA,
-                           "folder", os.path.normpath(folder)], input=passphrase.encode())
-        if stored.returncode != 0:
-            raise Failure(f"secret-tool store: {stored.stderr.decode(errors='replace')}")
 
 
 class SyncLab:
@@ -231,7 +214,6 @@ class SyncLab:
         m = Machine(name, **self.options)
         self.machines.append(m)
         m.__enter__()
-        m.start_keyring()
         return m
 
     def __exit__(self, *exc):
