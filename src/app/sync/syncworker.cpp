@@ -229,6 +229,9 @@ void SyncWorker::round(bool readFolder, bool merge) {
       m_deviceIds = read.devices;
       m_rewatch = false;
       watch();
+      // What a log gained between the read and the new watcher, no watcher saw: read soon,
+      // not at the next look.
+      if (folderStamp() != m_stamp && !m_readTimer.isActive()) m_readTimer.start();
     }
   } else if (!merge && mine.isEmpty() && take.ops.isEmpty()) {
     return;  // nothing new on either side
