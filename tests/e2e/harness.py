@@ -39,7 +39,46 @@ def png(width, height, rgb=(200, 30, 30)):
             + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
 
-class Desktop:
+class Processes:
+    """The processes a run starts, with its environment (env); every one is stopped by its
+    PID, newest first, by stop_all. A subclass may run them another way (_argv)."""
+
+    def __init__(self):
+        self.procs = []
+        self.env = {}
+
+    def _argv(self, argv):
+        return list(argv)
+
+    def spawn(self, argv, **kwargs):
+        kwargs.setdefault("env", self.env)
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        proc = subprocess.Popen(self._argv(argv), preexec_fn=_die_with_parent, **kwargs)
+        self.procs.append(proc)
+        return proc
+
+    def stop(self, proc, sig=signal.SIGTERM, grace=2.0):
+        if proc.poll() is None:
+            proc.send_signal(sig)
+            try:
+                proc.wait(grace)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        return proc.returncode
+
+    def run(self, argv, timeout=DEFAULT_TIMEOUT, env=None, **kwargs):
+        return subprocess.run(self._argv(argv), env=env or self.env, timeout=timeout, capture_output=True, **kwargs)
+
+    def stop_all(self):
+        for proc in reversed(self.procs):
+            self.stop(proc)
+        self.procs.clear()
+
+
+class Desktop(Processes):
     def __init__(self, window_manager=True, tray=False, notifications=False, bus=False, sni=False,
                  size="1280x800"):
         self.window_manager = window_manager
@@ -48,8 +87,8 @@ class Desktop:
         self.notifications = notifications
         self.sni = sni
         self.bus = bus or notifications or sni
+        super().__init__()
         self.root = tempfile.mkdtemp(prefix="vellumbox-e2e-")
-        self.procs = []
         home = os.path.join(self.root, "home")
         runtime = os.path.join(self.root, "run")
         for d in (home, runtime):
@@ -68,29 +107,6 @@ class Desktop:
         )
         self.env = env
         self.display = None
-
-    # --- processes ---------------------------------------------------------------------
-    def spawn(self, argv, **kwargs):
-        kwargs.setdefault("env", self.env)
-        kwargs.setdefault("stdin", subprocess.DEVNULL)
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        proc = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)
-        self.procs.append(proc)
-        return proc
-
-    def stop(self, proc, sig=signal.SIGTERM, grace=2.0):
-        if proc.poll() is None:
-            proc.send_signal(sig)
-            try:
-                proc.wait(grace)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-        return proc.returncode
-
-    def run(self, argv, timeout=DEFAULT_TIMEOUT, **kwargs):
-        return subprocess.run(argv, env=self.env, timeout=timeout, capture_output=True, **kwargs)
 
     # --- set-up and tear-down ----------------------------------------------------------
     def __enter__(self):
@@ -298,9 +314,7 @@ class Desktop:
         return None
 
     def close(self):
-        for proc in reversed(self.procs):
-            self.stop(proc)
-        self.procs.clear()
+        self.stop_all()
         shutil.rmtree(self.root, ignore_errors=True)
 
     # --- the clipboard -----------------------------------------------------------------

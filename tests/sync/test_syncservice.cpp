@@ -1,6 +1,7 @@
 // The sync service between real stores: two devices, each with its own data folder and
 // store, sharing one plain folder (copied by hand where a sync engine would copy it).
 
+#include "app/sync/syncpending.h"
 #include "app/sync/syncservice.h"
 #include "core/files.h"
 #include "support/logcapture.h"
@@ -258,7 +259,8 @@ private slots:
     QTest::newRow("unpinned") << "stopped"
                               << "unpin p" << QStringList{"p", "y", "x"} << QStringList{"p", "y", "x"};
     QTest::newRow("unpinned, pinned again")
-        << "stopped" << "unpin p, pin p" << QStringList{"*p", "y", "x"} << QStringList{"*p", "y", "x"};
+        << "stopped"
+        << "unpin p, pin p" << QStringList{"*p", "y", "x"} << QStringList{"*p", "y", "x"};
     QTest::newRow("used") << "stopped"
                           << "use x" << QStringList{"*p", "x", "y"} << QStringList{"*p", "x", "y"};
     QTest::newRow("deleted, then copied again")
@@ -324,6 +326,42 @@ private slots:
     QCOMPARE(a.shown(), after);
     a.sync->stop();
     QCOMPARE(eventsIn(folder.path()).size(), lines);
+  }
+
+  // The changes kept while off are for the folder they were made against: another folder
+  // does not take them, and a line cut short by a crash costs only itself.
+  void changesKeptAreForTheirFolder() {
+    QTemporaryDir data;
+    const QString path = data.filePath(QStringLiteral("sync-pending.jsonl"));
+    SyncEvent del;
+    del.op = SyncEvent::Op::Delete;
+    del.hash = hashOf(kind::Text, "x");
+    del.at = Timestamp::now();
+    del.upTo = del.at.plusSeconds(-5);
+    SyncEvent clear = del;
+    clear.op = SyncEvent::Op::Clear;
+    clear.hash.clear();
+    QVERIFY(!syncpending::append(data.path(), QStringLiteral("/sync/a/"), {del}));
+    QVERIFY(!syncpending::append(data.path(), QStringLiteral("/sync/a"), {clear}));
+    const QByteArray whole = files::readFile(path).value();
+    QVERIFY(!files::writeFile(path, whole + whole.mid(whole.indexOf('\n') + 1, 20)));
+    QVERIFY(!syncpending::append(data.path(), QStringLiteral("/sync/a"), {del}));
+    SyncEvent mine = del, mineClear = clear;
+    mine.device = mineClear.device = QStringLiteral("d");
+    QCOMPARE(syncpending::load(data.path(), QStringLiteral("/sync/a"), QStringLiteral("d")),
+             (QList<SyncEvent>{mine, mineClear, mine}));
+
+    LogCapture log;
+    QCOMPARE(syncpending::load(data.path(), QStringLiteral("/sync/b"), QStringLiteral("d")),
+             QList<SyncEvent>{});
+    QVERIFY2(log.peek().contains(QStringLiteral("vellumbox: sync: ") + path +
+                                 QStringLiteral(": kept for another folder; dropped")),
+             qPrintable(log.peek()));
+    // Kept for another folder: replaced, not added to.
+    QVERIFY(!syncpending::append(data.path(), QStringLiteral("/sync/b"), {del}));
+    QCOMPARE(syncpending::load(data.path(), QStringLiteral("/sync/a"), QStringLiteral("d")),
+             QList<SyncEvent>{});
+    QCOMPARE(syncpending::load(data.path(), QStringLiteral("/sync/b"), QStringLiteral("d")).size(), 1);
   }
 
   void statusNamesTheDevices() {

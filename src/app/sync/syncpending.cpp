@@ -36,6 +36,10 @@ Error append(const QString& dataDir, const QString& folder, const QList<SyncEven
   const QByteArray head = header(folder);
   QFile f(path);
   if (f.open(QIODevice::ReadOnly) && f.readLine() == head) {
+    // After a line a crash cut short, on a line of its own.
+    char last = '\n';
+    if (f.seek(f.size() - 1)) f.getChar(&last);
+    if (last != '\n') lines.prepend('\n');
     f.close();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(lines) != lines.size() || !f.flush())
       return Error(QStringLiteral("%1: %2").arg(path, f.errorString()));
