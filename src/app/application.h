@@ -107,9 +107,6 @@ public:
   void paste(const ItemPtr& item, bool plain) override;
   void copyOnly(const ItemPtr& item) override;
 
-  // Posted to the UI loop by the store's change callback.
-  void historyChanged();
-
   // Keeps the settings page in step with the update service: updatesChanged after each
   // change the service reports, and updatesEnabledKnown once, when a background task has
   // asked whether this copy can update itself. UI thread, once; nothing without a service.
@@ -130,6 +127,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // Each change of the history, on the UI thread: the forget timer and the trace.
+  void historyChanged();
   void followDisplays();
   // The tray icon and the global shortcut, once, just after ready; UI thread.
   void setupControls();

@@ -189,7 +189,12 @@ void Store::awaitLoad() const {
 }
 
 void Store::OnChange(std::function<void()> callback) {
-  d->onChange = std::move(callback);
+  if (!callback) return;
+  const std::lock_guard lock(d->listenMu);
+  auto listeners = d->onChange ? std::make_shared<std::vector<std::function<void()>>>(*d->onChange)
+                               : std::make_shared<std::vector<std::function<void()>>>();
+  listeners->push_back(std::move(callback));
+  d->onChange = std::move(listeners);
 }
 
 void Store::setClock(std::function<Timestamp()> clock) {
@@ -454,11 +459,14 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
   }
   if (d->expireSeconds > 0) {
     const Timestamp cutoff = now.plusSeconds(-d->expireSeconds);
-    QList<ItemPtr> kept;
-    kept.reserve(items.size());
-    for (const ItemPtr& item : std::as_const(items))
-      (item->Created.before(cutoff) ? removed : kept).append(item);
-    if (!removed.isEmpty()) items = std::move(kept);
+    const auto expired = [&](const ItemPtr& item) { return item->Created.before(cutoff); };
+    // Most changes expire nothing: the list is copied only when something goes.
+    if (std::any_of(items.cbegin(), items.cend(), expired)) {
+      QList<ItemPtr> kept;
+      kept.reserve(items.size());
+      for (const ItemPtr& item : std::as_const(items)) (expired(item) ? removed : kept).append(item);
+      items = std::move(kept);
+    }
   }
   if (items.size() > d->limit) {
     removed.append(items.mid(d->limit));
@@ -524,7 +532,13 @@ void Store::scheduleSave() {
 }
 
 void Store::announce() {
-  if (d->onChange) d->onChange();
+  std::shared_ptr<const std::vector<std::function<void()>>> listeners;
+  {
+    const std::lock_guard lock(d->listenMu);
+    listeners = d->onChange;
+  }
+  if (listeners)
+    for (const std::function<void()>& listener : *listeners) listener();
   d->notifyJournal();
 }
 
