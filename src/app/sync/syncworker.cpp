@@ -151,19 +151,24 @@ void SyncWorker::open(const QString& folder, const QByteArray& passphrase) {
                                     eventsWhileAway(take.ops, take.items, excluded, Timestamp::now())))
     logLine(e.message());
   mine += syncpending::load(m_dataDir, dir, device);
+  for (const SyncEvent& e : std::as_const(mine)) m_seen.see(e);
   if (!mine.isEmpty()) {
     if (Error e = m_folder->append(mine)) {
+      // Kept for the next round, as a later change would be; the changes made while away
+      // stay in the data folder until the folder has taken them.
       report(SyncStatus::State::Failed, e.message());
-      return;
+      m_unsent += mine;
+      m_pendingKept = true;
     }
-    for (const SyncEvent& e : std::as_const(mine)) m_seen.see(e);
   }
-  syncpending::clear(m_dataDir);
+  if (!m_pendingKept) syncpending::clear(m_dataDir);
+  // Watched and looked at even after a failed first write, so the run mends itself once
+  // the folder takes writes again.
   watch();
   m_lookTimer.start();
   // The journal's notes since, and the merge.
   round(false, true);
-  report(SyncStatus::State::Running);
+  if (m_unsent.isEmpty()) report(SyncStatus::State::Running);
 }
 
 void SyncWorker::finish() {
@@ -212,6 +217,10 @@ void SyncWorker::round(bool readFolder, bool merge) {
       report(SyncStatus::State::Failed, e.message());
     } else {
       m_unsent.clear();
+      if (m_pendingKept) {
+        syncpending::clear(m_dataDir);
+        m_pendingKept = false;
+      }
       // Content pruned here by the limit is still live in the log, so the bound grows
       // with what the last compaction kept: a log that does not shrink is not rewritten
       // on every append.

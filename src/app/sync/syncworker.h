@@ -68,6 +68,7 @@ private:
   SeenStamps m_seen;
   QByteArray m_stamp;
   bool m_rewatch = false;  // a device's folder changed: its new logs are watched too
+  bool m_pendingKept = false;  // "sync-pending.jsonl" still holds changes the folder has not taken
   bool m_retry = false;    // a round left something for later (a blob not yet arrived)
   QList<SyncDevice> m_devices;
   // Children, so they move to the worker's thread with it.
