@@ -141,6 +141,7 @@ void Application::ready() {
   connect(this, &Application::updatesEnabledKnown, m_view->prefs,
           [prefs = m_view->prefs](bool enabled) { prefs->updatesEnabled = enabled; });
   watchUpdates();
+  startSync();
   if (m_wiring.updates) {
     m_wiring.updates->ReportStarted();
     if (const QString failed = m_wiring.updates->TakeRolledBack(); !failed.isEmpty())
@@ -205,6 +206,7 @@ void Application::finish() {
   // not yet shown are left out, the one being shown ends within its call's timeout.
   tasks::notifications().clear();
   tasks::waitForAll();
+  stopSync();
   m_store->Close();
 }
 

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -136,7 +137,13 @@ void stripView::reset() {
 }
 
 void stripView::historyChanged() {
+  // The results searched before are let go on a pool thread: the history changed, so the
+  // store holds a list of its own now, and the last reference to this one (for a long
+  // history, ~100,000 items' references given up) costs milliseconds.
+  QList<ItemPtr> before = results.value();
   version = version + 1;
+  if (before.size() > kLetGoAside)
+    QThreadPool::globalInstance()->start([before = std::move(before)]() mutable { before = {}; });
 }
 
 qsizetype stripView::indexOf(const QString& id) const {

@@ -53,6 +53,9 @@ public:
   static constexpr int kNearEnd = 1400;
   // The panel clock's period.
   static constexpr int kClockMs = 30'000;
+  // Results longer than this that a change of the history replaces are let go off the UI
+  // thread.
+  static constexpr qsizetype kLetGoAside = 5000;
 
   // host: what the settings page acts on; none gives a page that changes only the
   // settings file and the history.
