@@ -459,11 +459,14 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
   }
   if (d->expireSeconds > 0) {
     const Timestamp cutoff = now.plusSeconds(-d->expireSeconds);
-    QList<ItemPtr> kept;
-    kept.reserve(items.size());
-    for (const ItemPtr& item : std::as_const(items))
-      (item->Created.before(cutoff) ? removed : kept).append(item);
-    if (!removed.isEmpty()) items = std::move(kept);
+    const auto expired = [&](const ItemPtr& item) { return item->Created.before(cutoff); };
+    // Most changes expire nothing: the list is copied only when something goes.
+    if (std::any_of(items.cbegin(), items.cend(), expired)) {
+      QList<ItemPtr> kept;
+      kept.reserve(items.size());
+      for (const ItemPtr& item : std::as_const(items)) (expired(item) ? removed : kept).append(item);
+      items = std::move(kept);
+    }
   }
   if (items.size() > d->limit) {
     removed.append(items.mid(d->limit));

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +120,16 @@ void syncFolders(const QString& from, const QString& to) {
     // In the engine's way: a temporary file renamed into place.
     QVERIFY(!files::replaceFile(target, QFileInfo(target).path() + QStringLiteral("/.syncthing.tmp"), bytes));
   }
+}
+
+// Makes path a file this process cannot write to (by its permissions, or, for root, by the
+// immutable flag), or writable again; whether it now is as asked.
+bool setWritable(const QString& path, bool writable) {
+  const auto canWrite = [&] { return QFile(path).open(QIODevice::WriteOnly | QIODevice::Append); };
+  if (writable) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+  QFile::setPermissions(path, writable ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
+  if (!writable && canWrite()) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path});
+  return canWrite() == writable;
 }
 
 }  // namespace
@@ -478,6 +490,39 @@ private slots:
     a.add(QStringLiteral("y"));
     QTRY_COMPARE(a.state(), SyncStatus::State::Running);
     QTRY_COMPARE(b.shown(), QStringList{"y"});
+  }
+
+  // The history a device brings along, refused by the folder as it starts: the state says
+  // so and stays so, the folder is followed all the same, and the history goes with the
+  // first append it takes.
+  void unwritableLogAtTheStart() {
+    QTemporaryDir folder;
+    Device a, b;
+    const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QVERIFY(!files::writeFile(a.data.filePath(QStringLiteral("sync-device")), id.toLatin1() + '\n'));
+    // There when b opens the folder, so that b watches it from the start.
+    b.start(folder.path());
+    b.sync->stop();
+    const QString log = folder.filePath(QStringLiteral("devices/%1/log-1.jsonl").arg(id));
+    QVERIFY(QDir().mkpath(QFileInfo(log).path()));
+    QVERIFY(!files::writeFile(log, {}));
+    const auto writableAgain = qScopeGuard([&] { setWritable(log, true); });
+    if (!setWritable(log, false)) QSKIP("no way here to keep this process from writing a file");
+    b.start(folder.path());
+    a.add(QStringLiteral("brought"));
+    LogCapture capture;
+    a.sync->start(folder.path(), kPass);
+    QTRY_COMPARE(a.state(), SyncStatus::State::Failed);
+    QVERIFY(!a.sync->status().message.isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(a.state(), SyncStatus::State::Failed);
+
+    b.add(QStringLiteral("theirs"));
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), (QStringList{"theirs", "brought"}), kSoon);
+    QVERIFY(setWritable(log, true));
+    a.add(QStringLiteral("later"));
+    QTRY_COMPARE(a.state(), SyncStatus::State::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(b.shown(), (QStringList{"later", "theirs", "brought"}), kSoon);
   }
 
   // A folder that takes no write at the start: the run stays watching and mends itself once

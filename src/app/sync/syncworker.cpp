@@ -152,23 +152,16 @@ void SyncWorker::open(const QString& folder, const QByteArray& passphrase) {
     logLine(e.message());
   mine += syncpending::load(m_dataDir, dir, device);
   for (const SyncEvent& e : std::as_const(mine)) m_seen.see(e);
-  if (!mine.isEmpty()) {
-    if (Error e = m_folder->append(mine)) {
-      // Kept for the next round, as a later change would be; the changes made while away
-      // stay in the data folder until the folder has taken them.
-      report(SyncStatus::State::Failed, e.message());
-      m_unsent += mine;
-      m_pendingKept = true;
-    }
-  }
-  if (!m_pendingKept) syncpending::clear(m_dataDir);
-  // Watched and looked at even after a failed first write, so the run mends itself once
-  // the folder takes writes again.
+  // Appended by the first round, as any change is: one the folder refuses waits there for
+  // the next, the state saying why, and the changes kept while away stay kept until then.
+  m_unsent = mine;
+  m_pendingUnsent = !mine.isEmpty();
+  if (mine.isEmpty()) syncpending::clear(m_dataDir);
   watch();
   m_lookTimer.start();
   // The journal's notes since, and the merge.
   round(false, true);
-  if (m_unsent.isEmpty()) report(SyncStatus::State::Running);
+  if (m_unsent.isEmpty() && m_state != SyncStatus::State::Running) report(SyncStatus::State::Running);
 }
 
 void SyncWorker::finish() {
@@ -217,10 +210,7 @@ void SyncWorker::round(bool readFolder, bool merge) {
       report(SyncStatus::State::Failed, e.message());
     } else {
       m_unsent.clear();
-      if (m_pendingKept) {
-        syncpending::clear(m_dataDir);
-        m_pendingKept = false;
-      }
+      if (std::exchange(m_pendingUnsent, false)) syncpending::clear(m_dataDir);
       // Content pruned here by the limit is still live in the log, so the bound grows
       // with what the last compaction kept: a log that does not shrink is not rewritten
       // on every append.
@@ -238,6 +228,9 @@ void SyncWorker::round(bool readFolder, bool merge) {
       m_deviceIds = read.devices;
       m_rewatch = false;
       watch();
+      // What a log gained between the read and the new watcher, no watcher saw: read soon,
+      // not at the next look.
+      if (folderStamp() != m_stamp && !m_readTimer.isActive()) m_readTimer.start();
     }
   } else if (!merge && mine.isEmpty() && take.ops.isEmpty()) {
     return;  // nothing new on either side
