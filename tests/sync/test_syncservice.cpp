@@ -16,6 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 const QByteArray kPass = QByteArrayLiteral("correct horse");
@@ -518,6 +523,46 @@ private slots:
     a.add(QStringLiteral("later"));
     QTRY_COMPARE(a.state(), SyncStatus::State::Running);
     QTRY_COMPARE_WITH_TIMEOUT(b.shown(), (QStringList{"later", "theirs", "brought"}), kSoon);
+  }
+
+  // A folder that takes no write at the start: the run stays watching and mends itself once
+  // it does, and the changes made while away wait in the data folder until then.
+  void unwritableAtStartMendsItself() {
+#ifdef Q_OS_UNIX
+    QTemporaryDir folder;
+    Device a, b;
+    a.settings->Update([&](Settings& s) { s.SyncFolder = folder.path(); });
+    a.start(folder.path());
+    b.start(folder.path());
+    b.add(QStringLiteral("x"));
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), QStringList{"x"}, kSoon);
+    a.sync->stop();
+    QVERIFY(a.store->Delete(a.find(QStringLiteral("x"))->ID));
+    const QString pending = a.data.filePath(QStringLiteral("sync-pending.jsonl"));
+    QTRY_VERIFY(QFile::exists(pending));
+
+    // No file of this process grows while the run opens (a full disk, as far as it can tell).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit was{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit none = was;
+    none.rlim_cur = 0;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
+    a.sync->start(folder.path(), kPass);
+    QTRY_COMPARE(a.state(), SyncStatus::State::Failed);
+    QTest::qWait(200);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &was), 0);
+    QCOMPARE(a.state(), SyncStatus::State::Failed);
+    QVERIFY(QFile::exists(pending));
+    QCOMPARE(b.shown(), QStringList{"x"});
+
+    // The periodic look tries again.
+    QTRY_COMPARE_WITH_TIMEOUT(a.state(), SyncStatus::State::Running, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.shown(), QStringList{}, kSoon);
+    QVERIFY(!QFile::exists(pending));
+#else
+    QSKIP("a file size limit is how the test makes the folder refuse writes");
+#endif
   }
 
   void imagesGoThroughBlobs() {
