@@ -90,10 +90,16 @@ void Application::ready() {
   m_panelWindow = std::make_unique<PanelWindow>(*this);
   m_panel = m_panelWindow.get();
 
-  // The store may call back from any thread; all the callback does is queue the update.
+  // The store may call back from any thread; all the callback does is queue the update,
+  // after the view's own (the view listens from its making, just above).
   QPointer<Application> self(this);
   m_store->OnChange([self] {
-    if (self) QMetaObject::invokeMethod(self.data(), &Application::historyChanged, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self] {
+          if (self) self->historyChanged();
+        },
+        Qt::QueuedConnection);
   });
   // Copies are recorded from here on.
   startCapture(*this);
@@ -135,6 +141,7 @@ void Application::ready() {
   connect(this, &Application::updatesEnabledKnown, m_view->prefs,
           [prefs = m_view->prefs](bool enabled) { prefs->updatesEnabled = enabled; });
   watchUpdates();
+  startSync();
   if (m_wiring.updates) {
     m_wiring.updates->ReportStarted();
     if (const QString failed = m_wiring.updates->TakeRolledBack(); !failed.isEmpty())
@@ -199,6 +206,7 @@ void Application::finish() {
   // not yet shown are left out, the one being shown ends within its call's timeout.
   tasks::notifications().clear();
   tasks::waitForAll();
+  stopSync();
   m_store->Close();
 }
 
@@ -211,7 +219,6 @@ void Application::armForget() {
 
 void Application::historyChanged() {
   if (!m_loopEnded) armForget();
-  if (m_view) m_view->historyChanged();
   qCDebug(lcTrace, "vellumbox: history changed");
   if (m_panel && m_panel->isVisible())
     qCDebug(lcTrace, "vellumbox: panel shows %d cards", int(m_view->cards.size()));

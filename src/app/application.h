@@ -25,6 +25,8 @@ class systemShortcuts;
 class appUpdater;
 class settingsHost;
 class trayIcon;
+class SyncService;
+class SyncFlow;
 
 class QScreen;
 
@@ -94,12 +96,16 @@ public:
   // A notification of ours was clicked; UI thread.
   void notificationClicked();
 
+  // Sync with other computers (syncsetup.cpp): started at ready when the settings say so,
+  // stopped at finish. Both null in a build without sync, or before ready.
+  void startSync();
+  void stopSync();
+  SyncService* syncService() const { return m_syncService; }
+  SyncFlow* syncFlow() const { return m_syncFlow; }
+
   // actions: writing an item back and pasting it; UI thread.
   void paste(const ItemPtr& item, bool plain) override;
   void copyOnly(const ItemPtr& item) override;
-
-  // Posted to the UI loop by the store's change callback.
-  void historyChanged();
 
   // Keeps the settings page in step with the update service: updatesChanged after each
   // change the service reports, and updatesEnabledKnown once, when a background task has
@@ -110,6 +116,8 @@ signals:
   // Both on the UI thread.
   void updatesChanged();
   void updatesEnabledKnown(bool enabled);
+  // The sync service or its passphrase flow changed.
+  void syncChanged();
 
 public:
   // The copy notification of a recorded copy; capture task.
@@ -119,6 +127,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // Each change of the history, on the UI thread: the forget timer and the trace.
+  void historyChanged();
   void followDisplays();
   // The tray icon and the global shortcut, once, just after ready; UI thread.
   void setupControls();
@@ -129,6 +139,8 @@ private:
   SettingsStorePtr m_settings;
   appWiring m_wiring;
   stripView* m_view = nullptr;
+  SyncService* m_syncService = nullptr;  // both children of this object; none without sync
+  SyncFlow* m_syncFlow = nullptr;
   QPointer<QWidget> m_panel;
   trayIcon* m_tray;  // a child of this object
   bool m_quitting = false;

@@ -28,6 +28,12 @@ public:
   void quit() override;
   bool pasteCopiesOnly() override;
   QString shortcutCommand() override;
+  // Sync (syncsetup.cpp).
+  bool hasSync() override;
+  prefsSync syncNow() override;
+  void syncSettingsChanged() override;
+  void useSyncPassphrase(const QByteArray& passphrase) override;
+  void chooseSyncFolder(const QString& current, std::function<void(const QString&)> chosen) override;
 
 private:
   Application& m_app;

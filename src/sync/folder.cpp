@@ -80,7 +80,8 @@ bool openLines(const SyncKey& key, const QString& rel, const QString& device, co
     // is still a change.
     const auto decoded = QByteArray::fromBase64Encoding(line, QByteArray::AbortOnBase64DecodingErrors);
     std::optional<QByteArray> plain;
-    if (decoded && decoded.decoded.toBase64() == line) plain = key.open(decoded.decoded, associated(rel, number));
+    if (decoded && decoded.decoded.toBase64() == line)
+      plain = key.open(decoded.decoded, associated(rel, number));
     std::optional<SyncEvent> e;
     if (plain) e = decodeEvent(*plain, device);
     if (!e) {

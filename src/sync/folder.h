@@ -98,8 +98,8 @@ private:
   QString m_dir;
   QString m_device;
   SyncKey m_key;
-  qint64 m_log = 1;       // n of the current log-<n>.jsonl
-  qsizetype m_lines = 0;  // complete lines in it
+  qint64 m_log = 1;                 // n of the current log-<n>.jsonl
+  qsizetype m_lines = 0;            // complete lines in it
   QHash<QString, LogRead> m_reads;  // by relative path
   FolderRead m_read;                // as of the last update
   QStringList m_readFrom;           // the log each of m_read.events came from

@@ -258,8 +258,7 @@ private slots:
         << QStringList{"half", "append"} << QStringList{"a:x", "a:y", "a:u"};
     // Refused whole, earlier lines too, until it changes again.
     QTest::newRow("bad line") << QStringList{"garbage"} << QStringList{};
-    QTest::newRow("bad line, then mended")
-        << QStringList{"garbage", "mend"} << QStringList{"a:x", "a:y"};
+    QTest::newRow("bad line, then mended") << QStringList{"garbage", "mend"} << QStringList{"a:x", "a:y"};
   }
   void updateReadsOnlyWhatIsNew() {
     QFETCH(QStringList, steps);

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QTextLayout>
+#include <QThreadPool>
 
 namespace {
 
@@ -179,6 +180,22 @@ private slots:
     f.store->Clear();
     f.settle();
     QCOMPARE(f.view->selected.value(), QString());
+  }
+
+  // In a history longer than the results let go off the UI thread, a change still shows
+  // at once, and the cards keep the items they were given.
+  void longHistoryFollowsChanges() {
+    PanelFixture f;
+    f.store->SetLimit(stripView::kLetGoAside + 10);
+    const QStringList ids = f.addTexts(int(stripView::kLetGoAside) + 1);
+    const ItemPtr shownFirst = f.view->shown.value().front();
+    f.add(textItem(QStringLiteral("newest")));
+    f.settle();
+    QCOMPARE(f.view->results.value().size(), stripView::kLetGoAside + 2);
+    QCOMPARE(f.view->results.value().front()->Text.toString(), QStringLiteral("newest"));
+    QCOMPARE(f.view->selected.value(), ids[0]);  // kept while its item is there
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(shownFirst->ID, ids[0]);
   }
 
   // A card whose item stays is the same card; a replaced item object (a fresh time)

@@ -1,5 +1,6 @@
 #include "app/sync/syncworker.h"
 
+#include "app/sync/syncpending.h"
 #include "core/files.h"
 #include "core/log.h"
 
@@ -141,8 +142,15 @@ void SyncWorker::open(const QString& folder, const QByteArray& passphrase) {
   m_deviceIds = read.devices;
   for (const SyncEvent& e : read.events) m_seen.see(e);
   const Store::JournalTake take = m_store->TakeJournal();
-  QList<SyncEvent> mine = eventsForUnshared(take.items, read.events, device, m_settings->Get().ExcludedApps,
+  const QList<ExcludedApp> excluded = m_settings->Get().ExcludedApps;
+  QList<SyncEvent> mine = eventsForUnshared(take.items, read.events, device, excluded,
                                             [this](const Item& item) { return putImage(item); });
+  // What the user changed while away from the folder: kept in the data folder while sync
+  // was off, and noted while this run was opening (kept there too, until the folder has it).
+  if (Error e = syncpending::append(m_dataDir, dir,
+                                    eventsWhileAway(take.ops, take.items, excluded, Timestamp::now())))
+    logLine(e.message());
+  mine += syncpending::load(m_dataDir, dir, device);
   if (!mine.isEmpty()) {
     if (Error e = m_folder->append(mine)) {
       report(SyncStatus::State::Failed, e.message());
@@ -150,6 +158,7 @@ void SyncWorker::open(const QString& folder, const QByteArray& passphrase) {
     }
     for (const SyncEvent& e : std::as_const(mine)) m_seen.see(e);
   }
+  syncpending::clear(m_dataDir);
   watch();
   m_lookTimer.start();
   // The journal's notes since, and the merge.
