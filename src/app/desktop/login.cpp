@@ -1,10 +1,9 @@
 // Open at login, through the seam: the entry is named by the application's identifier and
-// launches the running executable.
+// runs the command that starts the running executable (startup/command.h).
 
 #include "app/application.h"
+#include "app/startup/command.h"
 #include "system/system.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -12,7 +11,7 @@ namespace {
 constexpr char kAppId[] = "vellumbox";
 
 std::string executable() {
-  return QCoreApplication::applicationFilePath().toStdString();
+  return programCommand().toStdString();
 }
 
 }  // namespace

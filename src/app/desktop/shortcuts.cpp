@@ -1,11 +1,11 @@
 #include "app/desktop/shortcuts.h"
 
 #include "app/application.h"
+#include "app/startup/command.h"
 #include "app/trace.h"
 #include "app/waylandside.h"
 #include "core/shortcut.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 
@@ -88,5 +88,5 @@ void Application::dropKeyGrab() {
 
 QString Application::shortcutCommand() {
   // A second launch shows the panel: a key the desktop binds to it works everywhere.
-  return waylandSession() && !portalShortcutBound() ? QCoreApplication::applicationFilePath() : QString();
+  return waylandSession() && !portalShortcutBound() ? programCommand() : QString();
 }
