@@ -96,6 +96,7 @@ void BM_TwoWordKeystroke(benchmark::State& state) {
     p.view->query = words[i++ % 2];
     p.window->repaint();
   }
+  p.view->query = words[1];
   state.counters["results"] = double(p.view->results.value().size());
   p.view->query = QString();
   p.window->repaint();

@@ -64,7 +64,7 @@ void BM_MergeThreeDevices(benchmark::State& state) {
   }
   state.counters["items"] = double(shown);
 }
-BENCHMARK(BM_MergeThreeDevices)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeThreeDevices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Reading and opening the sealed logs of three devices, then merging: a start.
 void BM_ReadFolderThreeDevices(benchmark::State& state) {

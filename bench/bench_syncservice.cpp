@@ -110,9 +110,11 @@ void BM_AppendLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendLatency)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Another device's line, from its append until the store holds the copy.
+// Another device's line, from its append until the store holds the copy, beside a shared
+// history of range(0) events.
 void BM_RemoteToStore(benchmark::State& state) {
   QTemporaryDir folder;
+  if (state.range(0) > 0) fillFolder(folder.path(), int(state.range(0)));
   Machine m;
   if (!m.start(folder.path())) state.SkipWithError("did not start");
   auto other = SyncFolder::open(folder.path(), QStringLiteral("other"), kPass, kCheap).value();
@@ -124,12 +126,16 @@ void BM_RemoteToStore(benchmark::State& state) {
     e.text = QStringLiteral("remote copy %1").arg(i++);
     e.hash = hashOf(kind::Text, e.text.toUtf8());
     e.at = Timestamp::now();
-    const qsizetype before = m.store->Len();
     other->append({e});
-    if (!spinUntil([&] { return m.store->Len() > before; })) state.SkipWithError("never arrived");
+    // At the limit the count stays the same: the newest item tells.
+    if (!spinUntil([&] {
+          const QList<ItemPtr> items = m.store->Search({});
+          return !items.isEmpty() && items.first()->Hash == e.hash;
+        }))
+      state.SkipWithError("never arrived");
   }
 }
-BENCHMARK(BM_RemoteToStore)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RemoteToStore)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

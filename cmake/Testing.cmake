@@ -2,6 +2,21 @@
 # rooms (tests/<layer>/<room>/), becomes one executable and one CTest test named
 # <layer>.test_<unit>, run offscreen (a test that
 # needs a real display starts its own Xvfb).
+
+# The offscreen platform on Windows finds fonts only in one folder (QT_QPA_FONTDIR): the
+# tests get the same family the Linux tests lay out with, else Wine's fallback lays out
+# every text wider. Z: is the Unix root under Wine.
+set(vellumbox_test_env "QT_QPA_PLATFORM=offscreen;QT_ASSUME_STDERR_HAS_CONSOLE=1")
+if(WIN32)
+  set(dir ${CMAKE_BINARY_DIR}/test-fonts)
+  foreach(name DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansMono.ttf DejaVuSansMono-Bold.ttf)
+    if(EXISTS /usr/share/fonts/truetype/dejavu/${name})
+      file(COPY /usr/share/fonts/truetype/dejavu/${name} DESTINATION ${dir})
+    endif()
+  endforeach()
+  list(APPEND vellumbox_test_env "QT_QPA_FONTDIR=Z:${dir}")
+endif()
+
 function(vellumbox_add_qtests layer)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${layer}/test_*.cpp)
   # test_*_x11.cpp exercise the X11 implementation and run only where it is built;
@@ -20,7 +35,7 @@ function(vellumbox_add_qtests layer)
     target_link_libraries(${target} PRIVATE ${ARGN} Qt6::Test)
     add_test(NAME ${layer}.${unit} COMMAND ${target})
     set_tests_properties(${layer}.${unit} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ASSUME_STDERR_HAS_CONSOLE=1"
+      ENVIRONMENT "${vellumbox_test_env}"
       # Run from a Wayland desktop, the program's own Wayland side would watch its clipboard.
       ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:"
       TIMEOUT 300)

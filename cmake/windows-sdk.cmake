@@ -82,6 +82,18 @@ if(vb_archive)
 endif()
 
 include(${vb_sdk}/toolchain.cmake)
+
+# libsodium (the sync folder's crypto) is not among the Windows libraries: it is built from
+# Debian's source into the build tree once (scripts/windows-libsodium; a minute, the first
+# time, through Debian's archive). Not in the compiler checks, which read this file again.
+set(vb_sodium ${vb_root}/build/windows-sdk/libsodium)
+get_property(vb_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+if(NOT vb_in_try_compile)
+  execute_process(COMMAND ${vb_root}/scripts/windows-libsodium ${vb_sodium} RESULT_VARIABLE vb_sodium_status)
+  if(NOT vb_sodium_status EQUAL 0)
+    message(WARNING "libsodium could not be built for Windows (see above): this build leaves sync out")
+  endif()
+endif()
 set(VELLUMBOX_WINDOWS_SDK_DIR ${vb_sdk})
 list(APPEND CMAKE_PREFIX_PATH ${vb_sdk})
 set(QT_HOST_PATH /usr)
@@ -89,6 +101,10 @@ set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 set(ICU_ROOT ${vb_sdk})
 set(OPENSSL_ROOT_DIR ${vb_sdk})
 set(ENV{PKG_CONFIG_LIBDIR} ${vb_sdk}/lib/pkgconfig)
+if(EXISTS ${vb_sodium}/.built-from)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${vb_sodium})
+  set(ENV{PKG_CONFIG_LIBDIR} "${vb_sdk}/lib/pkgconfig:${vb_sodium}/lib/pkgconfig")
+endif()
 set(ENV{PKG_CONFIG_PATH} "")
 
 # The compiler's own runtime linked in too: no libstdc++, libgcc or libwinpthread DLL to

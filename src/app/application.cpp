@@ -1,8 +1,10 @@
 #include "app/application.h"
 
 #include "app/capture/capture.h"
-#include "app/panelwindow.h"
 #include "app/desktop/shortcuts.h"
+#include "app/desktop/tray.h"
+#include "app/panelwindow.h"
+#include "app/settingshost.h"
 #include "app/tasks.h"
 #include "app/trace.h"
 #include "app/updates/appupdater.h"
@@ -35,7 +37,11 @@ constexpr int kPanelBuildDelayMs = 250;
 }  // namespace
 
 Application::Application(StorePtr store, SettingsStorePtr settings, appWiring wiring)
-    : m_store(std::move(store)), m_settings(std::move(settings)), m_wiring(std::move(wiring)) {
+    : m_store(std::move(store)),
+      m_settings(std::move(settings)),
+      m_wiring(std::move(wiring)),
+      m_tray(new trayIcon(*this)),
+      m_settingsHost(std::make_unique<settingsHost>(*this)) {
   g_app = this;
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
 }
@@ -74,24 +80,26 @@ QWidget* Application::panel() const {
   return m_panel;
 }
 
-QSystemTrayIcon* Application::tray() const {
-  return m_tray;
-}
-
 Application* Application::instance() {
   return g_app;
 }
 
 void Application::ready() {
   // The window exists from now on, hidden; its content follows (buildPanel).
-  if (!m_view) m_view = newStripView(m_store, m_settings, this, this, this);
+  if (!m_view) m_view = newStripView(m_store, m_settings, this, this, m_settingsHost.get());
   m_panelWindow = std::make_unique<PanelWindow>(*this);
   m_panel = m_panelWindow.get();
 
-  // The store may call back from any thread; all the callback does is queue the update.
+  // The store may call back from any thread; all the callback does is queue the update,
+  // after the view's own (the view listens from its making, just above).
   QPointer<Application> self(this);
   m_store->OnChange([self] {
-    if (self) QMetaObject::invokeMethod(self.data(), &Application::historyChanged, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self] {
+          if (self) self->historyChanged();
+        },
+        Qt::QueuedConnection);
   });
   // Copies are recorded from here on.
   startCapture(*this);
@@ -133,6 +141,7 @@ void Application::ready() {
   connect(this, &Application::updatesEnabledKnown, m_view->prefs,
           [prefs = m_view->prefs](bool enabled) { prefs->updatesEnabled = enabled; });
   watchUpdates();
+  startSync();
   if (m_wiring.updates) {
     m_wiring.updates->ReportStarted();
     if (const QString failed = m_wiring.updates->TakeRolledBack(); !failed.isEmpty())
@@ -152,9 +161,7 @@ void Application::ready() {
 }
 
 void Application::setupControls() {
-  setupTray();
-  // The menu's labels follow the interface language.
-  connect(&locales::catalog(), &locales::Catalog::languageChanged, this, &Application::updateTrayMenu);
+  m_tray->setup();
   const QString wanted = m_settings->Get().Shortcut;
   if (const Error error = registerShortcut(wanted))
     vlog::line(QStringLiteral("vellumbox: shortcut %1: %2").arg(quote(wanted), error.message()));
@@ -199,6 +206,7 @@ void Application::finish() {
   // not yet shown are left out, the one being shown ends within its call's timeout.
   tasks::notifications().clear();
   tasks::waitForAll();
+  stopSync();
   m_store->Close();
 }
 
@@ -211,7 +219,6 @@ void Application::armForget() {
 
 void Application::historyChanged() {
   if (!m_loopEnded) armForget();
-  if (m_view) m_view->historyChanged();
   qCDebug(lcTrace, "vellumbox: history changed");
   if (m_panel && m_panel->isVisible())
     qCDebug(lcTrace, "vellumbox: panel shows %d cards", int(m_view->cards.size()));

@@ -3,11 +3,10 @@
 // application events, and is where the panel window, tray icon, global shortcut,
 // notifications and update service attach.
 
-#include "ui/actions.h"
 #include "core/item.h"
 #include "core/settings.h"
 #include "core/store.h"
-#include "ui/prefs/prefshost.h"
+#include "ui/actions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,8 +16,6 @@
 #include <functional>
 #include <memory>
 
-class QMenu;
-class QMessageBox;
 class QWidget;
 class QSystemTrayIcon;
 class stripView;
@@ -26,6 +23,10 @@ class notifier;
 class shortcutRegistry;
 class systemShortcuts;
 class appUpdater;
+class settingsHost;
+class trayIcon;
+class SyncService;
+class SyncFlow;
 
 class QScreen;
 
@@ -43,7 +44,7 @@ struct appWiring {
   appUpdater* updates = nullptr;     // the update service; none: no updates
 };
 
-class Application : public QObject, public actions, public prefsHost {
+class Application : public QObject, public actions {
   Q_OBJECT
 public:
   Application(StorePtr store, SettingsStorePtr settings, appWiring wiring = {});
@@ -58,7 +59,7 @@ public:
   // The history panel's view state (a child of this object), made at the latest by ready.
   stripView* view() const { return m_view; }
   QWidget* panel() const;                                // null until the panel window exists
-  QSystemTrayIcon* tray() const;                         // null until the tray icon exists
+  trayIcon& tray() const { return *m_tray; }             // its icon made just after ready
   bool quitting() const { return m_quitting; }           // a quit is under way; UI thread
   const QString& shortcut() const { return m_shortcut; } // the registered global shortcut, or empty
 
@@ -67,7 +68,7 @@ public:
   // of the loop; the panel's content shortly after, or at the first show.
   void ready();
   // Asks the toolkit to quit, the same request as any other quit; UI thread.
-  void quit() override;
+  void quit();
   // After the event loop has ended: lets running capture tasks finish, then writes any
   // pending save.
   void finish();
@@ -81,55 +82,30 @@ public:
   // placePanel on the next turn of the loop, on the panel's display, when it is shown.
   void placePanelSoon();
   // Stores the new screen edge and moves a visible panel there; UI thread.
-  void setPlacement(const QString& placement) override;
+  void setPlacement(const QString& placement);
   // Shows the panel on its settings page; UI thread.
   void showSettings();
 
-  // The tray icon and its menu (tray.cpp); UI thread. updateTrayMenu rebuilds the whole
-  // menu: after a new shortcut, an open-at-login change or a change of language.
-  void setupTray();
-  void updateTrayMenu() override;
-  // Asks whether to clear the whole history, without blocking the UI thread; UI thread.
-  void confirmClear();
-
   // Replaces the global shortcut, which toggles the panel (shortcuts.cpp); empty text
   // leaves none. On error no shortcut is registered. UI thread.
-  Error registerShortcut(const QString& text) override;
+  Error registerShortcut(const QString& text);
   // Releases the X key grab of the registered shortcut, which stays registered for the
   // tray menu: the desktop's portal has bound it instead. UI thread.
   void dropKeyGrab();
 
-  // Whether the system starts the program at login, as it reports it now, and changing
-  // that (login.cpp).
-  bool opensAtLogin() const override;
-  Error setOpenAtLogin(bool on) override;
-
   // A notification of ours was clicked; UI thread.
   void notificationClicked();
-  // The settings page's link to the system's notification settings; UI thread.
-  void openNotificationSettings() override;
-  bool hasNotificationSettings() override;
 
-  // The settings page's test notification and update card (settingspage.cpp).
-  bool notificationsSupported() override;
-  Error showTestNotification() override;
-  bool notificationsRefused(const Error& error) override;
-  bool hasUpdates() override;
-  bool updatesAutomatic() override;
-  QDateTime updatesLastCheck() override;
-  void setUpdatesAutomatic(bool on) override;
-  void checkForUpdates() override;
-
-  // The settings page's notes on a Wayland session (paste.cpp, shortcuts.cpp).
-  bool pasteCopiesOnly() override;
-  QString shortcutCommand() override;
+  // Sync with other computers (syncsetup.cpp): started at ready when the settings say so,
+  // stopped at finish. Both null in a build without sync, or before ready.
+  void startSync();
+  void stopSync();
+  SyncService* syncService() const { return m_syncService; }
+  SyncFlow* syncFlow() const { return m_syncFlow; }
 
   // actions: writing an item back and pasting it; UI thread.
   void paste(const ItemPtr& item, bool plain) override;
   void copyOnly(const ItemPtr& item) override;
-
-  // Posted to the UI loop by the store's change callback.
-  void historyChanged();
 
   // Keeps the settings page in step with the update service: updatesChanged after each
   // change the service reports, and updatesEnabledKnown once, when a background task has
@@ -140,6 +116,8 @@ signals:
   // Both on the UI thread.
   void updatesChanged();
   void updatesEnabledKnown(bool enabled);
+  // The sync service or its passphrase flow changed.
+  void syncChanged();
 
 public:
   // The copy notification of a recorded copy; capture task.
@@ -149,6 +127,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // Each change of the history, on the UI thread: the forget timer and the trace.
+  void historyChanged();
   void followDisplays();
   // The tray icon and the global shortcut, once, just after ready; UI thread.
   void setupControls();
@@ -159,11 +139,14 @@ private:
   SettingsStorePtr m_settings;
   appWiring m_wiring;
   stripView* m_view = nullptr;
+  SyncService* m_syncService = nullptr;  // both children of this object; none without sync
+  SyncFlow* m_syncFlow = nullptr;
   QPointer<QWidget> m_panel;
-  QPointer<QSystemTrayIcon> m_tray;
+  trayIcon* m_tray;  // a child of this object
   bool m_quitting = false;
   bool m_showOnReady = false;  // a show asked for before the panel window exists
   QString m_shortcut;
+  std::unique_ptr<settingsHost> m_settingsHost;
   std::unique_ptr<QWidget> m_panelWindow;  // destroyed before the view it shows
   QTimer m_pruneTimer;
   // Due when the next unpinned secret is to be forgotten; set again after every change.
@@ -172,7 +155,5 @@ private:
   bool m_loopEnded = false;
   bool m_hidingPanel = false;
   std::unique_ptr<systemShortcuts> m_systemKeys;  // made when keys is absent
-  QPointer<QMenu> m_trayMenu;
-  QPointer<QMessageBox> m_clearDialog;
   QPropertyNotifier m_settingsTrace;
 };

@@ -1,15 +1,16 @@
 // Vellumbox: start-up, the event loop and the quit path.
 
-#include "app/startup/allocator.h"
 #include "app/application.h"
+#include "app/capture/shellicon.h"
+#include "app/capture/sourceapp.h"
+#include "app/desktop/tray.h"
+#include "app/notify/systemnotifier.h"
+#include "app/startup/allocator.h"
 #include "app/startup/datafolder.h"
 #include "app/startup/displaychoice.h"
 #include "app/startup/exitsave.h"
-#include "app/notify/systemnotifier.h"
-#include "app/capture/shellicon.h"
 #include "app/startup/signals.h"
 #include "app/startup/singleinstance.h"
-#include "app/capture/sourceapp.h"
 #include "app/trace.h"
 #include "app/updates/buildvalues.h"
 #include "app/updates/pluginupdater.h"
@@ -109,7 +110,7 @@ int runInstance(std::optional<updates::Trial>& trial, bool& restart, HistoryRead
 
   // The notifier's fallback is the tray's balloon, which exists only once the application does.
   Application* application = nullptr;
-  systemNotifier notes([&application] { return application ? application->tray() : nullptr; });
+  systemNotifier notes([&application] { return application ? application->tray().icon() : nullptr; });
   auto decorator =
       std::make_shared<SourceDecorator>(QDir(store->dir()).filePath(QStringLiteral("icons")), &shellIconPng);
   appWiring wiring;

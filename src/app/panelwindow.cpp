@@ -242,3 +242,10 @@ void Application::placePanelSoon() {
     if (m_panel && m_panel->isVisible()) placePanel(m_panel->screen());
   });
 }
+
+void Application::showSettings() {
+  // On the UI thread showPanel has reset the view by the time it returns, so the page
+  // opened now stays open, and the first frame already shows it.
+  showPanel();
+  if (m_view && m_panel && m_panel->isVisible()) m_view->settingsOpen = true;
+}

@@ -43,11 +43,18 @@ Folded foldMapped(QStringView text) {
         next = QChar::surrogateToUcs4(text[i], text[i + 1]);
         width = 2;
       }
-      if (!isMark(next)) break;
+      // No character below the combining diacritical marks is a mark.
+      if (next < 0x300 || !isMark(next)) break;
       i += width;
     }
-    const QStringView unit = text.mid(start, i - start);
-    const QString folded = unit.size() == 1 && c < 0x80 ? QString(QChar(c).toLower()) : fold(unit.toString());
+    if (i - start == 1 && c < 0x80) {
+      // Most of a text: a lone ASCII character, folded without making a text of it.
+      out.text += QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c);
+      out.from << start;
+      out.to << i;
+      continue;
+    }
+    const QString folded = fold(text.mid(start, i - start).toString());
     for (const QChar f : folded) {
       out.text += f;
       out.from << start;

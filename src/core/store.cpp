@@ -189,7 +189,12 @@ void Store::awaitLoad() const {
 }
 
 void Store::OnChange(std::function<void()> callback) {
-  d->onChange = std::move(callback);
+  if (!callback) return;
+  const std::lock_guard lock(d->listenMu);
+  auto listeners = d->onChange ? std::make_shared<std::vector<std::function<void()>>>(*d->onChange)
+                               : std::make_shared<std::vector<std::function<void()>>>();
+  listeners->push_back(std::move(callback));
+  d->onChange = std::move(listeners);
 }
 
 void Store::setClock(std::function<Timestamp()> clock) {
@@ -524,7 +529,13 @@ void Store::scheduleSave() {
 }
 
 void Store::announce() {
-  if (d->onChange) d->onChange();
+  std::shared_ptr<const std::vector<std::function<void()>>> listeners;
+  {
+    const std::lock_guard lock(d->listenMu);
+    listeners = d->onChange;
+  }
+  if (listeners)
+    for (const std::function<void()>& listener : *listeners) listener();
   d->notifyJournal();
 }
 

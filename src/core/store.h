@@ -60,7 +60,8 @@ public:
   static Result<StorePtr> OpenStore(const QString& dir, HistoryReadAhead* ahead = nullptr);
   ~Store();
 
-  // Called after every change, with no lock held, on the thread that made the change.
+  // Adds a listener, called after every change, with no lock held, on the thread that made
+  // the change; it stays for the store's life. Any thread.
   void OnChange(std::function<void()> callback);
 
   void SetLimit(qint64 n);

@@ -21,13 +21,6 @@ namespace {
 // Set while another device's changes are applied on this thread.
 thread_local int t_quiet = 0;
 
-// Instant order, then the offset, as the merge orders equal instants.
-bool later(const Timestamp& a, const Timestamp& b) {
-  if (a.before(b)) return false;
-  if (b.before(a)) return true;
-  return a.offsetSeconds > b.offsetSeconds;
-}
-
 }  // namespace
 
 Store::QuietChanges::QuietChanges() {
@@ -122,7 +115,7 @@ void Store::ApplyMerge(MergeChanges changes) {
       bool changedAny = false;
       for (ItemPtr& item : list) {
         const auto t = times.constFind(item->ID);
-        if (t == times.cend() || !later(*t, item->Created)) continue;
+        if (t == times.cend() || !laterThan(*t, item->Created)) continue;
         auto copy = std::make_shared<Item>(*item);
         copy->Created = *t;
         item = std::move(copy);
@@ -134,8 +127,8 @@ void Store::ApplyMerge(MergeChanges changes) {
     any = retime(items) || any || !removed.isEmpty();
 
     std::stable_sort(items.begin(), items.end(), [](const ItemPtr& a, const ItemPtr& b) {
-      if (later(a->Created, b->Created)) return true;
-      if (later(b->Created, a->Created)) return false;
+      if (laterThan(a->Created, b->Created)) return true;
+      if (laterThan(b->Created, a->Created)) return false;
       return a->Hash < b->Hash;
     });
     QHash<QString, qsizetype> rank;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace storeparts {
 
@@ -46,7 +47,10 @@ inline std::optional<qsizetype> indexOfId(const QList<ItemPtr>& items, const QSt
 struct Store::Private {
   QString dir;
   std::function<Timestamp()> clock = &Timestamp::now;
-  std::function<void()> onChange;
+  // The change listeners, replaced whole on each OnChange so that a change calls them
+  // without holding listenMu.
+  std::mutex listenMu;
+  std::shared_ptr<const std::vector<std::function<void()>>> onChange;
   // The journal of the user's changes (Journal): on while notify is set; both under mu.
   std::function<void()> journalNotify;
   QList<StoreOp> journal;
@@ -110,6 +114,7 @@ struct Store::Private {
   void indexAllLocked() {
     byHash.clear();
     if (!items) return;
+    byHash.reserve(items->size());
     // From the oldest, so that of two items with one content (a file edited by hand) the
     // first is found, as a scan from the top would.
     for (qsizetype i = items->size(); i-- > 0;) byHash.insert(items->at(i)->Hash, items->at(i).get());

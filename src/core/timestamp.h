@@ -42,3 +42,11 @@ struct Timestamp {
 
   friend bool operator==(const Timestamp&, const Timestamp&) = default;
 };
+
+// Instant order with the offset as the last tie-break, so that every device keeps the same
+// one of two equal instants.
+inline bool laterThan(const Timestamp& a, const Timestamp& b) {
+  if (a.before(b)) return false;
+  if (b.before(a)) return true;
+  return a.offsetSeconds > b.offsetSeconds;
+}

@@ -90,12 +90,6 @@ std::optional<SyncEvent> decodeEvent(const QByteArray& json, const QString& devi
   return e;
 }
 
-bool laterThan(const Timestamp& a, const Timestamp& b) {
-  if (a.before(b)) return false;
-  if (b.before(a)) return true;
-  return a.offsetSeconds > b.offsetSeconds;
-}
-
 Timestamp nextStamp(const Timestamp& clock, const Timestamp& newestSeen) {
   if (newestSeen.before(clock)) return clock;
   Timestamp next = newestSeen + std::chrono::nanoseconds(1);

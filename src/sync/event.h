@@ -39,10 +39,6 @@ QByteArray encodeEvent(const SyncEvent& event);
 // Nothing for a line that is not an event this build knows.
 std::optional<SyncEvent> decodeEvent(const QByteArray& json, const QString& device);
 
-// Instant order with the offset as the last tie-break, so that every device keeps the same
-// one of two equal instants.
-bool laterThan(const Timestamp& a, const Timestamp& b);
-
 // A device's stamp for its next event: its clock, but always after the newest stamp it has
 // seen from any device, so an event made after seeing another sorts after it even when
 // this clock runs behind.

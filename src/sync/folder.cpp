@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -67,6 +68,31 @@ QList<qint64> logNumbers(const QDir& dir) {
 
 QString logFile(qint64 n) {
   return QStringLiteral("log-%1.jsonl").arg(n);
+}
+
+// Opens rel's sealed lines, the first numbered first, into out; false, with why, at the
+// first that is not an event of this folder's.
+bool openLines(const SyncKey& key, const QString& rel, const QString& device, const QList<QByteArray>& lines,
+               qsizetype first, QList<SyncEvent>& out, QString& why) {
+  qsizetype number = first;
+  for (const QByteArray& line : lines) {
+    // Only the one encoding of the bytes: a changed character that decodes the same
+    // is still a change.
+    const auto decoded = QByteArray::fromBase64Encoding(line, QByteArray::AbortOnBase64DecodingErrors);
+    std::optional<QByteArray> plain;
+    if (decoded && decoded.decoded.toBase64() == line)
+      plain = key.open(decoded.decoded, associated(rel, number));
+    std::optional<SyncEvent> e;
+    if (plain) e = decodeEvent(*plain, device);
+    if (!e) {
+      why = plain ? QStringLiteral("line %1 is not an event").arg(number)
+                  : QStringLiteral("line %1 does not open (changed, moved or not this folder's)").arg(number);
+      return false;
+    }
+    out += *std::move(e);
+    ++number;
+  }
+  return true;
 }
 
 }  // namespace
@@ -171,6 +197,7 @@ Error SyncFolder::append(const QList<SyncEvent>& events) {
     openOwnLog();
     return e;
   }
+  tookOwn(rel, m_lines + 1, bytes, events);
   m_lines += events.size();
   return {};
 }
@@ -216,27 +243,7 @@ FolderRead SyncFolder::read() const {
       if (!lines.ok()) continue;
       QList<SyncEvent> events;
       QString why;
-      qsizetype number = 0;
-      for (const QByteArray& line : lines.value()) {
-        ++number;
-        // Only the one encoding of the bytes: a changed character that decodes the same
-        // is still a change.
-        const auto decoded = QByteArray::fromBase64Encoding(line, QByteArray::AbortOnBase64DecodingErrors);
-        std::optional<QByteArray> plain;
-        if (decoded && decoded.decoded.toBase64() == line)
-          plain = m_key.open(decoded.decoded, associated(rel, number));
-        std::optional<SyncEvent> e;
-        if (plain) e = decodeEvent(*plain, device);
-        if (!e) {
-          why =
-              plain
-                  ? QStringLiteral("line %1 is not an event").arg(number)
-                  : QStringLiteral("line %1 does not open (changed, moved or not this folder's)").arg(number);
-          break;
-        }
-        events += *std::move(e);
-      }
-      if (!why.isEmpty()) {
+      if (!openLines(m_key, rel, device, lines.value(), 1, events, why)) {
         logLine(QStringLiteral("%1: %2; file skipped").arg(rel, why));
         out.refused += rel;
         continue;
@@ -245,6 +252,108 @@ FolderRead SyncFolder::read() const {
     }
   }
   return out;
+}
+
+const FolderRead& SyncFolder::update() {
+  QSet<QString> present;
+  m_read.fresh = m_read.events.size();
+  m_read.devices.clear();
+  m_read.refused.clear();
+  const QDir devices(m_dir + QStringLiteral("/devices"));
+  for (const QString& device : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    if (!deviceName().match(device).hasMatch()) continue;
+    const QList<qint64> numbers = logNumbers(QDir(devices.filePath(device)));
+    if (!numbers.isEmpty()) m_read.devices += device;
+    for (qint64 n : numbers) {
+      const QString rel = QStringLiteral("devices/%1/%2").arg(device, logFile(n));
+      if (!updateLog(rel, device)) continue;
+      present.insert(rel);
+      if (m_reads.value(rel).refused) m_read.refused += rel;
+    }
+  }
+  for (auto it = m_reads.begin(); it != m_reads.end();) {
+    if (present.contains(it.key())) {
+      ++it;
+    } else {
+      dropLog(it.key());
+      it = m_reads.erase(it);
+    }
+  }
+  return m_read;
+}
+
+bool SyncFolder::updateLog(const QString& rel, const QString& device) {
+  QFile f(m_dir + QLatin1Char('/') + rel);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = f.size();
+  LogRead& r = m_reads[rel];
+  if (r.refused) {
+    if (size == r.end) return true;
+    r = {};
+  }
+  if (r.end > 0) {
+    // Appended to, or another file under the name (cut short, or written anew)?
+    const qint64 at = r.end - r.last.size() - 1;
+    if (size < r.end || !f.seek(at) || f.read(r.last.size() + 1) != r.last + '\n') {
+      dropLog(rel);
+      r = {};
+    }
+  }
+  if (size == r.end || !f.seek(r.end)) return true;
+  const QByteArray tail = f.readAll();
+  const qsizetype complete = tail.lastIndexOf('\n') + 1;
+  if (complete == 0) return true;  // a first line still arriving
+  QList<QByteArray> lines = tail.left(complete).split('\n');
+  lines.removeLast();  // after the last newline
+  QList<SyncEvent> events;
+  QString why;
+  if (!openLines(m_key, rel, device, lines, r.lines + 1, events, why)) {
+    logLine(QStringLiteral("%1: %2; file skipped").arg(rel, why));
+    // Nothing of it, as a whole read would take nothing of it.
+    dropLog(rel);
+    r = {};
+    r.end = size;
+    r.refused = true;
+    return true;
+  }
+  for (qsizetype i = 0; i < events.size(); ++i) m_readFrom += rel;
+  m_read.events += std::move(events);
+  r.end += complete;
+  r.lines += lines.size();
+  r.last = lines.last();
+  return true;
+}
+
+void SyncFolder::dropLog(const QString& rel) {
+  qsizetype kept = 0;
+  for (qsizetype i = 0; i < m_read.events.size(); ++i) {
+    if (m_readFrom[i] == rel) {
+      if (i < m_read.fresh) --m_read.fresh;
+      continue;
+    }
+    if (kept != i) {
+      m_read.events[kept] = std::move(m_read.events[i]);
+      m_readFrom[kept] = std::move(m_readFrom[i]);
+    }
+    ++kept;
+  }
+  m_read.events.resize(kept);
+  m_readFrom.resize(kept);
+}
+
+void SyncFolder::tookOwn(const QString& rel, qsizetype firstLine, const QByteArray& bytes,
+                         const QList<SyncEvent>& events) {
+  if (events.isEmpty()) return;
+  const auto it = m_reads.constFind(rel);
+  // Not level with what update() took: it reads the log itself next time.
+  if (it == m_reads.cend() ? firstLine != 1 : (it->refused || it->lines + 1 != firstLine)) return;
+  LogRead& r = m_reads[rel];
+  r.end += bytes.size();
+  r.lines += events.size();
+  const QByteArray lines = bytes.chopped(1);
+  r.last = lines.mid(lines.lastIndexOf('\n') + 1);
+  for (qsizetype i = 0; i < events.size(); ++i) m_readFrom += rel;
+  m_read.events += events;
 }
 
 Error SyncFolder::setName(const QString& name) {
@@ -268,10 +377,14 @@ QString SyncFolder::name(const QString& deviceId) const {
 
 Result<bool> SyncFolder::compact(qsizetype bound) {
   if (m_lines <= bound) return false;
-  const FolderRead all = read();
+  // This device's logs in full; the others as last read, which can only keep more.
   const QString ownPrefix = QStringLiteral("devices/%1/").arg(m_device);
-  for (const QString& rel : all.refused)
-    if (rel.startsWith(ownPrefix)) return Error(QStringLiteral("%1 does not read; not compacted").arg(rel));
+  for (qint64 n : logNumbers(QDir(m_dir + QLatin1Char('/') + ownPrefix))) {
+    const QString rel = ownPrefix + logFile(n);
+    if (!updateLog(rel, m_device) || m_reads.value(rel).refused)
+      return Error(QStringLiteral("%1 does not read; not compacted").arg(rel));
+  }
+  const FolderRead& all = m_read;
   QList<SyncEvent> own;
   for (const SyncEvent& e : all.events)
     if (e.device == m_device) own += e;
@@ -279,15 +392,22 @@ Result<bool> SyncFolder::compact(qsizetype bound) {
 
   const qint64 next = m_log + 1;
   const QString rel = QStringLiteral("devices/%1/%2").arg(m_device, logFile(next));
+  const QByteArray bytes = sealLines(rel, 1, live);
   // Written whole under another name first: a reader never sees half of it.
-  if (Error e = writeWhole(m_dir + QLatin1Char('/') + rel, sealLines(rel, 1, live)); e) {
+  if (Error e = writeWhole(m_dir + QLatin1Char('/') + rel, bytes); e) {
     logLine(e.message());
     return e;
   }
   const QDir dir(m_dir + QLatin1Char('/') + ownPrefix);
-  for (qint64 n : logNumbers(dir))
-    if (n < next) QFile::remove(dir.filePath(logFile(n)));
+  for (qint64 n : logNumbers(dir)) {
+    if (n >= next) continue;
+    QFile::remove(dir.filePath(logFile(n)));
+    const QString old = ownPrefix + logFile(n);
+    dropLog(old);
+    m_reads.remove(old);
+  }
   m_log = next;
   m_lines = live.size();
+  tookOwn(rel, 1, bytes, live);
   return true;
 }

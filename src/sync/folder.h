@@ -17,6 +17,7 @@
 #include "sync/event.h"
 #include "sync/seal.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,7 @@ struct FolderRead {
   QList<SyncEvent> events;
   QStringList refused;  // the folder-relative paths of files not taken
   QStringList devices;  // every device with a log, this one included
+  qsizetype fresh = 0;  // events from this index on are new since the last update()
 };
 
 // Used from one thread at a time.
@@ -50,6 +52,14 @@ public:
 
   // Every device's events.
   FolderRead read() const;
+  // The same as read(), but reading only what each log gained since the last call, the
+  // events kept here in between: a log that shrank, or whose last line read is no longer
+  // where it was, is read again whole; a removed log's events are let go; a refused log is
+  // judged again once its size changes. This device's appends and compactions are taken
+  // as written. Continuing at line n is sound because each line is sealed for its number.
+  const FolderRead& update();
+  // What update() took, with this device's appends since.
+  const FolderRead& known() const { return m_read; }
   // This device's display name, written when it is not the one there.
   Error setName(const QString& name);
   // A device's display name; empty when it has none that opens.
@@ -70,9 +80,27 @@ private:
   // The log's lines sealed for their place, first line number first.
   QByteArray sealLines(const QString& relPath, qsizetype firstLine, const QList<SyncEvent>& events) const;
 
+  // How far update() has read one log.
+  struct LogRead {
+    qint64 end = 0;  // bytes of complete lines taken (or, when refused, the file's size)
+    qsizetype lines = 0;
+    QByteArray last;  // the last line taken, without its newline
+    bool refused = false;
+  };
+  // Reads what rel gained; false when it cannot be opened (gone meanwhile).
+  bool updateLog(const QString& rel, const QString& device);
+  // Lets go of the events update() took from rel.
+  void dropLog(const QString& rel);
+  // Takes events just written to rel (this device's), when update() is level with it.
+  void tookOwn(const QString& rel, qsizetype firstLine, const QByteArray& bytes,
+               const QList<SyncEvent>& events);
+
   QString m_dir;
   QString m_device;
   SyncKey m_key;
-  qint64 m_log = 1;       // n of the current log-<n>.jsonl
-  qsizetype m_lines = 0;  // complete lines in it
+  qint64 m_log = 1;                 // n of the current log-<n>.jsonl
+  qsizetype m_lines = 0;            // complete lines in it
+  QHash<QString, LogRead> m_reads;  // by relative path
+  FolderRead m_read;                // as of the last update
+  QStringList m_readFrom;           // the log each of m_read.events came from
 };

@@ -184,7 +184,9 @@ public:
 private:
   void ungrab(const Entry& entry) {
     for (const auto& [code, mods] : entry.grabs) xcb_ungrab_key(m_conn, code, m_root, mods);
-    xcb_flush(m_conn);
+    // A round trip, not a flush: once unregisterHotkey returns the server has released the
+    // keys, so another program taking the combination right after cannot find it grabbed.
+    Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
   }
 
   void wake() {

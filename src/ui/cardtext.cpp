@@ -123,8 +123,14 @@ QString shortDir(const QString& dir, const QString& home) {
 }
 
 QString shortDir(const QString& dir) {
+#ifdef Q_OS_WIN
+  // "~" means nothing to a Windows user, whose programs show a folder in full, with
+  // backslashes whatever the path was written with.
+  return QDir::toNativeSeparators(dir);
+#else
   static const QString home = QDir::toNativeSeparators(QDir::homePath());
   return shortDir(dir, home);
+#endif
 }
 
 QString secretName(const QString& rule) {

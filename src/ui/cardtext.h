@@ -45,7 +45,8 @@ struct PathParts {
 PathParts splitPath(const QString& path);
 
 // The folder with the home folder shown as "~"; unchanged outside it, or when the home
-// folder is unknown. home defaults to the user's.
+// folder is unknown. home defaults to the user's. On Windows the one-argument form shows
+// the full folder with native separators instead.
 QString shortDir(const QString& dir);
 QString shortDir(const QString& dir, const QString& home);
 

@@ -17,7 +17,10 @@
 #include "ui/strippane.h"
 #include "ui/undo.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,6 +36,17 @@ stripView::stripView(StorePtr store_, SettingsStorePtr settings_, actions* act_,
   bindTo(dark, [this] { return m_appearance->dark.value(); });
   prefs = new prefsState(store, settings, host ? host : &inertPrefsHost(),
                          prefsPanelValues{&placement, &settingsOpen, &vertical, &now, &dark}, this);
+  // The store calls from any thread; the view is only looked at on the UI thread, through
+  // the application object, which outlives every view.
+  QPointer<stripView> self(this);
+  store->OnChange([self] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self] {
+          if (self) self->historyChanged();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 stripView::~stripView() {
@@ -123,7 +137,13 @@ void stripView::reset() {
 }
 
 void stripView::historyChanged() {
+  // The results searched before are let go on a pool thread: the history changed, so the
+  // store holds a list of its own now, and the last reference to this one (for a long
+  // history, ~100,000 items' references given up) costs milliseconds.
+  QList<ItemPtr> before = results.value();
   version = version + 1;
+  if (before.size() > kLetGoAside)
+    QThreadPool::globalInstance()->start([before = std::move(before)]() mutable { before = {}; });
 }
 
 qsizetype stripView::indexOf(const QString& id) const {

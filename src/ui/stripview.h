@@ -53,6 +53,9 @@ public:
   static constexpr int kNearEnd = 1400;
   // The panel clock's period.
   static constexpr int kClockMs = 30'000;
+  // Results longer than this that a change of the history replaces are let go off the UI
+  // thread.
+  static constexpr qsizetype kLetGoAside = 5000;
 
   // host: what the settings page acts on; none gives a page that changes only the
   // settings file and the history.
@@ -111,7 +114,8 @@ public:
   // Before the hidden panel is shown: closes the settings page, empties the search,
   // selects the newest item, scrolls to the start and focuses the list.
   void reset();
-  // The history changed: search again; the view follows.
+  // The history changed: search again; the view follows. The view hears each change of
+  // its store by itself, on the UI thread.
   void historyChanged();
 
   // Selection and actions.

@@ -1,10 +1,11 @@
-// The settings page's state over the real application: its shortcut flow through the
-// application's registerShortcut and a registry that refuses like another program, and
+// The settings page's state over the real application through its host: its shortcut
+// flow through the application's registerShortcut and a registry that refuses like another program, and
 // its test notification through the application's notifier.
 
 #include "app/application.h"
-#include "app/notify/notifier.h"
 #include "app/desktop/shortcuts.h"
+#include "app/notify/notifier.h"
+#include "app/settingshost.h"
 #include "locales/locales.h"
 #include "support/logcapture.h"
 #include "support/testapp.h"
@@ -50,7 +51,8 @@ struct Fixture {
     if (!app) qFatal("OpenStore");
     settings = app->settings();
     if (app->registerShortcut(settings->Get().Shortcut)) qFatal("register");
-    state = std::make_unique<prefsState>(app->store(), settings, app.get(),
+    host = std::make_unique<settingsHost>(*app);
+    state = std::make_unique<prefsState>(app->store(), settings, host.get(),
                                          prefsPanelValues{&placement, &open, &vertical, &now, &dark});
   }
   QTemporaryDir dir;
@@ -58,6 +60,7 @@ struct Fixture {
   Registry keys;
   Notifier notes;
   std::unique_ptr<Application> app;
+  std::unique_ptr<settingsHost> host;
   QProperty<QString> placement;
   QProperty<bool> open{true}, vertical{true}, dark{false};
   QProperty<Timestamp> now;

@@ -4,6 +4,8 @@
 #include "core/secrets.h"
 
 #include <QTest>
+#include <QThread>
+#include <memory>
 
 class TestSecrets : public QObject {
   Q_OBJECT
@@ -98,6 +100,24 @@ private slots:
     }
     item.Kind = kind::Files;
     QCOMPARE(secrets::detect(item), QString());
+  }
+
+  // The scan runs on worker threads that end (a pool's idle ones, at each wait for it): a
+  // thread that matched patterns must end cleanly, and the process after it. Windows builds
+  // once corrupted memory here and hung at exit.
+  void threadsThatEnd() {
+    for (int round = 0; round < 3; ++round) {
+      std::vector<std::unique_ptr<QThread>> threads;
+      std::atomic<int> found = 0;
+      for (int i = 0; i < 4; ++i) {
+        threads.emplace_back(QThread::create([&found] {
+          if (secrets::detect(QByteArrayView("key ghp_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789")) == u"github") ++found;
+        }));
+        threads.back()->start();
+      }
+      for (auto& t : threads) QVERIFY(t->wait(10000));
+      QCOMPARE(found.load(), 4);
+    }
   }
 };
 

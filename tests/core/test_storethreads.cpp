@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -75,6 +76,39 @@ private slots:
     Result<QList<ItemPtr>> saved = itemsjson::decode(readAll(dir.filePath("items.json")));
     QVERIFY(saved.ok());
     QCOMPARE(saved.value().size(), items.size());
+  }
+
+  // Listeners added while another thread makes changes: the first one hears every change
+  // meanwhile, and each one hears every change once it has been added.
+  void listenersAddedDuringChanges() {
+    QTemporaryDir dir;
+    StorePtr store = open(dir.path());
+    std::atomic<int> first{0};
+    store->OnChange([&first] { first.fetch_add(1); });
+    std::atomic<bool> stop{false};
+    std::atomic<int> made{0};
+    std::thread writer([&] {
+      for (int i = 0; !stop; ++i) {
+        if (store->Add(textItem(QStringLiteral("text %1").arg(i)))) return;
+        made.fetch_add(1);
+      }
+    });
+    constexpr int kLate = 20;
+    std::vector<std::unique_ptr<std::atomic<int>>> late;
+    for (int i = 0; i < kLate; ++i) {
+      late.push_back(std::make_unique<std::atomic<int>>(0));
+      store->OnChange([count = late.back().get()] { count->fetch_add(1); });
+      std::this_thread::yield();
+    }
+    stop = true;
+    writer.join();
+    QVERIFY(first.load() >= made.load());
+    const int before = first.load();
+    std::vector<int> heard;
+    for (const auto& count : late) heard.push_back(count->load());
+    QVERIFY(!store->Add(textItem(QStringLiteral("after"))));
+    QCOMPARE(first.load(), before + 1);
+    for (int i = 0; i < kLate; ++i) QCOMPARE(late[i]->load(), heard[i] + 1);
   }
 };
 

@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Importing them registers their cases.
-import capture_cases, lifecycle_cases, notify_cases, panel_cases, paste_cases, tray_cases  # noqa: E402,F401
+import capture_cases, lifecycle_cases, notify_cases, panel_cases, passphrase_cases, paste_cases, tray_cases  # noqa: E402,F401
 from cases import arguments, run  # noqa: E402
 
 if __name__ == "__main__":

@@ -39,6 +39,10 @@ public:
   bool updates = false;
   bool updatesAuto = true;
   QDateTime updatesLast;
+  bool syncable = false;  // the application can sync
+  prefsSync syncState;    // what the service and its flow say
+  QString chosenFolder;   // the folder chooser's answer; empty: the user cancels
+  QList<QByteArray> passphrases;  // typed in the page, in order
 
   Error registerShortcut(const QString& text) override {
     calls << QStringLiteral("register ") + text;
@@ -83,6 +87,14 @@ public:
     updatesAuto = on;
   }
   void checkForUpdates() override { calls << QStringLiteral("check updates"); }
+  bool hasSync() override { return syncable; }
+  prefsSync syncNow() override { return syncState; }
+  void syncSettingsChanged() override { calls << QStringLiteral("sync settings"); }
+  void useSyncPassphrase(const QByteArray& passphrase) override { passphrases << passphrase; }
+  void chooseSyncFolder(const QString& current, std::function<void(const QString&)> chosen) override {
+    calls << QStringLiteral("choose folder ") + current;
+    if (!chosenFolder.isEmpty()) chosen(chosenFolder);
+  }
   void quit() override { calls << QStringLiteral("quit"); }
 };
 

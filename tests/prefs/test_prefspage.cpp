@@ -4,6 +4,7 @@
 // settings file and history.
 
 #include "locales/catalog_gen.h"
+#include "prefs/pagefixture.h"
 #include "prefs/prefsfixture.h"
 #include "support/shown.h"
 #include "support/textitem.h"
@@ -28,56 +29,6 @@
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The page in a window of the panel's size, opened as the panel opens it.
-struct Page {
-  explicit Page(PrefsFixture& f, QSize size = QSize(380, 900)) : fixture(f) {
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    page = new PrefsPage(*f.state, &window);
-    layout->addWidget(page);
-    window.resize(size);
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window)) qFatal("window not active");
-    f.panel.settingsOpen = true;
-    settle();
-  }
-  ~Page() { fixture.panel.settingsOpen = false; }
-
-  // Lets layouts and deferred deletions happen, as the event loop would.
-  static void settle() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-  }
-
-  template <class T>
-  T* named(const QString& name) const {
-    for (T* w : page->findChildren<T*>())
-      if (w->accessibleName() == name) return w;
-    return nullptr;
-  }
-  template <class T>
-  T* withText(const QString& text) const {
-    for (T* w : page->findChildren<T*>())
-      if (w->text() == text) return w;
-    return nullptr;
-  }
-  bool shows(const QString& text) const {
-    QLabel* label = withText<QLabel>(text);
-    return label && label->isVisibleTo(&window);
-  }
-  QList<PrefsCard*> cards() const { return page->cardsArea()->findChildren<PrefsCard*>(); }
-
-  PrefsFixture& fixture;
-  QWidget window;
-  PrefsPage* page = nullptr;
-};
-
-}  // namespace
 
 class TestPrefsPage : public QObject {
   Q_OBJECT

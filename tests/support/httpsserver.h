@@ -1,7 +1,10 @@
 #pragma once
 // A loopback HTTPS server for tests, on the test's own thread: each path answers with a
 // fixed response, or misbehaves as told (never answers, cuts the body short, or sends it
-// in small pieces with a pause before each).
+// in small pieces with a pause before each). Under Wine, where the toolkit's TLS cannot
+// serve its own client, the TLS end is scripts/tls-relay on the Linux side (with-wine starts
+// it and names its control port in VELLUMBOX_TEST_TLS_RELAY): this server then speaks plain
+// HTTP behind it, with the same certificate.
 
 #include <QByteArray>
 #include <QHash>
@@ -10,6 +13,7 @@
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
 
@@ -32,23 +36,39 @@ public:
     config.setPrivateKey(m_tls.key);
     config.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_server.setSslConfiguration(config);
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
-      while (QTcpSocket* socket = m_server.nextPendingConnection()) serve(socket);
+    const QByteArray relay = qgetenv("VELLUMBOX_TEST_TLS_RELAY");
+    QTcpServer* listening = relay.isEmpty() ? &m_server : &m_plain;
+    listening->listen(QHostAddress::LocalHost, 0);
+    m_port = listening->serverPort();
+    connect(listening, &QTcpServer::pendingConnectionAvailable, this, [this, listening] {
+      while (QTcpSocket* socket = listening->nextPendingConnection()) serve(socket);
     });
+    if (!relay.isEmpty()) m_port = registerWithRelay(relay.toUShort());
   }
 
   const QSslCertificate& certificate() const { return m_tls.certificate; }
   QUrl url(const QString& path) const {
-    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path));
   }
-  quint16 port() const { return m_server.serverPort(); }
+  quint16 port() const { return m_port; }
 
   void route(const QString& path, Response response) { m_routes.insert(path, std::move(response)); }
   void route(const QString& path, const QByteArray& body) { route(path, Response{200, body, {}, {}}); }
   int requests(const QString& path) const { return m_requests.value(path); }
 
 private:
+  // The relay's TLS port for this server, held open as long as the control connection is;
+  // 0 (every request then fails) when the relay does not answer.
+  quint16 registerWithRelay(quint16 controlPort) {
+    m_relay.connectToHost(QHostAddress::LocalHost, controlPort);
+    if (!m_relay.waitForConnected(5000)) return 0;
+    m_relay.write(QByteArray::number(m_plain.serverPort()) + '\n' + m_tls.certificate.toPem() + m_tls.keyPem +
+                  "END\n");
+    while (!m_relay.canReadLine())
+      if (!m_relay.waitForReadyRead(5000)) return 0;
+    return m_relay.readLine().trimmed().toUShort();
+  }
+
   void serve(QTcpSocket* socket) {
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     auto* request = new QByteArray;
@@ -93,6 +113,9 @@ private:
 
   testcrypto::Tls m_tls;
   QSslServer m_server;
+  QTcpServer m_plain;
+  QTcpSocket m_relay;
+  quint16 m_port = 0;
   QHash<QString, Response> m_routes;
   QHash<QString, int> m_requests;
 };

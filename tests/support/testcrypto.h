@@ -23,6 +23,7 @@ inline QByteArray bioBytes(BIO* bio) {
 struct Tls {
   QSslCertificate certificate;
   QSslKey key;
+  QByteArray keyPem;  // the key as made, for a TLS end outside the toolkit
 };
 
 // A P-256 key and a certificate for 127.0.0.1 and localhost, valid for a day.
@@ -54,7 +55,7 @@ inline Tls makeTls(const char* commonName = "vellumbox test server") {
   std::unique_ptr<BIO, decltype(&BIO_free)> keyPem(BIO_new(BIO_s_mem()), BIO_free);
   PEM_write_bio_PrivateKey(keyPem.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr);
   return {QSslCertificate(bioBytes(certPem.get()), QSsl::Pem),
-          QSslKey(bioBytes(keyPem.get()), QSsl::Ec, QSsl::Pem)};
+          QSslKey(bioBytes(keyPem.get()), QSsl::Ec, QSsl::Pem), bioBytes(keyPem.get())};
 }
 
 // An Ed25519 key pair.

@@ -44,6 +44,13 @@ QStringList textsOf(const QList<SyncEvent>& events) {
   return out;
 }
 
+// Events as a sorted list: a reader's order between files is its own.
+QStringList sortedTexts(const QList<SyncEvent>& events) {
+  QStringList out = textsOf(events);
+  out.sort();
+  return out;
+}
+
 }  // namespace
 
 class TestSyncFolder : public QObject {
@@ -233,6 +240,83 @@ private slots:
         QVERIFY2(!bytes.contains(s), qPrintable(path + QStringLiteral(" shows ") + s));
     }
     QCOMPARE(files, 3);  // folder.json, the log, the blob
+  }
+
+  // Reading on from where the last read stopped takes what a whole read takes, whatever
+  // happened to a log meanwhile, and nothing twice.
+  void updateReadsOnlyWhatIsNew_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("fromA");  // a's events after the steps
+    QTest::newRow("appended") << QStringList{"append"} << QStringList{"a:x", "a:y", "a:u"};
+    QTest::newRow("compacted into log-2")
+        << QStringList{"delete x", "compact"} << QStringList{"a:y", "a:" + hashFor("x").left(6)};
+    QTest::newRow("cut short") << QStringList{"cut"} << QStringList{"a:x"};
+    // The same size, other lines: another run's log under the name.
+    QTest::newRow("written anew") << QStringList{"anew"} << QStringList{"a:q", "a:w"};
+    QTest::newRow("removed") << QStringList{"remove"} << QStringList{};
+    QTest::newRow("a line arriving, then whole")
+        << QStringList{"half", "append"} << QStringList{"a:x", "a:y", "a:u"};
+    // Refused whole, earlier lines too, until it changes again.
+    QTest::newRow("bad line") << QStringList{"garbage"} << QStringList{};
+    QTest::newRow("bad line, then mended") << QStringList{"garbage", "mend"} << QStringList{"a:x", "a:y"};
+  }
+  void updateReadsOnlyWhatIsNew() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, fromA);
+    QTemporaryDir dir;
+    auto a = openAs(dir.path(), QStringLiteral("a"));
+    auto b = openAs(dir.path(), QStringLiteral("b"));
+    QVERIFY(!a->append(events({"a add x 10", "a add y 20"})));
+    QVERIFY(!b->append(events({"b add v 5"})));
+    QCOMPARE(sortedTexts(b->update().events), sortedTexts(b->read().events));
+    const QString aLog = dir.filePath(QStringLiteral("devices/a/log-1.jsonl"));
+    const QByteArray good = readAll(aLog);
+
+    LogCapture capture;
+    for (const QString& step : std::as_const(steps)) {
+      if (step == u"append") {
+        QVERIFY(!a->append(events({"a add u 30"})));
+      } else if (step == u"delete x") {
+        QVERIFY(!a->append(events({"a delete x 30 10"})));
+      } else if (step == u"compact") {
+        QVERIFY(a->compact(1).value());
+      } else if (step == u"cut") {
+        writeAll(aLog, good.left(good.indexOf('\n') + 1));
+      } else if (step == u"anew") {
+        QVERIFY(QFile::remove(aLog));
+        QVERIFY(!openAs(dir.path(), QStringLiteral("a"))->append(events({"a add q 10", "a add w 20"})));
+        QCOMPARE(readAll(aLog).size(), good.size());
+      } else if (step == u"remove") {
+        QVERIFY(QFile::remove(aLog));
+      } else if (step == u"half") {
+        QVERIFY(!a->append(events({"a add u 30"})));
+        const QByteArray whole = readAll(aLog);
+        writeAll(aLog, whole.left(good.size() + 10));
+        QCOMPARE(sortedTexts(b->update().events), (QStringList{"a:x", "a:y", "b:v"}));
+        writeAll(aLog, good);
+        a = openAs(dir.path(), QStringLiteral("a"));
+      } else if (step == u"garbage") {
+        writeAll(aLog, good + "bm90IGEgbGluZQ==\n");
+        QCOMPARE(b->update().refused, QStringList{"devices/a/log-1.jsonl"});
+      } else if (step == u"mend") {
+        writeAll(aLog, good);
+      }
+      // This device's own appends, taken as written.
+      QVERIFY(!b->append(events({"b use v 40"})));
+      const FolderRead got = b->update();
+      const FolderRead whole = b->read();
+      QCOMPARE(sortedTexts(got.events), sortedTexts(whole.events));
+      QCOMPARE(got.refused, whole.refused);
+      QCOMPARE(got.devices, whole.devices);
+    }
+    QStringList fromAGot;
+    for (const QString& t : sortedTexts(b->known().events))
+      if (t.startsWith(u"a:")) fromAGot += t;
+    fromA.sort();
+    QCOMPARE(fromAGot, fromA);
+    // A refused log is said so once per change, beside the whole reads' own lines.
+    const qsizetype garbage = steps.count(QStringLiteral("garbage"));
+    QCOMPARE(capture.text().count(QStringLiteral("file skipped")), 2 * garbage);
   }
 
   void compactionKeepsTheHistory() {

@@ -1,6 +1,7 @@
 // The sync service between real stores: two devices, each with its own data folder and
 // store, sharing one plain folder (copied by hand where a sync engine would copy it).
 
+#include "app/sync/syncpending.h"
 #include "app/sync/syncservice.h"
 #include "core/files.h"
 #include "support/logcapture.h"
@@ -222,6 +223,133 @@ private slots:
     QCOMPARE(eventWords(events, a.id()),
              (QStringList{"add from before", "add hello", "pin", "add meanwhile", "delete"}));
     QCOMPARE(eventWords(events, b.id()), (QStringList{"use", "add on b", "delete", "clear", "unpin"}));
+  }
+
+  // Changes made while sync is configured but off (stopped, or a start refused) reach the
+  // folder at the next start: a delete stays deleted everywhere; what expiry (or the limit)
+  // pruned is not a delete, and comes back from the folder.
+  void changesWhileOffAreKept_data() {
+    QTest::addColumn<QString>("off");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("shown");  // on a once changed, and on both after its restart
+    QTest::addColumn<QStringList>("after");
+    const QStringList all{"*p", "y", "x"};
+    QTest::newRow("deleted") << "stopped"
+                             << "delete x" << QStringList{"*p", "y"} << QStringList{"*p", "y"};
+    QTest::newRow("deleted while the passphrase was wrong")
+        << "refused"
+        << "delete x" << QStringList{"*p", "y"} << QStringList{"*p", "y"};
+    // Before or after the run took the journal, whichever came first.
+    QTest::newRow("deleted while starting") << "starting"
+                                            << "delete x" << QStringList{"*p", "y"} << QStringList{"*p", "y"};
+    QTest::newRow("cleared") << "stopped"
+                             << "clear" << QStringList{"*p"} << QStringList{"*p"};
+    QTest::newRow("unpinned") << "stopped"
+                              << "unpin p" << QStringList{"p", "y", "x"} << QStringList{"p", "y", "x"};
+    QTest::newRow("unpinned, pinned again")
+        << "stopped"
+        << "unpin p, pin p" << QStringList{"*p", "y", "x"} << QStringList{"*p", "y", "x"};
+    QTest::newRow("used") << "stopped"
+                          << "use x" << QStringList{"*p", "x", "y"} << QStringList{"*p", "x", "y"};
+    QTest::newRow("deleted, then copied again")
+        << "stopped"
+        << "delete x, add x" << QStringList{"*p", "x", "y"} << QStringList{"*p", "x", "y"};
+    QTest::newRow("pruned by expiry") << "stopped"
+                                      << "expire" << QStringList{"*p", "y"} << all;
+  }
+  void changesWhileOffAreKept() {
+    QFETCH(QString, off);
+    QFETCH(QString, change);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, after);
+    QTemporaryDir folder;
+    Device a, b;
+    a.settings->Update([&](Settings& s) { s.SyncFolder = folder.path(); });
+    a.start(folder.path());
+    b.start(folder.path());
+    Item x = textItem(QStringLiteral("x"));
+    x.Created = Timestamp::now().plusSeconds(-3 * 86400);
+    QVERIFY(!b.store->Add(x));
+    b.add(QStringLiteral("y"));
+    QVERIFY(b.store->Pin(b.add(QStringLiteral("p")).ID));
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), (QStringList{"*p", "y", "x"}), kSoon);
+
+    if (off == u"stopped") {
+      a.sync->stop();
+    } else if (off == u"starting") {
+      a.sync->stop();
+      a.sync->start(folder.path(), kPass);
+    } else {
+      a.sync->start(folder.path(), QByteArrayLiteral("not the passphrase"));
+      QTRY_COMPARE(a.state(), SyncStatus::State::WrongPassphrase);
+    }
+    const auto id = [&](const char* text) { return a.find(QLatin1String(text))->ID; };
+    if (change == u"delete x") {
+      QVERIFY(a.store->Delete(id("x")));
+    } else if (change == u"clear") {
+      a.store->Clear();
+    } else if (change == u"unpin p") {
+      QVERIFY(a.store->Unpin(id("p")));
+    } else if (change == u"unpin p, pin p") {
+      QVERIFY(a.store->Unpin(id("p")));
+      QVERIFY(a.store->Pin(id("p")));
+    } else if (change == u"use x") {
+      a.store->Touch(id("x"));
+    } else if (change == u"delete x, add x") {
+      QVERIFY(a.store->Delete(id("x")));
+      a.add(QStringLiteral("x"));
+    } else if (change == u"expire") {
+      a.store->SetExpireDays(2);
+    }
+    QCOMPARE(a.shown(), shown);
+    QTest::qWait(50);
+    a.restart(folder.path());
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), after, kSoon);
+    QTRY_COMPARE_WITH_TIMEOUT(b.shown(), after, kSoon);
+    QVERIFY(!QFile::exists(a.data.filePath(QStringLiteral("sync-pending.jsonl"))));
+    // Once in the folder, not written again at the next start.
+    a.sync->stop();
+    const qsizetype lines = eventsIn(folder.path()).size();
+    a.restart(folder.path());
+    QCOMPARE(a.shown(), after);
+    a.sync->stop();
+    QCOMPARE(eventsIn(folder.path()).size(), lines);
+  }
+
+  // The changes kept while off are for the folder they were made against: another folder
+  // does not take them, and a line cut short by a crash costs only itself.
+  void changesKeptAreForTheirFolder() {
+    QTemporaryDir data;
+    const QString path = data.filePath(QStringLiteral("sync-pending.jsonl"));
+    SyncEvent del;
+    del.op = SyncEvent::Op::Delete;
+    del.hash = hashOf(kind::Text, "x");
+    del.at = Timestamp::now();
+    del.upTo = del.at.plusSeconds(-5);
+    SyncEvent clear = del;
+    clear.op = SyncEvent::Op::Clear;
+    clear.hash.clear();
+    QVERIFY(!syncpending::append(data.path(), QStringLiteral("/sync/a/"), {del}));
+    QVERIFY(!syncpending::append(data.path(), QStringLiteral("/sync/a"), {clear}));
+    const QByteArray whole = files::readFile(path).value();
+    QVERIFY(!files::writeFile(path, whole + whole.mid(whole.indexOf('\n') + 1, 20)));
+    QVERIFY(!syncpending::append(data.path(), QStringLiteral("/sync/a"), {del}));
+    SyncEvent mine = del, mineClear = clear;
+    mine.device = mineClear.device = QStringLiteral("d");
+    QCOMPARE(syncpending::load(data.path(), QStringLiteral("/sync/a"), QStringLiteral("d")),
+             (QList<SyncEvent>{mine, mineClear, mine}));
+
+    LogCapture log;
+    QCOMPARE(syncpending::load(data.path(), QStringLiteral("/sync/b"), QStringLiteral("d")),
+             QList<SyncEvent>{});
+    QVERIFY2(log.peek().contains(QStringLiteral("vellumbox: sync: ") + path +
+                                 QStringLiteral(": kept for another folder; dropped")),
+             qPrintable(log.peek()));
+    // Kept for another folder: replaced, not added to.
+    QVERIFY(!syncpending::append(data.path(), QStringLiteral("/sync/b"), {del}));
+    QCOMPARE(syncpending::load(data.path(), QStringLiteral("/sync/a"), QStringLiteral("d")),
+             QList<SyncEvent>{});
+    QCOMPARE(syncpending::load(data.path(), QStringLiteral("/sync/b"), QStringLiteral("d")).size(), 1);
   }
 
   void statusNamesTheDevices() {

@@ -38,8 +38,6 @@ public:
     settings = SettingsStore::OpenSettings(dir.filePath(QStringLiteral("settings.json")));
     settings->Update([&](Settings& s) { s.Placement = placement; });
     view = newStripView(store, settings, &acts, nullptr);
-    store->OnChange(
-        [v = view] { QMetaObject::invokeMethod(v, &stripView::historyChanged, Qt::QueuedConnection); });
     window = std::make_unique<QWidget>();
     view->build(window.get());
     window->resize(size);
@@ -47,7 +45,6 @@ public:
     if (!QTest::qWaitForWindowExposed(window.get())) qFatal("the panel was not exposed");
   }
   ~PanelFixture() {
-    store->OnChange({});
     window.reset();
     delete view;
   }

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QTextLayout>
+#include <QThreadPool>
 
 namespace {
 
@@ -181,6 +182,22 @@ private slots:
     QCOMPARE(f.view->selected.value(), QString());
   }
 
+  // In a history longer than the results let go off the UI thread, a change still shows
+  // at once, and the cards keep the items they were given.
+  void longHistoryFollowsChanges() {
+    PanelFixture f;
+    f.store->SetLimit(stripView::kLetGoAside + 10);
+    const QStringList ids = f.addTexts(int(stripView::kLetGoAside) + 1);
+    const ItemPtr shownFirst = f.view->shown.value().front();
+    f.add(textItem(QStringLiteral("newest")));
+    f.settle();
+    QCOMPARE(f.view->results.value().size(), stripView::kLetGoAside + 2);
+    QCOMPARE(f.view->results.value().front()->Text.toString(), QStringLiteral("newest"));
+    QCOMPARE(f.view->selected.value(), ids[0]);  // kept while its item is there
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(shownFirst->ID, ids[0]);
+  }
+
   // A card whose item stays is the same card; a replaced item object (a fresh time)
   // reaches the card that shows it.
   void keyedCards() {
@@ -258,7 +275,11 @@ private slots:
     const QStringList fileTexts = f.view->cards.value(filesId)->bodyTexts();
     QCOMPARE(fileTexts.size(), 10);  // five entries of name and folder
     QCOMPARE(fileTexts[0], QStringLiteral("f0.txt"));
+#ifdef Q_OS_WIN
+    QCOMPARE(fileTexts[1], QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/docs")));
+#else
     QCOMPARE(fileTexts[1], QStringLiteral("~/docs"));
+#endif
     QCOMPARE(fileTexts[8], QStringLiteral("f4.txt"));
     QCOMPARE(f.view->cards.value(filesId)->footerText(), QStringLiteral("7 files"));
 

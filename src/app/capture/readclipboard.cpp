@@ -15,15 +15,19 @@ const QString kPlain = QStringLiteral("text/plain");
 const QString kHtml = QStringLiteral("text/html");
 const QString kPng = QStringLiteral("image/png");
 
-// Only file: URIs on this machine (no host, or "localhost") with an absolute path name
-// files; a path with a NUL in it names none.
+// Only file: URIs with an absolute path name files; a path with a NUL in it names none.
+// On Windows a host is a network share's server ("\\server\share\a", as Explorer copies
+// files from a share); elsewhere only this machine's (no host, or "localhost") are files.
 QStringList localPaths(const QList<QUrl>& urls) {
   QStringList paths;
   for (QUrl url : urls) {
     if (!url.isValid() || url.scheme().compare(u"file", Qt::CaseInsensitive) != 0) continue;
     const QString host = url.host();
-    if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0) continue;
-    url.setHost(QString());
+    const bool thisMachine = host.isEmpty() || host.compare(u"localhost", Qt::CaseInsensitive) == 0;
+#ifndef Q_OS_WIN
+    if (!thisMachine) continue;
+#endif
+    if (thisMachine) url.setHost(QString());
     const QString path = url.toLocalFile();
     if (path.contains(QChar(0)) || !QDir::isAbsolutePath(path)) continue;
     paths << QDir::toNativeSeparators(path);

@@ -1,7 +1,5 @@
-// Open at login, through the seam: the entry is named by the application's identifier and
-// runs the command that starts the running executable (startup/command.h).
+#include "app/desktop/login.h"
 
-#include "app/application.h"
 #include "app/startup/command.h"
 #include "system/system.h"
 
@@ -16,11 +14,11 @@ std::string executable() {
 
 }  // namespace
 
-bool Application::opensAtLogin() const {
+bool opensAtLogin() {
   return sys::openAtLogin(kAppId, executable());
 }
 
-Error Application::setOpenAtLogin(bool on) {
+Error setOpenAtLogin(bool on) {
   const std::string error = sys::setOpenAtLogin(kAppId, executable(), on);
   return error.empty() ? Error() : Error(QString::fromStdString(error));
 }

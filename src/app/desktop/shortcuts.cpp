@@ -1,11 +1,12 @@
 #include "app/desktop/shortcuts.h"
 
 #include "app/application.h"
-#include "app/startup/command.h"
+#include "app/desktop/tray.h"
 #include "app/trace.h"
 #include "app/waylandside.h"
 #include "core/shortcut.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 
@@ -64,7 +65,7 @@ Error Application::registerShortcut(const QString& text) {
     m_shortcut.clear();
   }
   if (text.isEmpty()) {
-    if (hadOne) updateTrayMenu();
+    if (hadOne) m_tray->updateMenu();
     shortcutChanged(*this, text);
     return {};
   }
@@ -73,20 +74,15 @@ Error Application::registerShortcut(const QString& text) {
     togglePanel();
   };
   if (Error error = registry->register_(text, onPress)) {
-    if (hadOne) updateTrayMenu();
+    if (hadOne) m_tray->updateMenu();
     return error;
   }
   m_shortcut = text;
-  updateTrayMenu();
+  m_tray->updateMenu();
   shortcutChanged(*this, text);
   return {};
 }
 
 void Application::dropKeyGrab() {
   if (m_systemKeys && !m_shortcut.isEmpty()) m_systemKeys->unregister(m_shortcut);
-}
-
-QString Application::shortcutCommand() {
-  // A second launch shows the panel: a key the desktop binds to it works everywhere.
-  return waylandSession() && !portalShortcutBound() ? programCommand() : QString();
 }

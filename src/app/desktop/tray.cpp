@@ -1,9 +1,9 @@
-// The tray icon and its menu, the settings entry point and the confirmation before the
-// whole history is cleared.
+#include "app/desktop/tray.h"
 
 #include "app/application.h"
-#include "app/trace.h"
+#include "app/desktop/login.h"
 #include "app/desktop/trayhost.h"
+#include "app/trace.h"
 #include "app/updates/appupdater.h"
 #include "core/log.h"
 #include "locales/catalog_gen.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-QIcon trayIcon() {
+QIcon drawnIcon() {
   // Drawn at build time in the two sizes a 32-pixel tray slot needs at scale 1 and 2.
   QIcon icon;
   icon.addPixmap(QPixmap::fromImage(readPngImage(QStringLiteral(":/vellumbox/tray/icon-32.png"))));
@@ -34,14 +34,22 @@ QIcon trayIcon() {
 
 }  // namespace
 
-void Application::setupTray() {
+trayIcon::trayIcon(Application& app) : QObject(&app), m_app(app) {}
+
+QSystemTrayIcon* trayIcon::icon() const {
+  return m_icon;
+}
+
+void trayIcon::setup() {
+  // The menu's labels follow the interface language.
+  connect(&locales::catalog(), &locales::Catalog::languageChanged, this, &trayIcon::updateMenu);
   const auto make = [this] {
-    m_tray = new QSystemTrayIcon(trayIcon(), this);
-    m_tray->setToolTip(QStringLiteral("Vellumbox"));
-    updateTrayMenu();
-    m_tray->show();
+    m_icon = new QSystemTrayIcon(drawnIcon(), this);
+    m_icon->setToolTip(QStringLiteral("Vellumbox"));
+    updateMenu();
+    m_icon->show();
     // The icon goes before the event loop ends, so the tray host drops it at once.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete m_tray.data(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete m_icon.data(); });
   };
   if (trayHostPresent()) return make();
   // A start at login often comes before the desktop's tray: the icon is made once it is
@@ -50,13 +58,13 @@ void Application::setupTray() {
   whenTrayHostAppears(this, make);
 }
 
-void Application::updateTrayMenu() {
-  if (!m_tray) return;
+void trayIcon::updateMenu() {
+  if (!m_icon) return;
   // One menu for the icon's whole life, its items replaced in place. Over D-Bus
   // (StatusNotifierItem) the host hears of a new layout only through the exported menu's
   // own change signals: a menu set in place of the old one leaves hosts that keep the
   // layout showing the old items, whose clicks then reach nothing.
-  QMenu* menu = m_trayMenu;
+  QMenu* menu = m_menu;
   if (!menu) {
     menu = new QMenu;
     menu->setAccessibleName(QStringLiteral("Vellumbox"));
@@ -70,7 +78,7 @@ void Application::updateTrayMenu() {
                        : action->text());
       qCDebug(lcTrace).noquote() << "vellumbox: tray menu:" << labels.join(QStringLiteral(" | "));
     });
-    m_trayMenu = menu;
+    m_menu = menu;
   }
   for (QAction* action : menu->actions()) {
     menu->removeAction(action);
@@ -79,12 +87,13 @@ void Application::updateTrayMenu() {
   }
 
   QString showLabel = locales::TrayShow();
-  if (!m_shortcut.isEmpty())
-    showLabel += u'\t' + m_shortcut;  // the menu shows the part after the tab as the m_shortcut
-  connect(menu->addAction(showLabel), &QAction::triggered, this, [this] { showPanel(); });
-  connect(menu->addAction(locales::TraySettings()), &QAction::triggered, this, [this] { showSettings(); });
+  if (const QString& shortcut = m_app.shortcut(); !shortcut.isEmpty())
+    showLabel += u'\t' + shortcut;  // the menu shows the part after the tab as the shortcut
+  connect(menu->addAction(showLabel), &QAction::triggered, this, [this] { m_app.showPanel(); });
+  connect(menu->addAction(locales::TraySettings()), &QAction::triggered, this,
+          [this] { m_app.showSettings(); });
   // The update service's own item, fresh for each menu.
-  if (m_wiring.updates) menu->addAction(m_wiring.updates->MenuItem(menu));
+  if (appUpdater* updates = m_app.wiring().updates) menu->addAction(updates->MenuItem(menu));
   menu->addSeparator();
 
   QAction* login = menu->addAction(locales::PrefsLogin());
@@ -94,26 +103,19 @@ void Application::updateTrayMenu() {
     if (const Error error = setOpenAtLogin(on))
       vlog::line(QStringLiteral("vellumbox: open at login: %1").arg(error.message()));
     // Rebuilt once the menu has closed, so the mark shows what the system now reports.
-    QMetaObject::invokeMethod(this, &Application::updateTrayMenu, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &trayIcon::updateMenu, Qt::QueuedConnection);
   });
   connect(menu->addAction(locales::PrefsClear()), &QAction::triggered, this, [this] { confirmClear(); });
   menu->addSeparator();
 
   QAction* quitItem = menu->addAction(locales::TrayQuit());
   quitItem->setMenuRole(QAction::QuitRole);
-  connect(quitItem, &QAction::triggered, this, &Application::quit);
+  connect(quitItem, &QAction::triggered, this, [this] { m_app.quit(); });
 
-  if (m_tray->contextMenu() != menu) m_tray->setContextMenu(menu);
+  if (m_icon->contextMenu() != menu) m_icon->setContextMenu(menu);
 }
 
-void Application::showSettings() {
-  // On the UI thread showPanel has reset the view by the time it returns, so the page
-  // opened now stays open, and the first frame already shows it.
-  showPanel();
-  if (m_view && m_panel && m_panel->isVisible()) m_view->settingsOpen = true;
-}
-
-void Application::confirmClear() {
+void trayIcon::confirmClear() {
   // A second request while the question is open brings the same dialog forward.
   if (m_clearDialog) {
     m_clearDialog->raise();
@@ -132,7 +134,7 @@ void Application::confirmClear() {
   connect(box, &QMessageBox::finished, this, [this, box, clear] {
     if (box->clickedButton() != clear) return;
     // Deleting the files takes the store's file lock: not on the UI thread.
-    QThreadPool::globalInstance()->start([store = m_store] { store->Clear(); });
+    QThreadPool::globalInstance()->start([store = m_app.store()] { store->Clear(); });
   });
   m_clearDialog = box;
   box->open();

@@ -51,12 +51,3 @@ void Application::notificationClicked() {
   else
     m_showOnReady = true;
 }
-
-void Application::openNotificationSettings() {
-  if (const Error error = openSystemNotificationSettings())
-    vlog::line(QStringLiteral("vellumbox: open notification settings: %1").arg(error.message()));
-}
-
-bool Application::hasNotificationSettings() {
-  return systemHasNotificationSettings();
-}

@@ -98,17 +98,75 @@ QList<SyncEvent> eventsFor(const QList<StoreOp>& ops, const QString& device,
   return out;
 }
 
+QList<SyncEvent> eventsWhileAway(const QList<StoreOp>& ops, const QList<ItemPtr>& items,
+                                 const QList<ExcludedApp>& excluded, const Timestamp& clock) {
+  // What this device had seen then is its own history: every merge it took is in it.
+  Timestamp seen;
+  for (const ItemPtr& item : items) raise(seen, item->Created);
+  for (const StoreOp& op : ops)
+    if (op.item) raise(seen, op.item->Created);
+  QList<SyncEvent> out;
+  for (const StoreOp& op : ops) {
+    SyncEvent e;
+    // In the order they were made: a pin and its unpin must not tie.
+    e.at = seen = nextStamp(clock, seen);
+    if (op.kind == StoreOp::Kind::Clear) {
+      e.op = Op::Clear;
+      e.upTo = op.upTo;
+      out += e;
+      continue;
+    }
+    if (op.kind == StoreOp::Kind::Add || op.kind == StoreOp::Kind::Use || !shareable(*op.item, excluded))
+      continue;
+    e.hash = op.item->Hash;
+    switch (op.kind) {
+      case StoreOp::Kind::Delete:
+        e.op = Op::Delete;
+        e.upTo = op.item->Created;
+        break;
+      case StoreOp::Kind::Pin:
+        e.op = Op::Pin;
+        break;
+      case StoreOp::Kind::Unpin:
+        e.op = Op::Unpin;
+        break;
+      case StoreOp::Kind::Add:
+      case StoreOp::Kind::Use:
+      case StoreOp::Kind::Clear:
+        break;
+    }
+    out += e;
+  }
+  return out;
+}
+
 QList<SyncEvent> eventsForUnshared(const QList<ItemPtr>& items, const QList<SyncEvent>& known,
                                    const QString& device, const QList<ExcludedApp>& excluded,
                                    const std::function<std::optional<QString>(const Item&)>& image) {
   QSet<QString> carried;
-  for (const SyncEvent& e : known)
+  QHash<QString, Timestamp> newestUse;
+  for (const SyncEvent& e : known) {
     if (e.op == Op::Add) carried.insert(e.hash);
+    if (e.op == Op::Add || e.op == Op::Use || e.op == Op::Pin || e.op == Op::Unpin)
+      raise(newestUse[e.hash], e.at);
+  }
   QList<SyncEvent> out;
   // Oldest first, as they were made.
   for (auto it = items.crbegin(); it != items.crend(); ++it) {
     const Item& item = **it;
-    if (carried.contains(item.Hash) || !shareable(item, excluded)) continue;
+    if (!shareable(item, excluded)) continue;
+    if (carried.contains(item.Hash)) {
+      // Copied or used again here while away: the others see it as a use.
+      if (laterThan(item.Created, newestUse.value(item.Hash))) {
+        SyncEvent use;
+        use.op = Op::Use;
+        use.device = device;
+        use.hash = item.Hash;
+        use.at = item.Created;
+        out += use;
+      }
+      continue;
+    }
     QString blob;
     if (item.Kind == kind::Image) {
       const std::optional<QString> name = image(item);

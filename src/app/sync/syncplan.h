@@ -30,8 +30,16 @@ QList<SyncEvent> eventsFor(const QList<StoreOp>& ops, const QString& device,
                            const QList<ExcludedApp>& excluded, SeenStamps& seen, const Timestamp& clock,
                            const std::function<std::optional<QString>(const Item&)>& image);
 
+// The events of the user's changes made while this device was away from the folder (sync
+// configured but not running, or still opening), to be written once it is there: each
+// reaches only as far as this device had seen when it was made, not as far as the folder
+// shows now. Adds and uses are left to eventsForUnshared, which finds them in the items;
+// items are the lists at the time; device is left empty.
+QList<SyncEvent> eventsWhileAway(const QList<StoreOp>& ops, const QList<ItemPtr>& items,
+                                 const QList<ExcludedApp>& excluded, const Timestamp& clock);
+
 // Adds for the shareable items that no event carries yet (a history from before sharing),
-// with their own times.
+// with their own times, and uses for those used here later than any event says.
 QList<SyncEvent> eventsForUnshared(const QList<ItemPtr>& items, const QList<SyncEvent>& known,
                                    const QString& device, const QList<ExcludedApp>& excluded,
                                    const std::function<std::optional<QString>(const Item&)>& image);

@@ -1,21 +1,65 @@
 #include "app/sync/syncservice.h"
 
+#include "app/sync/syncpending.h"
+#include "app/sync/syncplan.h"
 #include "app/sync/syncworker.h"
+#include "core/log.h"
 
 #include <QThread>
+
+// The journal's doorbell while away: rung on any thread, it reaches the service while it lives.
+struct SyncService::AwayBell {
+  std::mutex mu;
+  SyncService* service = nullptr;
+};
 
 SyncService::SyncService(StorePtr store, SettingsStorePtr settings, QString dataDir, QObject* parent)
     : QObject(parent),
       m_store(std::move(store)),
       m_settings(std::move(settings)),
-      m_dataDir(std::move(dataDir)) {}
+      m_dataDir(std::move(dataDir)),
+      m_awayBell(std::make_shared<AwayBell>()) {
+  m_awayBell->service = this;
+  keepAway();
+}
 
 SyncService::~SyncService() {
   stop();
+  writeAway();
+  {
+    std::lock_guard lock(m_awayBell->mu);
+    m_awayBell->service = nullptr;
+  }
+  if (m_away) m_store->Journal({});
+}
+
+void SyncService::keepAway() {
+  if (m_settings->Get().SyncFolder.isEmpty()) return;
+  m_away = true;
+  m_store->Journal([bell = m_awayBell] {
+    std::lock_guard lock(bell->mu);
+    if (SyncService* s = bell->service)
+      QMetaObject::invokeMethod(
+          s, [s] { s->writeAway(); }, Qt::QueuedConnection);
+  });
+}
+
+void SyncService::writeAway() {
+  // A run takes the notes itself, those made while it opens included.
+  if (!m_away) return;
+  const Settings settings = m_settings->Get();
+  const Store::JournalTake take = m_store->TakeJournal();
+  if (settings.SyncFolder.isEmpty()) return;
+  const QList<SyncEvent> events =
+      eventsWhileAway(take.ops, take.items, settings.ExcludedApps, Timestamp::now());
+  if (Error e = syncpending::append(m_dataDir, settings.SyncFolder, events))
+    vlog::line(
+        QStringLiteral("vellumbox: sync: %1; a change made while sync is off is not kept").arg(e.message()));
 }
 
 void SyncService::start(const QString& folder, const QByteArray& passphrase) {
   stop();
+  m_away = false;
   ++m_run;
   m_thread = new QThread;
   m_thread->setObjectName(QStringLiteral("sync"));
@@ -47,6 +91,7 @@ void SyncService::stop() {
     m_thread = nullptr;
     m_worker = nullptr;
     ++m_run;  // news still queued from that run is dropped
+    keepAway();
   }
   if (status().state != SyncStatus::State::Off) setStatus({});
 }
@@ -57,6 +102,9 @@ SyncStatus SyncService::status() const {
 }
 
 void SyncService::setStatus(const SyncStatus& status) {
+  // A start that failed takes no notes: they are kept for the next one.
+  if (status.state == SyncStatus::State::WrongPassphrase || status.state == SyncStatus::State::Failed)
+    m_away = true;
   {
     std::lock_guard lock(m_mu);
     m_status = status;

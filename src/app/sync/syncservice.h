@@ -39,7 +39,9 @@ class SyncService : public QObject {
   Q_OBJECT
 public:
   // dataDir: where this device's id is kept ("sync-device"). The store is the history to
-  // share; the settings give the limit, the expiry and the excluded applications.
+  // share; the settings give the limit, the expiry and the excluded applications, and the
+  // folder: while one is set and the service is not running, the user's deletes, clears,
+  // pins and unpins wait in dataDir ("sync-pending.jsonl") for the next start.
   SyncService(StorePtr store, SettingsStorePtr settings, QString dataDir, QObject* parent = nullptr);
   ~SyncService() override;
 
@@ -59,6 +61,12 @@ signals:
 
 private:
   void setStatus(const SyncStatus& status);
+  // While a folder is configured but the service does not run (off, or its start failed),
+  // the user's changes are kept in the data folder for the next start: the folder still
+  // says a deleted item lives.
+  void keepAway();
+  void writeAway();
+  struct AwayBell;
 
   const StorePtr m_store;
   const SettingsStorePtr m_settings;
@@ -70,6 +78,8 @@ private:
   QThread* m_thread = nullptr;
   SyncWorker* m_worker = nullptr;  // lives on m_thread
   quint64 m_run = 0;               // numbers each start, so a stopped run's news is dropped
+  std::shared_ptr<AwayBell> m_awayBell;
+  bool m_away = false;  // the journal's notes go to the data folder
 
   friend class SyncWorker;
   friend class TestSyncService;

@@ -1,5 +1,6 @@
 #include "app/sync/syncworker.h"
 
+#include "app/sync/syncpending.h"
 #include "core/files.h"
 #include "core/log.h"
 
@@ -137,21 +138,27 @@ void SyncWorker::open(const QString& folder, const QByteArray& passphrase) {
 
   // The history this device had before: what no event carries yet joins the folder.
   m_stamp = folderStamp();
-  const FolderRead read = m_folder->read();
-  m_events = read.events;
+  const FolderRead& read = m_folder->update();
   m_deviceIds = read.devices;
-  for (const SyncEvent& e : std::as_const(m_events)) m_seen.see(e);
+  for (const SyncEvent& e : read.events) m_seen.see(e);
   const Store::JournalTake take = m_store->TakeJournal();
-  QList<SyncEvent> mine = eventsForUnshared(take.items, m_events, device, m_settings->Get().ExcludedApps,
+  const QList<ExcludedApp> excluded = m_settings->Get().ExcludedApps;
+  QList<SyncEvent> mine = eventsForUnshared(take.items, read.events, device, excluded,
                                             [this](const Item& item) { return putImage(item); });
+  // What the user changed while away from the folder: kept in the data folder while sync
+  // was off, and noted while this run was opening (kept there too, until the folder has it).
+  if (Error e = syncpending::append(m_dataDir, dir,
+                                    eventsWhileAway(take.ops, take.items, excluded, Timestamp::now())))
+    logLine(e.message());
+  mine += syncpending::load(m_dataDir, dir, device);
   if (!mine.isEmpty()) {
     if (Error e = m_folder->append(mine)) {
       report(SyncStatus::State::Failed, e.message());
       return;
     }
     for (const SyncEvent& e : std::as_const(mine)) m_seen.see(e);
-    m_events += mine;
   }
+  syncpending::clear(m_dataDir);
   watch();
   m_lookTimer.start();
   // The journal's notes since, and the merge.
@@ -198,7 +205,6 @@ void SyncWorker::round(bool readFolder, bool merge) {
                                           [this](const Item& item) { return putImage(item); });
   // Taken into the merge at once, written or not: a delete not yet written must not bring
   // the item back from the older events.
-  m_events += mine;
   m_unsent += mine;
   if (!m_unsent.isEmpty()) {
     if (Error e = m_folder->append(m_unsent)) {
@@ -210,18 +216,15 @@ void SyncWorker::round(bool readFolder, bool merge) {
       // with what the last compaction kept: a log that does not shrink is not rewritten
       // on every append.
       const qsizetype bound = std::max<qint64>({kCompactFloor, 4 * settings.MaxItems, 2 * m_compacted});
-      if (Result<bool> c = m_folder->compact(bound); c.ok() && c.value()) {
-        m_compacted = m_folder->ownLines();
-        readFolder = true;
-      }
+      if (Result<bool> c = m_folder->compact(bound); c.ok() && c.value()) m_compacted = m_folder->ownLines();
       if (m_state != SyncStatus::State::Running) report(SyncStatus::State::Running);
     }
   }
   if (readFolder) {
     m_stamp = folderStamp();
-    const FolderRead read = m_folder->read();
-    m_events = read.events + m_unsent;
-    for (const SyncEvent& e : std::as_const(m_events)) m_seen.see(e);
+    // Only what the logs gained since: a long shared history is not opened again.
+    const FolderRead& read = m_folder->update();
+    for (qsizetype i = read.fresh; i < read.events.size(); ++i) m_seen.see(read.events[i]);
     if (m_rewatch || read.devices != m_deviceIds) {
       m_deviceIds = read.devices;
       m_rewatch = false;
@@ -232,7 +235,9 @@ void SyncWorker::round(bool readFolder, bool merge) {
   }
 
   const MergeLimits limits{std::max<qint64>(settings.MaxItems, 10), settings.ExpireDays, Timestamp::now()};
-  const SyncHistory merged = mergeHistory(take.items, device, m_events, limits);
+  const QList<SyncEvent>& known = m_folder->known().events;
+  const SyncHistory merged =
+      mergeHistory(take.items, device, m_unsent.isEmpty() ? known : known + m_unsent, limits);
   const MergePlan plan =
       planMerge(take.items, merged, [this](const QString& name) -> std::optional<QByteArray> {
         Result<QByteArray> bytes = m_folder->blob(name);
@@ -295,13 +300,14 @@ QByteArray SyncWorker::folderStamp() const {
 
 QList<SyncDevice> SyncWorker::devicesSeen() const {
   QHash<QString, Timestamp> newest;
-  for (const SyncEvent& e : m_events) {
-    auto it = newest.find(e.device);
-    if (it == newest.end())
-      newest.insert(e.device, e.at);
-    else if (laterThan(e.at, *it))
-      *it = e.at;
-  }
+  for (const QList<SyncEvent>* events : {&m_folder->known().events, &m_unsent})
+    for (const SyncEvent& e : *events) {
+      auto it = newest.find(e.device);
+      if (it == newest.end())
+        newest.insert(e.device, e.at);
+      else if (laterThan(e.at, *it))
+        *it = e.at;
+    }
   QList<SyncDevice> out;
   const QDir devices(m_folder->dir() + QStringLiteral("/devices"));
   QStringList ids = m_deviceIds;

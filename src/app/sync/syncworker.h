@@ -60,7 +60,6 @@ private:
   const KdfCost m_cost;
   std::shared_ptr<Bell> m_bell = std::make_shared<Bell>();
   std::unique_ptr<SyncFolder> m_folder;
-  QList<SyncEvent> m_events;  // every device's, as last read, with this one's since
   qint64 m_compacted = 0;     // this device's log lines after its last compaction (or at open)
   QList<SyncEvent> m_unsent;  // this device's events that the folder did not take yet
   SyncStatus::State m_state = SyncStatus::State::Opening;  // as last reported

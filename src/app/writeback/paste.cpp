@@ -4,6 +4,7 @@
 #include "app/writeback/paste.h"
 
 #include "app/application.h"
+#include "app/desktop/tray.h"
 #include "app/notify/notifier.h"
 #include "app/tasks.h"
 #include "app/waylandside.h"
@@ -57,8 +58,8 @@ void showCopiedNote(Application& app) {
       if (error && !isNotAllowed(error))
         vlog::line(QStringLiteral("vellumbox: notification: %1").arg(error.message()));
     });
-  } else if (app.tray()) {
-    app.tray()->showMessage(text, QString(), QSystemTrayIcon::NoIcon, 4000);
+  } else if (QSystemTrayIcon* icon = app.tray().icon()) {
+    icon->showMessage(text, QString(), QSystemTrayIcon::NoIcon, 4000);
   }
 }
 
@@ -85,10 +86,6 @@ void Application::paste(const ItemPtr& item, bool plain) {
   if (!choose(*this, item, plain, chord == sys::PasteChord::ShiftInsert) || !direct) return;
   if (pasteRoute() == PasteRoute::CopyOnly) return showCopiedNote(*this);
   pastetask::start(pastetask::Clock::now(), chord);
-}
-
-bool Application::pasteCopiesOnly() {
-  return waylandSession() && !waylandKeyboard();
 }
 
 void Application::copyOnly(const ItemPtr& item) {

@@ -70,6 +70,9 @@ inline constexpr qreal recorderPadding = 8;
 inline const Text recorderKeyCapStyle{12, 500, 0, 1, Tone::Normal};
 inline constexpr Box recorderKeyCapBox{-1, -1, QMarginsF(6, 2, 6, 2), 4, 5};
 
+// Text fields (the sync passphrase): the recorder's field, holding text.
+inline constexpr qreal fieldMinWidth = 120;
+
 // Buttons: a rounded plate as tall as the recorder.
 inline constexpr qreal buttonHeight = 32;
 inline constexpr qreal buttonRadius = 8;

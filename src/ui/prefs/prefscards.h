@@ -1,7 +1,7 @@
 #pragma once
 // The settings cards, each appended to the page's cards area by the builder, in the
 // page's order: position, language, shortcut, paste, notifications, open at login, item
-// limit, expiry (with how long secrets are kept), excluded applications, updates.
+// limit, expiry (with how long secrets are kept), excluded applications, sync, updates.
 
 class PageBuilder;
 class ShortcutRecorder;
@@ -16,5 +16,7 @@ void loginCard(PageBuilder& b);
 void keepCard(PageBuilder& b);
 void expireCard(PageBuilder& b);
 void excludedCard(PageBuilder& b);
+// Only when the application can sync.
+void syncCard(PageBuilder& b);
 // Only when the application has an update service.
 void updatesCard(PageBuilder& b);

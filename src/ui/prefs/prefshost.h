@@ -6,8 +6,31 @@
 
 #include "core/error.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <functional>
+
+// Sync with other computers, as the settings page shows it.
+struct prefsSyncDevice {
+  QString name;
+  QDateTime lastWrite;  // invalid: nothing written yet
+  bool self = false;    // this computer
+
+  friend bool operator==(const prefsSyncDevice&, const prefsSyncDevice&) = default;
+};
+
+struct prefsSync {
+  enum class State { Off, Opening, Running, WrongPassphrase, Failed };
+  State state = State::Off;
+  QString message;  // why it failed
+  QList<prefsSyncDevice> devices;
+  bool waiting = false;  // for a passphrase typed by hand
+  bool kept = false;     // the keyring holds the folder's passphrase
+
+  friend bool operator==(const prefsSync&, const prefsSync&) = default;
+};
 
 class prefsHost {
 public:
@@ -47,6 +70,20 @@ public:
   virtual QDateTime updatesLastCheck() = 0;
   virtual void setUpdatesAutomatic(bool on) = 0;
   virtual void checkForUpdates() = 0;
+
+  // Sync with other computers, when this build has it; every other sync call below is
+  // made only then. UI thread.
+  virtual bool hasSync() { return false; }
+  virtual prefsSync syncNow() { return {}; }
+  // The saved switch or folder changed: starts, starts again or stops syncing, with the
+  // passphrase the keyring holds, else waiting for useSyncPassphrase.
+  virtual void syncSettingsChanged() {}
+  // A passphrase typed in the page for the saved folder: used at once, and kept in the
+  // keyring once the folder has taken it.
+  virtual void useSyncPassphrase(const QByteArray&) {}
+  // Lets the user choose the sync folder, starting at current; chosen gets its absolute
+  // path, and is never called when the user cancels.
+  virtual void chooseSyncFolder(const QString&, std::function<void(const QString&)>) {}
 
   // Asks the application to quit, as the tray's quit does. UI thread.
   virtual void quit() = 0;

@@ -133,6 +133,7 @@ void PrefsPage::build() {
   keepCard(b);
   expireCard(b);
   excludedCard(b);
+  syncCard(b);
   updatesCard(b);
 
   m_footer = footer();

@@ -90,6 +90,7 @@ void prefsState::refresh() {
   language = s.Language;
   readUpdates();
   notifyOK = a->notificationsSupported();
+  refreshSync(s);
   *panel.placement = s.Placement;
 }
 

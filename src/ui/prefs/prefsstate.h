@@ -21,7 +21,7 @@
 #include <functional>
 #include <optional>
 
-class prefsHost;
+#include "ui/prefs/prefshost.h"
 
 // The history panel's values the page reads and writes; they belong to the panel view.
 struct prefsPanelValues {
@@ -71,6 +71,12 @@ public:
   QProperty<bool> notifyOK{false};
   QProperty<bool> notifyBusy{false};
   QProperty<bool> notifyDenied{false};
+  // Sync with other computers (prefssync.cpp).
+  QProperty<bool> syncAvailable{false};  // this build and application can sync
+  QProperty<bool> syncEnabled{false};
+  QProperty<QString> syncFolder;
+  QProperty<bool> syncFolderMissing{false};
+  QProperty<prefsSync> sync;
 
   // Bound to the application at construction and only ever called through these fields.
   std::function<bool()> openAtLoginNow;
@@ -109,6 +115,12 @@ public:
   // Copies the update service's state into updatesAuto and updatesLast.
   void readUpdates();
   void removeExcluded(const ExcludedApp& app);
+  // Sync: the switch changed; choosing the folder; a passphrase typed for it (empty: none);
+  // the application's news of the service, copied into sync.
+  void syncChanged();
+  void chooseSyncFolder();
+  void useSyncPassphrase(const QString& passphrase);
+  void readSync();
   // First click arms the button; a second click within kDisarm clears the history and
   // closes the page.
   void clear();
@@ -117,6 +129,8 @@ public:
 
 private:
   void save(const std::function<void(Settings&)>& change);
+  // The sync values from the saved settings and the application; part of refresh.
+  void refreshSync(const Settings& s);
 };
 
 // Option labels of the select lists, in the current language.

@@ -140,13 +140,20 @@ private slots:
                                QUrl(QStringLiteral("file:///tmp/b"))};
     QTest::newRow("localhost and no host")
         << Offer{local, {}, QStringLiteral("t"), true, {}, {}, {}} << kind::Files << "/tmp/a\n/tmp/b";
-    const QList<QUrl> notFiles = {QUrl(QStringLiteral("file://server/share/a")),
-                                  QUrl(QStringLiteral("file:rel/b")), QUrl::fromEncoded("file:///tmp/a%00b")};
+    QList<QUrl> notFiles = {QUrl(QStringLiteral("file:rel/b")), QUrl::fromEncoded("file:///tmp/a%00b")};
+#ifdef Q_OS_WIN
+    // A server's share, as Explorer offers files copied from one.
+    QTest::newRow("network share") << Offer{{QUrl(QStringLiteral("file://server/share/a"))}, {}, QStringLiteral("t"),
+                                            true, {}, {}, {}}
+                                   << kind::Files << "\\\\server\\share\\a";
+#else
+    notFiles << QUrl(QStringLiteral("file://server/share/a"));
+    QTest::newRow("gnome list with a remote host")
+        << Offer{{}, "copy\nfile://server/x\n", QStringLiteral("t"), true, {}, {}, {}} << kind::Text << "t";
+#endif
     for (const QUrl& url : notFiles)
       QTest::newRow(qPrintable(QStringLiteral("not a file: %1").arg(url.toString())))
           << Offer{{url}, {}, QStringLiteral("t"), true, {}, {}, {}} << kind::Text << "t";
-    QTest::newRow("gnome list with a remote host")
-        << Offer{{}, "copy\nfile://server/x\n", QStringLiteral("t"), true, {}, {}, {}} << kind::Text << "t";
     QTest::newRow("text and image") << Offer{{}, {}, QStringLiteral(" #fff "), true, {}, png, {}}
                                     << kind::Color << " #fff ";
     QTest::newRow("blank text and image")

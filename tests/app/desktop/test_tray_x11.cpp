@@ -4,7 +4,9 @@
 // Skips where Xvfb or trayer is missing.
 
 #include "app/application.h"
+#include "app/desktop/login.h"
 #include "app/desktop/shortcuts.h"
+#include "app/desktop/tray.h"
 #include "app/updates/pluginupdater.h"
 #include "app/updates/updateplugin.h"
 #include "locales/locales.h"
@@ -51,7 +53,7 @@ class TestTrayX11 : public QObject {
   std::unique_ptr<Application> m_app;
   NoShortcuts m_keys;
 
-  QMenu* menu() const { return m_app->tray() ? m_app->tray()->contextMenu() : nullptr; }
+  QMenu* menu() const { return m_app->tray().icon() ? m_app->tray().icon()->contextMenu() : nullptr; }
   QAction* item(const QString& label) const {
     for (QAction* a : menu()->actions())
       if (a->text() == label) return a;
@@ -64,7 +66,7 @@ class TestTrayX11 : public QObject {
     m_app = openTestApp(m_dir.path(), std::move(wiring));
     QVERIFY(m_app);
     locales::catalog().setLanguage(QStringLiteral("en"));
-    m_app->setupTray();
+    m_app->tray().setup();
     QVERIFY(menu());
   }
 
@@ -117,10 +119,10 @@ private slots:
     QTRY_VERIFY(item(QStringLiteral("Open at login")) && item(QStringLiteral("Open at login"))->isChecked());
     const QString entry = m_dir.filePath(QStringLiteral("config/autostart/vellumbox.desktop"));
     QVERIFY(QFile::exists(entry));
-    QVERIFY(m_app->opensAtLogin());
+    QVERIFY(opensAtLogin());
 
     QVERIFY(QFile::remove(entry));
-    m_app->updateTrayMenu();
+    m_app->tray().updateMenu();
     QVERIFY(!item(QStringLiteral("Open at login"))->isChecked());
 
     // A failed change leaves the mark as the system has it.
@@ -133,8 +135,6 @@ private slots:
 
   // Switching the language relabels the whole menu at once.
   void languageSwitch() {
-    connect(&locales::catalog(), &locales::Catalog::languageChanged, m_app.get(),
-            &Application::updateTrayMenu);
     locales::catalog().setLanguage(QStringLiteral("es"));
     const QStringList spanish = labels(menu());
     locales::catalog().setLanguage(QStringLiteral("en"));

@@ -3,10 +3,9 @@
 
 #include "app/startup/singleinstance.h"
 #include "support/logcapture.h"
+#include "support/socketfile_unix.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -17,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
-#include <cstring>
 #include <thread>
 
 namespace {
@@ -27,17 +25,6 @@ constexpr uid_t kNobody = 65534;
 mode_t modeOf(const QString& path) {
   struct stat st {};
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-// A socket file with nothing listening on it, as another user could leave one.
-bool makeSocketFile(const QString& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace

@@ -124,7 +124,11 @@ private slots:
     UpdateFixture f;
     f.manualOnly();
     updates::Options options = f.options();
+    // Short for the server that never answers. Seven connections, each with its own
+    // handshake, take longer than that on a loaded machine under Wine, and one may wait
+    // longer than the pause limit for its turn: the redirect limit is what that case checks.
     options.manifestLimits.total = std::chrono::seconds(1);
+    if (problem == u"hops") options.manifestLimits = {options.manifestLimits.maxBytes, std::chrono::seconds(20), std::chrono::seconds(10)};
     const QJsonObject release = f.manifestFor(QStringLiteral("2.0.0"), f.release);
     const QByteArray bytes = QJsonDocument(release).toJson();
     const auto with = [&release](const char* key, const QJsonValue& value) {

@@ -107,9 +107,11 @@ private slots:
       QVERIFY(!plugin->automaticChecks());
       QTRY_COMPARE(changes.load(), 2);
     }
+#ifndef Q_OS_WIN  // no permission bits there: the data folder's access list decides
     // Owner read and write, nothing for group and others (the "user" bits restate the owner's).
     const QFile::Permissions userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     QCOMPARE(QFile::permissions(f.statePath()) & ~userBits, QFile::ReadOwner | QFile::WriteOwner);
+#endif
     QVERIFY(!QFile::exists(f.statePath() + QStringLiteral(".tmp")));
 
     auto plugin = make(f.options());

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,7 +50,14 @@ Content text(const QString& kind, const QString& text, const QString& html = {})
   return {kind, text, html, {}, {}};
 }
 
+// As the capture reads them on each system: absolute, with its own separators.
+#ifdef Q_OS_WIN
+const QStringList kFiles = {QStringLiteral("C:\\tmp\\a b.txt"), QString::fromUtf8("C:\\tmp\\été")};
+const QByteArray kFileUrls[] = {"file:///C:/tmp/a%20b.txt", "file:///C:/tmp/%C3%A9t%C3%A9"};
+#else
 const QStringList kFiles = {QStringLiteral("/tmp/a b.txt"), QString::fromUtf8("/tmp/été")};
+const QByteArray kFileUrls[] = {"file:///tmp/a%20b.txt", "file:///tmp/%C3%A9t%C3%A9"};
+#endif
 
 const QMimeData* clipboard() {
   return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
@@ -124,8 +132,8 @@ private slots:
     const QString words = QString::fromUtf8("Grüße\nzweite Zeile");
     const QString html = QString::fromUtf8("<b>Grüße</b><br>zweite Zeile");
     const QByteArray png = testpng::solid(5, 3, {200, 30, 30, 128});
-    const QByteArray gnome = "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/%C3%A9t%C3%A9";
-    const QByteArray uris = "file:///tmp/a%20b.txt\r\nfile:///tmp/%C3%A9t%C3%A9\r\n";
+    const QByteArray gnome = "copy\n" + kFileUrls[0] + '\n' + kFileUrls[1];
+    const QByteArray uris = kFileUrls[0] + "\r\n" + kFileUrls[1] + "\r\n";
 
     QTest::newRow("text with html") << text(kind::Text, words, html) << false << QStringList{kPlain, kHtml}
                                     << QList<QByteArray>{words.toUtf8(), html.toUtf8()};
@@ -165,7 +173,7 @@ private slots:
     for (qsizetype i = 0; i < formats.size(); ++i) QCOMPARE(mime->data(formats[i]), data[i]);
     if (content.kind == kind::Files) {
       QStringList paths;
-      for (const QUrl& url : mime->urls()) paths << url.toLocalFile();
+      for (const QUrl& url : mime->urls()) paths << QDir::toNativeSeparators(url.toLocalFile());
       QCOMPARE(paths, kFiles);
     }
     // The plain variant leaves the stored HTML alone.
@@ -261,7 +269,7 @@ private slots:
       m_app->paste(image, false);
     }
     tasks::waitForAll();
-    QCOMPARE(log.lines(), QStringList{QStringLiteral("vellumbox: copy: open %1: no such file").arg(path)});
+    QCOMPARE(log.lines(), QStringList{QStringLiteral("vellumbox: copy: open %1: no such file").arg(QDir::toNativeSeparators(path))});
     QCOMPARE(m_app->store()->Search({}), before);
     QCOMPARE(m_app->hides, QList<bool>());
     QCOMPARE(clipboard()->text(), QStringLiteral("before"));
