@@ -135,7 +135,9 @@ int runInstance(std::optional<updates::Trial>& trial, bool& restart, HistoryRead
 
   QMetaObject::invokeMethod(&app, &Application::ready, Qt::QueuedConnection);
   const int status = QCoreApplication::exec();
+  qCDebug(lcTrace, "vellumbox: event loop ended");
   app.finish();
+  qCDebug(lcTrace, "vellumbox: history closed");
   if (status != 0) stop(QStringLiteral("event loop ended with status %1").arg(status));
   trial = updatePlugin->pendingTrial();
   return 0;

@@ -288,7 +288,11 @@ def win_plain_window_manager(d, a):
     # the manager for no activation (it has no _NET_ACTIVE_WINDOW), so the keyboard comes
     # with the user's first click; until then the panel must stay, not take the missing
     # focus for a click elsewhere. (The shortcut reaches Wine only while one of its
-    # windows has the X focus, which is the manager's choice here.)
+    # windows has the X focus, which is the manager's choice here.) Nothing the program
+    # can do changes that: it already calls SetForegroundWindow with the foreground right
+    # the hand-over grants; a tool window, or the panel shown without activation and then
+    # activated (which Wine maps as a window the manager does not handle), still got no
+    # keys; and asking the manager for activation is Wine's X11 driver's to do, not ours.
     p = program(d, a).start()
     d.xclip("hello from xclip")
     p.wait_items(lambda got: len(got) == 1, "the copy", timeout=20)
