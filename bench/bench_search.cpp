@@ -248,6 +248,16 @@ void BM_SearchKey(benchmark::State& state) {
   }
 }
 
+// The same for the 10 MB history of long texts, in each language.
+void BM_SearchKeyLong(benchmark::State& state) {
+  static const QList<ItemPtr> histories[] = {makeLongHistory(2500, 0), makeLongHistory(2500, 1),
+                                             makeLongHistory(2500, 2), makeLongHistory(2500, 3)};
+  const QList<ItemPtr>& items = histories[state.range(0)];
+  for (auto _ : state) {
+    for (const ItemPtr& item : items) benchmark::DoNotOptimize(searchKey(*item));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_StoreSearchTwoWords)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
@@ -260,5 +270,6 @@ BENCHMARK(BM_SearchOneLetter)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_SearchNoMatch)->Arg(2500)->Arg(25000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fold)->Arg(2500)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKey)->Arg(2500)->Arg(25000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeyLong)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,11 +9,10 @@
 #include "app/notify/copied.h"
 #include "app/notify/notifier.h"
 #include "app/notify/systemnotifier.h"
+#include "app/startup/command.h"
 #include "app/updates/appupdater.h"
 #include "app/waylandside.h"
 #include "core/log.h"
-
-#include <QCoreApplication>
 
 Error settingsHost::registerShortcut(const QString& text) {
   return m_app.registerShortcut(text);
@@ -91,5 +90,5 @@ bool settingsHost::pasteCopiesOnly() {
 
 QString settingsHost::shortcutCommand() {
   // A second launch shows the panel: a key the desktop binds to it works everywhere.
-  return waylandSession() && !portalShortcutBound() ? QCoreApplication::applicationFilePath() : QString();
+  return waylandSession() && !portalShortcutBound() ? programCommand() : QString();
 }

@@ -459,11 +459,14 @@ QList<ItemPtr> Store::pruneLocked(const Timestamp& now) {
   }
   if (d->expireSeconds > 0) {
     const Timestamp cutoff = now.plusSeconds(-d->expireSeconds);
-    QList<ItemPtr> kept;
-    kept.reserve(items.size());
-    for (const ItemPtr& item : std::as_const(items))
-      (item->Created.before(cutoff) ? removed : kept).append(item);
-    if (!removed.isEmpty()) items = std::move(kept);
+    const auto expired = [&](const ItemPtr& item) { return item->Created.before(cutoff); };
+    // Most changes expire nothing: the list is copied only when something goes.
+    if (std::any_of(items.cbegin(), items.cend(), expired)) {
+      QList<ItemPtr> kept;
+      kept.reserve(items.size());
+      for (const ItemPtr& item : std::as_const(items)) (expired(item) ? removed : kept).append(item);
+      items = std::move(kept);
+    }
   }
   if (items.size() > d->limit) {
     removed.append(items.mid(d->limit));
@@ -598,14 +601,22 @@ bool Store::flush(QList<ItemPtr>* removable, bool* clean) {
     removed = std::exchange(d->unsavedRemovals, {});
     cleanAfter = std::exchange(d->cleanAfterSave, false);
   }
-  const QByteArray bytes = itemsjson::encode(savedHistory(history));
-  history.reset();  // let go of the list, which then changes without being copied
+  std::optional<QList<ItemPtr>> saved = savedHistory(history);
+  const QByteArray bytes = itemsjson::encode(saved);
   QByteArray pinnedBytes, pinnedAfter;
   if (pinnedDirty) {
     // The list that gains an item is written first: an item just unpinned stays in
     // "pinned.json" until "items.json" names it.
     pinnedBytes = itemsjson::encode(unpinning.isEmpty() ? pinned : pinned + unpinning);
     if (!unpinning.isEmpty()) pinnedAfter = itemsjson::encode(pinned);
+  }
+  {
+    // The copies are let go of under the lock: a change that finds the list no longer
+    // shared reuses its storage in place, and must see this thread's reads of it as done.
+    std::lock_guard lock(d->mu);
+    saved.reset();
+    history.reset();
+    pinned = {};
   }
   if ((!pinnedDirty || writePinned(pinnedBytes)) && writeIndex(bytes)) {
     // Should this last write fail, both files name the unpinned items, which the next

@@ -39,17 +39,57 @@ def png(width, height, rgb=(200, 30, 30)):
             + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
 
-class Desktop:
+class Processes:
+    """The processes a run starts, with its environment (env); every one is stopped by its
+    PID, newest first, by stop_all. A subclass may run them another way (_argv)."""
+
+    def __init__(self):
+        self.procs = []
+        self.env = {}
+
+    def _argv(self, argv):
+        return list(argv)
+
+    def spawn(self, argv, **kwargs):
+        kwargs.setdefault("env", self.env)
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        proc = subprocess.Popen(self._argv(argv), preexec_fn=_die_with_parent, **kwargs)
+        self.procs.append(proc)
+        return proc
+
+    def stop(self, proc, sig=signal.SIGTERM, grace=2.0):
+        if proc.poll() is None:
+            proc.send_signal(sig)
+            try:
+                proc.wait(grace)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        return proc.returncode
+
+    def run(self, argv, timeout=DEFAULT_TIMEOUT, env=None, **kwargs):
+        return subprocess.run(self._argv(argv), env=env or self.env, timeout=timeout, capture_output=True, **kwargs)
+
+    def stop_all(self):
+        for proc in reversed(self.procs):
+            self.stop(proc)
+        self.procs.clear()
+
+
+class Desktop(Processes):
     def __init__(self, window_manager=True, tray=False, notifications=False, bus=False, sni=False,
-                 size="1280x800"):
+                 keyring=False, size="1280x800"):
         self.window_manager = window_manager
         self.size = size
         self.tray = tray
         self.notifications = notifications
         self.sni = sni
-        self.bus = bus or notifications or sni
+        self.keyring = keyring
+        self.bus = bus or notifications or sni or keyring
+        super().__init__()
         self.root = tempfile.mkdtemp(prefix="vellumbox-e2e-")
-        self.procs = []
         home = os.path.join(self.root, "home")
         runtime = os.path.join(self.root, "run")
         for d in (home, runtime):
@@ -69,29 +109,6 @@ class Desktop:
         self.env = env
         self.display = None
 
-    # --- processes ---------------------------------------------------------------------
-    def spawn(self, argv, **kwargs):
-        kwargs.setdefault("env", self.env)
-        kwargs.setdefault("stdin", subprocess.DEVNULL)
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        proc = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)
-        self.procs.append(proc)
-        return proc
-
-    def stop(self, proc, sig=signal.SIGTERM, grace=2.0):
-        if proc.poll() is None:
-            proc.send_signal(sig)
-            try:
-                proc.wait(grace)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-        return proc.returncode
-
-    def run(self, argv, timeout=DEFAULT_TIMEOUT, **kwargs):
-        return subprocess.run(argv, env=self.env, timeout=timeout, capture_output=True, **kwargs)
-
     # --- set-up and tear-down ----------------------------------------------------------
     def __enter__(self):
         signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(SystemExit(143)))
@@ -101,6 +118,8 @@ class Desktop:
                 self._start_wm()
             if self.bus:
                 self._start_bus()
+            if self.keyring:
+                self._start_keyring()
             if self.notifications:
                 self._start_dunst()
             if self.tray:
@@ -171,6 +190,24 @@ class Desktop:
         r = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                       "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"])
         return b"boolean true" in r.stdout
+
+    def _start_keyring(self):
+        # An unlocked login keyring, made from the empty home by the daemon's first start.
+        proc = self.spawn(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+                          stdin=subprocess.PIPE)
+        proc.stdin.write(b"login password")
+        proc.stdin.close()
+        wait_for(lambda: self.bus_name_owned("org.freedesktop.secrets"), "the Secret Service")
+
+    def store_passphrase(self, folder, passphrase):
+        """Puts a sync folder's passphrase in the keyring, as the program would keep it."""
+        r = self.run(["secret-tool", "store", "--label=Vellumbox sync passphrase", "folder", folder],
+                     input=passphrase.encode())
+        if r.returncode != 0:
+            raise Failure(f"secret-tool store: {r.stderr.decode(errors='replace')}")
+
+    def stored_passphrase(self, folder):
+        return self.run(["secret-tool", "lookup", "folder", folder]).stdout.decode()
 
     def _start_dunst(self):
         config = self.file("dunstrc", "[global]\n    show_age_threshold = -1\n")
@@ -298,9 +335,7 @@ class Desktop:
         return None
 
     def close(self):
-        for proc in reversed(self.procs):
-            self.stop(proc)
-        self.procs.clear()
+        self.stop_all()
         shutil.rmtree(self.root, ignore_errors=True)
 
     # --- the clipboard -----------------------------------------------------------------

@@ -4,7 +4,6 @@ dialog; a refused one said so and asked again; the one the folder took kept; Can
 sync off for the run."""
 
 import os
-import subprocess
 
 from cases import case, check
 from program import Program
@@ -13,45 +12,25 @@ from waiting import wait_for
 TITLE = "Sync passphrase"
 
 
-def keyring(d):
-    """An unlocked login keyring, made from an empty home, on the desktop's bus."""
-    proc = d.spawn(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
-                   stdin=subprocess.PIPE)
-    proc.stdin.write(b"login password")
-    proc.stdin.close()
-    wait_for(lambda: d.bus_name_owned("org.freedesktop.secrets"), "the Secret Service")
-
-
-def store(d, folder, passphrase):
-    r = d.run(["secret-tool", "store", "--label=Vellumbox sync passphrase", "folder", folder],
-              input=passphrase.encode())
-    check(r.returncode == 0, f"secret-tool store: {r.stderr!r}")
-
-
-def lookup(d, folder):
-    return d.run(["secret-tool", "lookup", "folder", folder]).stdout.decode()
-
-
 def start(d, a, folder):
     p = Program(d, a.program)
     p.write_settings(syncEnabled=True, syncFolder=folder)
     return p.start()
 
 
-@case(bus=True)
+@case(keyring=True)
 def sync_passphrase(d, a):
-    keyring(d)
     folder = os.path.join(d.root, "shared")
     os.makedirs(folder)
     # Held by the keyring: no dialog, the folder made with it.
-    store(d, folder, "first passphrase")
+    d.store_passphrase(folder, "first passphrase")
     p = start(d, a, folder)
     p.wait_line(f"vellumbox: sync: {folder}: creating a history")
     check(not d.windows("--onlyvisible", "--name", f"^{TITLE}$"), "a dialog though the keyring held it")
     p.terminate()
 
     # The keyring's is wrong now: said so, asked; the one typed is taken and kept.
-    store(d, folder, "not this one")
+    d.store_passphrase(folder, "not this one")
     p = start(d, a, folder)
     p.wait_line(f"vellumbox: sync: {folder}: wrong passphrase")
     dialog = d.window(TITLE)
@@ -59,7 +38,7 @@ def sync_passphrase(d, a):
     d.xdotool("type", "--delay", "10", "first passphrase")
     d.xdotool("key", "Return")
     p.wait_line(f"vellumbox: sync: {folder}: joining the history there")
-    wait_for(lambda: lookup(d, folder) == "first passphrase", "the passphrase kept in the keyring")
+    wait_for(lambda: d.stored_passphrase(folder) == "first passphrase", "the passphrase kept in the keyring")
     p.terminate()
 
     # Not in the keyring at all, and the dialog cancelled: off for this run, and said.

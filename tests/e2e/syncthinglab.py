@@ -1,12 +1,13 @@
 """Two machines that share a folder through two real Syncthing instances, for end-to-end runs.
 
 Each machine is a Desktop of its own (harness.py: its own temporary folders, X display and
-session bus) with an unlocked keyring on that bus (gnome-keyring-daemon) and a Syncthing
+session bus, with an unlocked keyring on that bus) and a Syncthing
 instance whose home and shared folder are inside the Desktop's temporary root. Syncthing
 talks over 127.0.0.1 only: global and local discovery, relays, NAT traversal, usage and
 crash reports and upgrades are off, the two devices are introduced by ID with explicit
 addresses on free ports, and the folder is watched with a 1 s delay. Once both are
-connected the lab checks with ss that every socket Syncthing holds is a loopback one.
+connected the lab checks with ss that every socket Syncthing holds is a loopback one. The
+link between the machines is cut and mended through the REST API.
 Every process is stopped by its PID when the Desktop closes, however the run ends.
 """
 
@@ -25,8 +26,6 @@ from harness import Desktop
 from waiting import DEFAULT_TIMEOUT, Failure, wait_for
 
 FOLDER_ID = "vellumbox-lab"
-KEYRING_LABEL = "Vellumbox sync passphrase"
-KEYRING_SCHEMA = "org.vellumbox.Sync"
 # Syncthing's first start makes its database and certificates; a slow CI machine needs more
 # than the usual wait for its REST API and the two devices to meet.
 START_TIMEOUT = 30.0
@@ -104,7 +103,7 @@ class Syncthing:
                             ("crashReportingEnabled", "false"), ("startBrowser", "false"),
                             ("announceLANAddresses", "false"), ("urAccepted", "-1"),
                             ("autoUpgradeIntervalH", "0"), ("stunServer", ""),
-                            # A paused link comes back at once instead of after a minute.
+                            # A lost connection is dialled again within seconds, not a minute.
                             ("reconnectionIntervalS", "1")):
             _set(options, name, value)
         tree.write(path)
@@ -120,9 +119,10 @@ class Syncthing:
             return f.read().decode(errors="replace")
 
     # --- the REST API --------------------------------------------------------------------
-    def rest(self, path, method="GET"):
-        request = urllib.request.Request(f"http://127.0.0.1:{self.gui_port}{path}", method=method,
-                                         headers={"X-API-Key": self.api_key})
+    def rest(self, path, method="GET", body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(f"http://127.0.0.1:{self.gui_port}{path}", method=method, data=data,
+                                         headers={"X-API-Key": self.api_key, "Content-Type": "application/json"})
         with urllib.request.urlopen(request, timeout=DEFAULT_TIMEOUT) as reply:
             body = reply.read()
         return json.loads(body) if body.strip() else None
@@ -140,11 +140,17 @@ class Syncthing:
         return connection.get("connected", False)
 
     def pause(self, other):
+        """Pauses the other device: the connection to it goes down."""
         self.rest(f"/rest/system/pause?device={other.id}", method="POST")
         wait_for(lambda: not self.connected(other), f"{self.name}'s link to {other.name} to go down")
 
     def resume(self, other):
+        # Syncthing 1.19 then dials again in anything from 0 to 25 s.
         self.rest(f"/rest/system/resume?device={other.id}", method="POST")
+
+    def pause_folder(self, paused=True):
+        """Stops (or starts again) taking the shared folder's changes in and sending them out."""
+        self.rest(f"/rest/config/folders/{FOLDER_ID}", method="PATCH", body={"paused": paused})
 
     def in_step(self):
         """The folder scanned and nothing left to fetch."""
@@ -168,24 +174,9 @@ class Machine(Desktop):
     """A Desktop with an unlocked keyring on its own session bus and a Syncthing instance."""
 
     def __init__(self, name, **options):
-        super().__init__(bus=True, **options)
+        super().__init__(keyring=True, **options)
         self.name = name
         self.syncthing = None
-
-    def start_keyring(self):
-        # An empty-password login keyring, made and unlocked by the daemon's first start.
-        keyring = self.spawn(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
-                             stdin=subprocess.PIPE)
-        keyring.stdin.write(b"lab")
-        keyring.stdin.close()
-        wait_for(lambda: self.bus_name_owned("org.freedesktop.secrets"), f"{self.name}'s keyring on its bus")
-
-    def store_passphrase(self, folder, passphrase):
-        """Puts the passphrase for folder in the keyring the program reads it from."""
-        stored = self.run(["secret-tool", "store", f"--label={KEYRING_LABEL}", "xdg:schema", KEYRING_SCHEMA,
-                           "folder", os.path.normpath(folder)], input=passphrase.encode())
-        if stored.returncode != 0:
-            raise Failure(f"secret-tool store: {stored.stderr.decode(errors='replace')}")
 
 
 class SyncLab:
@@ -223,7 +214,6 @@ class SyncLab:
         m = Machine(name, **self.options)
         self.machines.append(m)
         m.__enter__()
-        m.start_keyring()
         return m
 
     def __exit__(self, *exc):
@@ -245,15 +235,18 @@ class SyncLab:
                 raise Failure(f"Syncthing {m.name} holds sockets beyond loopback: {outside}")
 
     def pause(self):
-        """Cuts the link between the two machines (each side pauses the other)."""
-        self.a.syncthing.pause(self.b.syncthing)
-        self.b.syncthing.pause(self.a.syncthing)
+        """Cuts the link between the two ends of the folder: both pause it. (Pausing the other
+        device does too, but Syncthing takes up to 25 s to dial again after it.)"""
+        for m in (self.a, self.b):
+            m.syncthing.pause_folder()
+        for m in (self.a, self.b):
+            # Its runner stopped: 1.19 then reports no state at all.
+            wait_for(lambda: m.syncthing.rest(f"/rest/db/status?folder={FOLDER_ID}")["state"] in ("", "paused"),
+                     f"the folder paused on {m.name}")
 
     def resume(self):
-        self.a.syncthing.resume(self.b.syncthing)
-        self.b.syncthing.resume(self.a.syncthing)
-        sa, sb = self.a.syncthing, self.b.syncthing
-        wait_for(lambda: sa.connected(sb) and sb.connected(sa), "the link back", START_TIMEOUT, interval=0.1)
+        for m in (self.a, self.b):
+            m.syncthing.pause_folder(False)
 
 
 def arrival(path, fact, timeout=DEFAULT_TIMEOUT):

@@ -5,7 +5,8 @@ an unprivileged user (nobody) through setpriv, with a private runtime folder; th
 is then inside its own mount and network namespaces (enter_namespaces), where XWayland's
 display :0 and its sockets meet no other X server. A virtual keyboard of ours stays
 connected for the lab's life, so that the headless seat has a keyboard and its windows the
-keyboard focus; it types what the tests ask. Every process is stopped by its PID.
+keyboard focus; it types what the tests ask. Its processes are the harness's (Processes),
+run through setpriv when as root, each stopped by its PID.
 """
 
 import glob
@@ -17,7 +18,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import _die_with_parent
+from harness import Processes
 from waiting import DEFAULT_TIMEOUT, Failure, LineLog, wait_for
 
 LAB_USER = 65534  # nobody
@@ -43,11 +44,11 @@ def enter_namespaces():
         subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "none", "/tmp/.X11-unix"], check=True)
 
 
-class Lab:
+class Lab(Processes):
     def __init__(self, keyboard, size=(1280, 800)):
+        super().__init__()
         self.keyboard_program = keyboard
         self.size = size
-        self.procs = []
         self.root = tempfile.mkdtemp(prefix="vellumbox-wayland-")
         self.as_user = os.geteuid() == 0
         home = os.path.join(self.root, "home")
@@ -78,28 +79,6 @@ class Lab:
         if not self.as_user:
             return list(argv)
         return ["setpriv", f"--reuid={LAB_USER}", f"--regid={LAB_USER}", "--clear-groups", *argv]
-
-    def spawn(self, argv, **kwargs):
-        kwargs.setdefault("env", self.env)
-        kwargs.setdefault("stdin", subprocess.DEVNULL)
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        proc = subprocess.Popen(self._argv(argv), preexec_fn=_die_with_parent, **kwargs)
-        self.procs.append(proc)
-        return proc
-
-    def stop(self, proc, sig=signal.SIGTERM, grace=2.0):
-        if proc.poll() is None:
-            proc.send_signal(sig)
-            try:
-                proc.wait(grace)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-        return proc.returncode
-
-    def run(self, argv, timeout=DEFAULT_TIMEOUT, env=None, **kwargs):
-        return subprocess.run(self._argv(argv), env=env or self.env, timeout=timeout, capture_output=True, **kwargs)
 
     def file(self, name, data):
         path = os.path.join(self.root, name)
@@ -173,9 +152,7 @@ class Lab:
                                        lambda: "the lab keyboard did not start")
 
     def close(self):
-        for proc in reversed(self.procs):
-            self.stop(proc)
-        self.procs.clear()
+        self.stop_all()
         shutil.rmtree(self.root, ignore_errors=True)
 
     def start_bus(self):

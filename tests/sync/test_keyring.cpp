@@ -69,11 +69,9 @@ private slots:
   void folderNames_data();
   void folderNames();
   void replaceAndForget();
-#ifndef _WIN32
   void itemOfAnotherTool();  // found, and replaced
   void noAnswer_data();
   void noAnswer();
-#endif
 
 private:
   QTemporaryDir m_dir;
@@ -164,8 +162,10 @@ void TestKeyring::replaceAndForget() {
   keyring::forget(folder);  // nothing left: no harm
 }
 
-#ifndef _WIN32
 void TestKeyring::itemOfAnotherTool() {
+#ifdef _WIN32
+  QSKIP("the Secret Service is Linux's");
+#else
   // What a set-up script (or the end-to-end tests) stores with secret-tool is found.
   const QString folder = folderPath(m_dir, u"tool"_s);
   QProcess tool;
@@ -185,6 +185,7 @@ void TestKeyring::itemOfAnotherTool() {
     QCOMPARE(tool.readAllStandardOutput(), QByteArray("ours"));
   }
   keyring::forget(folder);
+#endif
 }
 
 void TestKeyring::noAnswer_data() {
@@ -194,6 +195,9 @@ void TestKeyring::noAnswer_data() {
 }
 
 void TestKeyring::noAnswer() {
+#ifdef _WIN32
+  QSKIP("the Secret Service is Linux's");
+#else
   QFETCH(bool, silentService);
   // libsecret keeps its first connection for the process: a child on another bus asks.
   Bus bus(busConfig(m_dir));
@@ -225,8 +229,8 @@ void TestKeyring::noAnswer() {
   QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("load: none; store: refused"));
   silent.kill();
   silent.waitForFinished();
-}
 #endif
+}
 
 // In a child on another bus: what the keyring answers there.
 static int probe(const QString& folder) {

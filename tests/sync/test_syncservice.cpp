@@ -11,8 +11,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -113,6 +120,16 @@ void syncFolders(const QString& from, const QString& to) {
     // In the engine's way: a temporary file renamed into place.
     QVERIFY(!files::replaceFile(target, QFileInfo(target).path() + QStringLiteral("/.syncthing.tmp"), bytes));
   }
+}
+
+// Makes path a file this process cannot write to (by its permissions, or, for root, by the
+// immutable flag), or writable again; whether it now is as asked.
+bool setWritable(const QString& path, bool writable) {
+  const auto canWrite = [&] { return QFile(path).open(QIODevice::WriteOnly | QIODevice::Append); };
+  if (writable) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+  QFile::setPermissions(path, writable ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
+  if (!writable && canWrite()) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path});
+  return canWrite() == writable;
 }
 
 }  // namespace
@@ -473,6 +490,79 @@ private slots:
     a.add(QStringLiteral("y"));
     QTRY_COMPARE(a.state(), SyncStatus::State::Running);
     QTRY_COMPARE(b.shown(), QStringList{"y"});
+  }
+
+  // The history a device brings along, refused by the folder as it starts: the state says
+  // so and stays so, the folder is followed all the same, and the history goes with the
+  // first append it takes.
+  void unwritableLogAtTheStart() {
+    QTemporaryDir folder;
+    Device a, b;
+    const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QVERIFY(!files::writeFile(a.data.filePath(QStringLiteral("sync-device")), id.toLatin1() + '\n'));
+    // There when b opens the folder, so that b watches it from the start.
+    b.start(folder.path());
+    b.sync->stop();
+    const QString log = folder.filePath(QStringLiteral("devices/%1/log-1.jsonl").arg(id));
+    QVERIFY(QDir().mkpath(QFileInfo(log).path()));
+    QVERIFY(!files::writeFile(log, {}));
+    const auto writableAgain = qScopeGuard([&] { setWritable(log, true); });
+    if (!setWritable(log, false)) QSKIP("no way here to keep this process from writing a file");
+    b.start(folder.path());
+    a.add(QStringLiteral("brought"));
+    LogCapture capture;
+    a.sync->start(folder.path(), kPass);
+    QTRY_COMPARE(a.state(), SyncStatus::State::Failed);
+    QVERIFY(!a.sync->status().message.isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(a.state(), SyncStatus::State::Failed);
+
+    b.add(QStringLiteral("theirs"));
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), (QStringList{"theirs", "brought"}), kSoon);
+    QVERIFY(setWritable(log, true));
+    a.add(QStringLiteral("later"));
+    QTRY_COMPARE(a.state(), SyncStatus::State::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(b.shown(), (QStringList{"later", "theirs", "brought"}), kSoon);
+  }
+
+  // A folder that takes no write at the start: the run stays watching and mends itself once
+  // it does, and the changes made while away wait in the data folder until then.
+  void unwritableAtStartMendsItself() {
+#ifdef Q_OS_UNIX
+    QTemporaryDir folder;
+    Device a, b;
+    a.settings->Update([&](Settings& s) { s.SyncFolder = folder.path(); });
+    a.start(folder.path());
+    b.start(folder.path());
+    b.add(QStringLiteral("x"));
+    QTRY_COMPARE_WITH_TIMEOUT(a.shown(), QStringList{"x"}, kSoon);
+    a.sync->stop();
+    QVERIFY(a.store->Delete(a.find(QStringLiteral("x"))->ID));
+    const QString pending = a.data.filePath(QStringLiteral("sync-pending.jsonl"));
+    QTRY_VERIFY(QFile::exists(pending));
+
+    // No file of this process grows while the run opens (a full disk, as far as it can tell).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit was{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit none = was;
+    none.rlim_cur = 0;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
+    a.sync->start(folder.path(), kPass);
+    QTRY_COMPARE(a.state(), SyncStatus::State::Failed);
+    QTest::qWait(200);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &was), 0);
+    QCOMPARE(a.state(), SyncStatus::State::Failed);
+    QVERIFY(QFile::exists(pending));
+    QCOMPARE(b.shown(), QStringList{"x"});
+
+    // The periodic look tries again.
+    QTRY_COMPARE_WITH_TIMEOUT(a.state(), SyncStatus::State::Running, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.shown(), QStringList{}, kSoon);
+    QVERIFY(!QFile::exists(pending));
+#else
+    QSKIP("a file size limit is how the test makes the folder refuse writes");
+#endif
   }
 
   void imagesGoThroughBlobs() {

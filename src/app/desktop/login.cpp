@@ -1,8 +1,7 @@
 #include "app/desktop/login.h"
 
+#include "app/startup/command.h"
 #include "system/system.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -10,7 +9,7 @@ namespace {
 constexpr char kAppId[] = "vellumbox";
 
 std::string executable() {
-  return QCoreApplication::applicationFilePath().toStdString();
+  return programCommand().toStdString();
 }
 
 }  // namespace

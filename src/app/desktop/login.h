@@ -1,6 +1,6 @@
 #pragma once
 // Open at login, through the seam: the entry is named by the application's identifier and
-// launches the running executable.
+// runs the command that starts the running executable (startup/command.h).
 
 #include "core/error.h"
 

@@ -151,19 +151,17 @@ void SyncWorker::open(const QString& folder, const QByteArray& passphrase) {
                                     eventsWhileAway(take.ops, take.items, excluded, Timestamp::now())))
     logLine(e.message());
   mine += syncpending::load(m_dataDir, dir, device);
-  if (!mine.isEmpty()) {
-    if (Error e = m_folder->append(mine)) {
-      report(SyncStatus::State::Failed, e.message());
-      return;
-    }
-    for (const SyncEvent& e : std::as_const(mine)) m_seen.see(e);
-  }
-  syncpending::clear(m_dataDir);
+  for (const SyncEvent& e : std::as_const(mine)) m_seen.see(e);
+  // Appended by the first round, as any change is: one the folder refuses waits there for
+  // the next, the state saying why, and the changes kept while away stay kept until then.
+  m_unsent = mine;
+  m_pendingUnsent = !mine.isEmpty();
+  if (mine.isEmpty()) syncpending::clear(m_dataDir);
   watch();
   m_lookTimer.start();
   // The journal's notes since, and the merge.
   round(false, true);
-  report(SyncStatus::State::Running);
+  if (m_unsent.isEmpty() && m_state != SyncStatus::State::Running) report(SyncStatus::State::Running);
 }
 
 void SyncWorker::finish() {
@@ -212,6 +210,7 @@ void SyncWorker::round(bool readFolder, bool merge) {
       report(SyncStatus::State::Failed, e.message());
     } else {
       m_unsent.clear();
+      if (std::exchange(m_pendingUnsent, false)) syncpending::clear(m_dataDir);
       // Content pruned here by the limit is still live in the log, so the bound grows
       // with what the last compaction kept: a log that does not shrink is not rewritten
       // on every append.
@@ -229,6 +228,9 @@ void SyncWorker::round(bool readFolder, bool merge) {
       m_deviceIds = read.devices;
       m_rewatch = false;
       watch();
+      // What a log gained between the read and the new watcher, no watcher saw: read soon,
+      // not at the next look.
+      if (folderStamp() != m_stamp && !m_readTimer.isActive()) m_readTimer.start();
     }
   } else if (!merge && mine.isEmpty() && take.ops.isEmpty()) {
     return;  // nothing new on either side

@@ -60,8 +60,9 @@ private:
   const KdfCost m_cost;
   std::shared_ptr<Bell> m_bell = std::make_shared<Bell>();
   std::unique_ptr<SyncFolder> m_folder;
-  qint64 m_compacted = 0;     // this device's log lines after its last compaction (or at open)
-  QList<SyncEvent> m_unsent;  // this device's events that the folder did not take yet
+  qint64 m_compacted = 0;        // this device's log lines after its last compaction (or at open)
+  QList<SyncEvent> m_unsent;     // this device's events that the folder did not take yet
+  bool m_pendingUnsent = false;  // the changes kept while away are among them
   SyncStatus::State m_state = SyncStatus::State::Opening;  // as last reported
   QString m_message;
   QStringList m_deviceIds;

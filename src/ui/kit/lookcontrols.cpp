@@ -41,6 +41,16 @@ void controls::drawFocusRing(QPainter& painter, const QRectF& around, qreal radi
   painter.drawRoundedRect(around.adjusted(-out, -out, out, out), radius + out, radius + out);
 }
 
+QRectF controls::drawField(QPainter& painter, const QRect& rect, const ControlColors& colors, bool focused,
+                           const QColor& border) {
+  const QRectF field = QRectF(rect).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
+  if (focused) drawFocusRing(painter, field, recorderRadius, colors.ring);
+  painter.setBrush(colors.field);
+  painter.setPen(QPen(border, 1));
+  painter.drawRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), recorderRadius, recorderRadius);
+  return field;
+}
+
 const ControlColors& controlColors(bool isDark) {
   static const ControlColors light = resolve(false);
   static const ControlColors dark = resolve(true);

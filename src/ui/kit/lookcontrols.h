@@ -92,6 +92,11 @@ inline constexpr qreal selectChevronGap = 8;
 
 // The focus ring around a control's visible shape (a rounded rectangle of that radius).
 void drawFocusRing(QPainter& painter, const QRectF& around, qreal radius, const QColor& color);
+// A field's box (the recorder's, a text field's) in a control's rect, leaving room for the
+// focus ring: its fill, a hairline border of that colour, and the ring when focused. The
+// box, for what goes inside it.
+QRectF drawField(QPainter& painter, const QRect& rect, const ControlColors& colors, bool focused,
+                 const QColor& border);
 
 }  // namespace controls
 

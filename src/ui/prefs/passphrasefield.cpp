@@ -51,11 +51,7 @@ void PassphraseField::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) p.setOpacity(disabledOpacity);
-    const QRectF field = QRectF(rect()).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
-    if (hasFocus()) drawFocusRing(p, field, recorderRadius, m_colors.ring);
-    p.setBrush(m_colors.field);
-    p.setPen(QPen(m_colors.fieldBorder, 1));
-    p.drawRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), recorderRadius, recorderRadius);
+    drawField(p, rect(), m_colors, hasFocus(), m_colors.fieldBorder);
   }
   QLineEdit::paintEvent(event);
 }

@@ -248,12 +248,8 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   if (!isEnabled()) p.setOpacity(disabledOpacity);
-  const QRectF field = QRectF(rect()).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
-
-  if (hasFocus()) drawFocusRing(p, field, recorderRadius, m_colors.ring);
-  p.setBrush(m_colors.field);
-  p.setPen(QPen(m_recording ? m_colors.ring : m_colors.fieldBorder, 1));
-  p.drawRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), recorderRadius, recorderRadius);
+  const QRectF field =
+      drawField(p, rect(), m_colors, hasFocus(), m_recording ? m_colors.ring : m_colors.fieldBorder);
 
   const QFont font = keyFont();
   const QFontMetricsF fm(font);
