@@ -7,41 +7,27 @@
 
 #include <QThread>
 
-// The journal's doorbell while away: rung on any thread, it reaches the service while it lives.
-struct SyncService::AwayBell {
-  std::mutex mu;
-  SyncService* service = nullptr;
-};
-
 SyncService::SyncService(StorePtr store, SettingsStorePtr settings, QString dataDir, QObject* parent)
     : QObject(parent),
       m_store(std::move(store)),
       m_settings(std::move(settings)),
       m_dataDir(std::move(dataDir)),
-      m_awayBell(std::make_shared<AwayBell>()) {
-  m_awayBell->service = this;
+      m_awayBell(std::make_shared<Doorbell<SyncService>>()) {
+  m_awayBell->open(this);
   keepAway();
 }
 
 SyncService::~SyncService() {
   stop();
   writeAway();
-  {
-    std::lock_guard lock(m_awayBell->mu);
-    m_awayBell->service = nullptr;
-  }
+  m_awayBell->close();
   if (m_away) m_store->Journal({});
 }
 
 void SyncService::keepAway() {
   if (m_settings->Get().SyncFolder.isEmpty()) return;
   m_away = true;
-  m_store->Journal([bell = m_awayBell] {
-    std::lock_guard lock(bell->mu);
-    if (SyncService* s = bell->service)
-      QMetaObject::invokeMethod(
-          s, [s] { s->writeAway(); }, Qt::QueuedConnection);
-  });
+  m_store->Journal([bell = m_awayBell] { bell->ring([](SyncService* s) { s->writeAway(); }); });
 }
 
 void SyncService::writeAway() {

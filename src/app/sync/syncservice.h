@@ -4,6 +4,7 @@
 // what the other devices wrote. All key derivation and folder I/O run on a thread of the
 // service's own; the object itself lives on the thread that made it (the UI thread).
 
+#include "app/sync/doorbell.h"
 #include "core/settings.h"
 #include "core/store.h"
 #include "sync/seal.h"
@@ -66,7 +67,6 @@ private:
   // says a deleted item lives.
   void keepAway();
   void writeAway();
-  struct AwayBell;
 
   const StorePtr m_store;
   const SettingsStorePtr m_settings;
@@ -78,8 +78,8 @@ private:
   QThread* m_thread = nullptr;
   SyncWorker* m_worker = nullptr;  // lives on m_thread
   quint64 m_run = 0;               // numbers each start, so a stopped run's news is dropped
-  std::shared_ptr<AwayBell> m_awayBell;
-  bool m_away = false;  // the journal's notes go to the data folder
+  std::shared_ptr<Doorbell<SyncService>> m_awayBell;  // the journal's doorbell while away
+  bool m_away = false;                                // the journal's notes go to the data folder
 
   friend class SyncWorker;
   friend class TestSyncService;

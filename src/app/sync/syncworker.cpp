@@ -72,19 +72,7 @@ SyncWorker::SyncWorker(SyncService* service, quint64 run, StorePtr store, Settin
 }
 
 SyncWorker::~SyncWorker() {
-  std::lock_guard lock(m_bell->mu);
-  m_bell->worker = nullptr;
-}
-
-void SyncWorker::Bell::ring() {
-  std::lock_guard lock(mu);
-  if (worker)
-    QMetaObject::invokeMethod(
-        worker,
-        [w = worker] {
-          if (!w->m_appendTimer.isActive()) w->m_appendTimer.start();
-        },
-        Qt::QueuedConnection);
+  m_bell->close();
 }
 
 void SyncWorker::report(SyncStatus::State state, const QString& message) {
@@ -130,11 +118,12 @@ void SyncWorker::open(const QString& folder, const QByteArray& passphrase) {
   m_folder = std::move(opened).value();
   m_compacted = m_folder->ownLines();
   m_folder->setName(QSysInfo::machineHostName());
-  {
-    std::lock_guard lock(m_bell->mu);
-    m_bell->worker = this;
-  }
-  m_store->Journal([bell = m_bell] { bell->ring(); });
+  m_bell->open(this);
+  m_store->Journal([bell = m_bell] {
+    bell->ring([](SyncWorker* w) {
+      if (!w->m_appendTimer.isActive()) w->m_appendTimer.start();
+    });
+  });
 
   // The history this device had before: what no event carries yet joins the folder.
   m_stamp = folderStamp();
@@ -169,10 +158,7 @@ void SyncWorker::finish() {
   m_lookTimer.stop();
   round(false);
   m_store->Journal({});
-  {
-    std::lock_guard lock(m_bell->mu);
-    m_bell->worker = nullptr;
-  }
+  m_bell->close();
   m_folder.reset();
 }
 

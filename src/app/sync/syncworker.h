@@ -4,6 +4,7 @@
 // device's log, reads the folder when it changed, merges, and applies the merge quietly
 // (so that nothing another device did is written back as this device's).
 
+#include "app/sync/doorbell.h"
 #include "app/sync/syncplan.h"
 #include "app/sync/syncservice.h"
 #include "sync/folder.h"
@@ -36,13 +37,6 @@ public:
   static constexpr qint64 kCompactFloor = 2000;
 
 private:
-  // The journal's doorbell: rung on any thread, it reaches the worker while it lives.
-  struct Bell {
-    std::mutex mu;
-    SyncWorker* worker = nullptr;
-    void ring();
-  };
-
   void report(SyncStatus::State state, const QString& message = {});
   // merge: even when neither side has anything new (at open).
   void round(bool readFolder, bool merge = false);
@@ -58,7 +52,8 @@ private:
   const SettingsStorePtr m_settings;
   const QString m_dataDir;
   const KdfCost m_cost;
-  std::shared_ptr<Bell> m_bell = std::make_shared<Bell>();
+  // The journal's: open from open() to finish().
+  std::shared_ptr<Doorbell<SyncWorker>> m_bell = std::make_shared<Doorbell<SyncWorker>>();
   std::unique_ptr<SyncFolder> m_folder;
   qint64 m_compacted = 0;        // this device's log lines after its last compaction (or at open)
   QList<SyncEvent> m_unsent;     // this device's events that the folder did not take yet
