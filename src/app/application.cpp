@@ -54,6 +54,7 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
       // toolkit closes the windows. If the loop is still running afterwards, something
       // refused to close and the quit was cancelled.
       m_quitting = true;
+      qCDebug(lcTrace, "vellumbox: quit requested");
       QMetaObject::invokeMethod(
           this,
           [this] {

@@ -4,8 +4,8 @@
 
 #include "app/application.h"
 #include "app/settingshost.h"
-#include "app/syncdialog.h"
 #include "locales/catalog_gen.h"
+#include "ui/prefs/passphrasedialog.h"
 #include "ui/prefs/prefsstate.h"
 #include "ui/stripview.h"
 
@@ -30,8 +30,9 @@ void Application::startSync() {
     m_syncService->start(folder, passphrase);
   };
   hooks.stop = [this] { m_syncService->stop(); };
-  hooks.ask = [](const QString& folder, bool wrong, SyncFlow::Answer answer) {
-    auto* dialog = new SyncPassphraseDialog(folder, wrong, std::move(answer));
+  hooks.ask = [this](const QString& folder, bool wrong, SyncFlow::Answer answer) {
+    auto* dialog =
+        new SyncPassphraseDialog(folder, wrong, std::move(answer), m_view ? &m_view->dark : nullptr);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -82,7 +82,7 @@ private slots:
     QVERIFY2(parsed.ok(), qPrintable(parsed.error().message()));
     const CatalogFile& file = parsed.value();
     QCOMPARE(file.damaged, QStringList());
-    QCOMPARE(kMessageKeys.size(), size_t(165));
+    QCOMPARE(kMessageKeys.size(), size_t(194));
     QCOMPARE(file.keys.size(), kMessageKeys.size());
     for (size_t i = 0; i < kMessageKeys.size(); ++i) QCOMPARE(file.keys[i], std::string(kMessageKeys[i]));
     QCOMPARE(file.messages.size(), kMessageKeys.size());

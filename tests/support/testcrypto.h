@@ -26,9 +26,16 @@ struct Tls {
   QByteArray keyPem;  // the key as made, for a TLS end outside the toolkit
 };
 
-// A P-256 key and a certificate for 127.0.0.1 and localhost, valid for a day.
+// A P-256 key and a certificate for 127.0.0.1 and localhost, valid for a day. On Windows
+// an RSA key: Wine's certificate check took a few of the P-256 signatures for bad ones.
 inline Tls makeTls(const char* commonName = "vellumbox test server") {
+#ifdef _WIN32
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(EVP_RSA_gen(2048), EVP_PKEY_free);
+  constexpr QSsl::KeyAlgorithm algorithm = QSsl::Rsa;
+#else
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(EVP_EC_gen("P-256"), EVP_PKEY_free);
+  constexpr QSsl::KeyAlgorithm algorithm = QSsl::Ec;
+#endif
   std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
@@ -55,7 +62,7 @@ inline Tls makeTls(const char* commonName = "vellumbox test server") {
   std::unique_ptr<BIO, decltype(&BIO_free)> keyPem(BIO_new(BIO_s_mem()), BIO_free);
   PEM_write_bio_PrivateKey(keyPem.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr);
   return {QSslCertificate(bioBytes(certPem.get()), QSsl::Pem),
-          QSslKey(bioBytes(keyPem.get()), QSsl::Ec, QSsl::Pem), bioBytes(keyPem.get())};
+          QSslKey(bioBytes(keyPem.get()), algorithm, QSsl::Pem), bioBytes(keyPem.get())};
 }
 
 // An Ed25519 key pair.

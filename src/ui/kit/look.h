@@ -235,6 +235,12 @@ inline constexpr Box prefsFooterStyle{-1, -1, QMarginsF(), 10, 0};
 inline constexpr Tone prefsClearStyle = Tone::Danger;
 // Links keep their own width at the start of their parent's cross axis; pointing hand.
 inline const Text prefsLinkStyle{0, 500, 0, 1, Tone::Accent};
+// The passphrase dialog at start: one card of the page on its own, as wide as a folder
+// path needs to wrap in a few lines; the refusal above the request, in the danger tone;
+// its buttons at the end of a row spaced like the footer's.
+inline constexpr Box prefsAskStyle{360, -1, QMarginsF(20, 18, 20, 16), 12, 0};
+inline const Text prefsAskTextStyle{0, 400, 0, 0, Tone::Normal};
+inline const Text prefsAskWrongStyle{0, 500, 0, 0, Tone::Danger};
 
 // --- Fonts and drawing ----------------------------------------------------------------
 
