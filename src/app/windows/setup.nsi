@@ -47,8 +47,10 @@ VIAddVersionKey "LegalCopyright" "GNU General Public License, version 3 or later
 
 ; Asks a running copy of this installation's program to quit the way the system asks
 ; programs at the end of a session (which the program answers with its ordinary quit, so a
-; pending save is written), and ends it only if it is still there after ten seconds: its
-; executable cannot be replaced or deleted while it runs.
+; pending save is written), and ends it only if it is still there after about twelve
+; seconds: its executable cannot be replaced or deleted while it runs. The messages go out
+; again every few seconds while it runs: a window search cut short by another program's
+; window closing, or a message that never arrived, must not cost the user a pending copy.
 !macro STOP_RUNNING prefix
 Function ${prefix}StopRunning
   Push $0
@@ -56,38 +58,48 @@ Function ${prefix}StopRunning
   Push $2
   Push $3
   Push $4
-  StrCpy $0 0   ; window
+  Push $5
   StrCpy $4 0   ; the process of this installation's program
+  StrCpy $5 0   ; rounds of messages sent
   ${Do}
-    System::Call 'user32::FindWindowExW(p 0, p r0, p 0, p 0) p .r0'
-    ${IfThen} $0 P= 0 ${|} ${ExitDo} ${|}
-    System::Call 'user32::GetWindowThreadProcessId(p r0, *i 0 r1) i'
-    ; PROCESS_QUERY_LIMITED_INFORMATION
-    System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r1) p .r2'
-    ${If} $2 P<> 0
-      System::Call 'kernel32::QueryFullProcessImageNameW(p r2, i 0, w .r3, *i ${NSIS_MAX_STRLEN}) i'
-      System::Call 'kernel32::CloseHandle(p r2)'
-      ${If} $3 == "$INSTDIR\vellumbox.exe"
-        StrCpy $4 $1
-        ; WM_QUERYENDSESSION, then WM_ENDSESSION, with ENDSESSION_CLOSEAPP; SMTO_ABORTIFHUNG
-        System::Call 'user32::SendMessageTimeoutW(p r0, i 0x11, p 0, p 1, i 2, i 5000, *p 0) p'
-        System::Call 'user32::SendMessageTimeoutW(p r0, i 0x16, p 1, p 1, i 2, i 5000, *p 0) p'
+    StrCpy $0 0   ; window
+    ${Do}
+      System::Call 'user32::FindWindowExW(p 0, p r0, p 0, p 0) p .r0'
+      ${IfThen} $0 P= 0 ${|} ${ExitDo} ${|}
+      System::Call 'user32::GetWindowThreadProcessId(p r0, *i 0 r1) i'
+      ; PROCESS_QUERY_LIMITED_INFORMATION
+      System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r1) p .r2'
+      ${If} $2 P<> 0
+        System::Call 'kernel32::QueryFullProcessImageNameW(p r2, i 0, w .r3, *i ${NSIS_MAX_STRLEN}) i'
+        System::Call 'kernel32::CloseHandle(p r2)'
+        ${If} $3 == "$INSTDIR\vellumbox.exe"
+          StrCpy $4 $1
+          ; WM_QUERYENDSESSION, then WM_ENDSESSION, with ENDSESSION_CLOSEAPP; SMTO_ABORTIFHUNG
+          System::Call 'user32::SendMessageTimeoutW(p r0, i 0x11, p 0, p 1, i 2, i 5000, *p 0) p'
+          System::Call 'user32::SendMessageTimeoutW(p r0, i 0x16, p 1, p 1, i 2, i 5000, *p 0) p'
+        ${EndIf}
       ${EndIf}
-    ${EndIf}
-  ${Loop}
-  ${If} $4 <> 0
+    ${Loop}
+    ${IfThen} $4 = 0 ${|} ${ExitDo} ${|}
     ; SYNCHRONIZE | PROCESS_TERMINATE
     System::Call 'kernel32::OpenProcess(i 0x100001, i 0, i r4) p .r2'
-    ${If} $2 P<> 0
-      System::Call 'kernel32::WaitForSingleObject(p r2, i 10000) i .r1'
+    ${IfThen} $2 P= 0 ${|} ${ExitDo} ${|}
+    IntOp $5 $5 + 1
+    ${If} $5 < 3
+      System::Call 'kernel32::WaitForSingleObject(p r2, i 3500) i .r1'
+    ${Else}
+      System::Call 'kernel32::WaitForSingleObject(p r2, i 5000) i .r1'
       ${If} $1 <> 0
-        DetailPrint "Vellumbox did not quit within 10 seconds; ending it"
+        DetailPrint "Vellumbox did not quit within 12 seconds; ending it"
         System::Call 'kernel32::TerminateProcess(p r2, i 1)'
         System::Call 'kernel32::WaitForSingleObject(p r2, i 5000) i'
       ${EndIf}
-      System::Call 'kernel32::CloseHandle(p r2)'
+      StrCpy $1 0
     ${EndIf}
-  ${EndIf}
+    System::Call 'kernel32::CloseHandle(p r2)'
+    ${IfThen} $1 = 0 ${|} ${ExitDo} ${|}
+  ${Loop}
+  Pop $5
   Pop $4
   Pop $3
   Pop $2
