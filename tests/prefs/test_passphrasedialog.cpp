@@ -11,6 +11,7 @@
 #include "ui/prefs/passphrasefield.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -119,7 +120,9 @@ private slots:
 
     QStringList texts;
     for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
-    QCOMPARE(texts, QStringList({locales::SyncAskWrong(), locales::SyncAskText(u"/home/me/shared"_s)}));
+    // The folder as the system writes paths.
+    QCOMPARE(texts, QStringList({locales::SyncAskWrong(),
+                                 locales::SyncAskText(QDir::toNativeSeparators(u"/home/me/shared"_s))}));
     // Every text fits the dialog's width whole: nothing cut off below.
     for (QLabel* label : dialog->findChildren<QLabel*>())
       QVERIFY(label->geometry().bottom() < dialog->field()->geometry().top());
